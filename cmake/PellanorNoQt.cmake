@@ -1,0 +1,20 @@
+# Guards that keep the core library free of Qt.
+
+# Fails the configure step when any of the given files includes a Qt header.
+function(pellanor_check_no_qt files)
+  foreach(f IN LISTS files)
+    file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]*/)")
+    if(hits)
+      message(FATAL_ERROR "${f} includes Qt (${hits}); the core library must stay Qt-free")
+    endif()
+  endforeach()
+endfunction()
+
+# Fails the configure step when the target links anything from Qt. Called
+# at the end of the top-level list, once every directory has been read.
+function(pellanor_forbid_qt_link target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs AND "${libs}" MATCHES "Qt[0-9]*::|Qt[0-9]*[A-Z]")
+    message(FATAL_ERROR "${target} links Qt (${libs}); the core library must stay Qt-free")
+  endif()
+endfunction()

@@ -1,0 +1,221 @@
+#include "core/config/settings_file.h"
+
+#include "core/util/atomic_file.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+// One line of the file as it stands, with its own line end.
+struct Line {
+  std::string_view text;  // without the line end
+  std::string_view end;   // "\n", "\r\n" or "" for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view contents) {
+  std::vector<Line> lines;
+  while (!contents.empty()) {
+    const std::size_t lf = contents.find('\n');
+    std::string_view text = lf == std::string_view::npos ? contents : contents.substr(0, lf);
+    std::string_view end = lf == std::string_view::npos ? std::string_view() : contents.substr(lf, 1);
+    if (!text.empty() && text.back() == '\r') {
+      end = contents.substr(text.size() - 1, end.size() + 1);
+      text.remove_suffix(1);
+    }
+    lines.push_back({text, end});
+    contents.remove_prefix(text.size() + end.size());
+  }
+  return lines;
+}
+
+// The section name when the line is a section header.
+bool SectionName(std::string_view line, std::string_view& name) {
+  line = TrimmedView(line);
+  if (line.empty() || line.front() != '[') return false;
+  const std::size_t close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = TrimmedView(line.substr(1, close - 1));
+  return true;
+}
+
+// The key and value when the line is a key line (comments are not).
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  const std::string_view trimmed = TrimmedView(line);
+  if (trimmed.empty() || trimmed.front() == ';') return false;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = TrimmedView(line.substr(0, eq));
+  value = TrimmedView(line.substr(eq + 1));
+  return true;
+}
+
+// The whole file, read once, with its lines and the sections found in it.
+class Document {
+ public:
+  explicit Document(const std::string& path) {
+    ReadWholeFile(path, contents_);
+    lines_ = SplitLines(contents_);
+    // New lines follow the file's own line ends.
+    newline_ = (!lines_.empty() && lines_.front().end == "\r\n") ? "\r\n" : "\n";
+  }
+
+  const std::vector<Line>& lines() const { return lines_; }
+  std::string_view newline() const { return newline_; }
+
+  // [first, last) line indexes of the first section of that name, the header
+  // included; false when there is none.
+  bool FindSection(std::string_view section, std::size_t& first, std::size_t& last,
+                   std::size_t from = 0) const {
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+      std::string_view name;
+      if (SectionName(lines_[i].text, name) && EqualsNoCase(name, section)) {
+        first = i;
+        last = i + 1;
+        while (last < lines_.size() && !SectionName(lines_[last].text, name)) ++last;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool FindKey(std::size_t first, std::size_t last, std::string_view key, std::size_t& index,
+               std::string_view& value) const {
+    for (std::size_t i = first + 1; i < last; ++i) {
+      std::string_view k;
+      std::string_view v;
+      if (KeyValue(lines_[i].text, k, v) && EqualsNoCase(k, key)) {
+        index = i;
+        value = v;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string contents_;
+  std::vector<Line> lines_;
+  std::string_view newline_;
+};
+
+// Builds the new file text line by line.
+class Writer {
+ public:
+  explicit Writer(std::string_view newline) : newline_(newline) {}
+  void Keep(const Line& line) {
+    out_.append(line.text);
+    out_.append(line.end);
+    last_blank_ = TrimmedView(line.text).empty();
+  }
+  void Add(std::string_view text) {
+    // A kept last line without a line end gets one before anything follows.
+    if (!out_.empty() && out_.back() != '\n') out_.append(newline_);
+    out_.append(text);
+    out_.append(newline_);
+    last_blank_ = text.empty();
+  }
+  void AddKey(std::string_view key, std::string_view value) {
+    Add(OneLine(key) + "=" + OneLine(value));
+  }
+  void AddSection(std::string_view section) {
+    // Sections are kept apart by one blank line.
+    if (!out_.empty() && !last_blank_) Add("");
+    Add("[" + OneLine(section) + "]");
+  }
+  const std::string& text() const { return out_; }
+
+ private:
+  // A line end inside a value would start a line of its own and could
+  // forge keys or sections, so it is stored as a space.
+  static std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    return line;
+  }
+
+  std::string out_;
+  std::string_view newline_;
+  bool last_blank_ = false;
+};
+
+bool IsBlankLine(const Line& line) { return TrimmedView(line.text).empty(); }
+
+bool Save(const std::string& path, const std::string& text) {
+  return static_cast<bool>(WriteFileAtomically(path, text, 0600));
+}
+
+}  // namespace
+
+std::string SettingsFile::ReadSetting(std::string_view section, std::string_view key,
+                                      std::string_view default_value,
+                                      std::size_t longest) const {
+  const Document doc(path_);
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::size_t index = 0;
+  std::string_view value = default_value;
+  if (doc.FindSection(section, first, last)) doc.FindKey(first, last, key, index, value);
+  return std::string(value.substr(0, longest));
+}
+
+bool SettingsFile::WriteSetting(std::string_view section, std::string_view key,
+                                std::string_view value) {
+  const Document doc(path_);
+  const auto& lines = doc.lines();
+  Writer out(doc.newline());
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (!doc.FindSection(section, first, last)) {
+    for (const Line& line : lines) out.Keep(line);
+    out.AddSection(section);
+    out.AddKey(key, value);
+    return Save(path_, out.text());
+  }
+  std::size_t key_index = 0;
+  std::string_view old_value;
+  const bool found = doc.FindKey(first, last, key, key_index, old_value);
+  // A new key goes after the section's last line that is not blank.
+  std::size_t insert_after = last - 1;
+  while (insert_after > first && IsBlankLine(lines[insert_after])) --insert_after;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (found && i == key_index) {
+      out.AddKey(key, value);
+      continue;
+    }
+    out.Keep(lines[i]);
+    if (!found && i == insert_after) out.AddKey(key, value);
+  }
+  return Save(path_, out.text());
+}
+
+bool SettingsFile::RemoveSection(std::string_view section) {
+  return ReplaceSection(section, {});
+}
+
+bool SettingsFile::ReplaceSection(
+    std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const Document doc(path_);
+  const auto& lines = doc.lines();
+  std::vector<bool> dropped(lines.size(), false);
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool any = false;
+  for (std::size_t from = 0; doc.FindSection(section, first, last, from); from = last) {
+    for (std::size_t i = first; i < last; ++i) dropped[i] = true;
+    any = true;
+  }
+  if (!any && entries.empty()) return true;  // nothing to remove; leave the file alone
+  Writer out(doc.newline());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!dropped[i]) out.Keep(lines[i]);
+  }
+  if (!entries.empty()) {
+    out.AddSection(section);
+    for (const auto& [key, value] : entries) out.AddKey(key, value);
+  }
+  return Save(path_, out.text());
+}
+
+}  // namespace pellanor

@@ -1,0 +1,55 @@
+// The settings file: sections of key=value lines. Sections and keys match
+// without regard to case; a key that is present but empty reads as an empty
+// text, not as the default. Writes keep every other line where it was and
+// replace the file atomically, so a crash never leaves it half-written. The
+// file holds the service password, so a new one is readable by its owner only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/config/settings_keys.h"
+
+namespace pellanor {
+
+class SettingsFile {
+ public:
+  explicit SettingsFile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& path() const { return path_; }
+
+  // The value of `key` in `section`, cut to `longest` characters; the default
+  // when the key, the section or the file is missing. The first section and
+  // the first key of a name count.
+  std::string ReadSetting(std::string_view section, std::string_view key,
+                          std::string_view default_value, std::size_t longest) const;
+
+  // The value of a key of the settings table, with its own default and limit.
+  std::string ReadSetting(const settings::Key& key) const {
+    return ReadSetting(key.section, key.key, key.default_value, key.longest);
+  }
+
+  // Stores `value` under `key`: an existing key is replaced in place, a new key
+  // goes at the end of its section, a new section at the end of the file (which
+  // is created when missing). Returns false when the file could not be written.
+  bool WriteSetting(std::string_view section, std::string_view key, std::string_view value);
+
+  bool WriteSetting(const settings::Key& key, std::string_view value) {
+    return WriteSetting(key.section, key.key, value);
+  }
+
+  // Removes every section of that name with all its keys.
+  bool RemoveSection(std::string_view section);
+
+  // Removes every section of that name and writes it anew, with `entries` in
+  // order, at the end of the file, in one write.
+  bool ReplaceSection(std::string_view section,
+                      const std::vector<std::pair<std::string, std::string>>& entries);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace pellanor

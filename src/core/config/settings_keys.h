@@ -1,0 +1,105 @@
+// Every section and key of the settings file, with the default that reads for
+// a missing key and the longest value its main reader takes. Readers that
+// take less (the script generator takes 127 characters, the modem hang-up
+// reader 95) pass their own limit.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pellanor::settings {
+
+struct Key {
+  std::string_view section;
+  std::string_view key;
+  std::string_view default_value;
+  std::size_t longest;
+};
+
+// Sections.
+inline constexpr std::string_view kDailySymbols = "Daily Symbols";
+inline constexpr std::string_view kHistorySymbols = "History Symbols";
+inline constexpr std::string_view kDailyAccess = "DailyAccess";
+inline constexpr std::string_view kHistoryAccess = "HistoryAccess";
+inline constexpr std::string_view kHistoryParams = "HistoryParams";
+inline constexpr std::string_view kCommunications = "Communications";
+inline constexpr std::string_view kModem = "Modem";
+inline constexpr std::string_view kMisc = "Misc";
+inline constexpr std::string_view kPorts = "Ports";
+
+// Symbol lists: "Symbol1", "Symbol2", ... without gaps; the first absent or
+// empty key ends the list.
+inline constexpr std::string_view kSymbolKeyPrefix = "Symbol";
+inline constexpr std::size_t kSymbolEntryLongest = 255;
+inline constexpr std::size_t kSymbolEntryLongestForTemplates = 127;
+
+// The serial defaults as text: COM1, 2400 baud, 7 data bits, even parity,
+// 1 stop bit, XON/XOFF.
+inline constexpr std::string_view kSerialDefaults = "1,0,0,0,1,7,4,2,0,-236";
+
+// Keys of an access section ("DailyAccess" or "HistoryAccess").
+struct AccessKeys {
+  Key type, phone, id, password, capture, confirm, keep_files, script, communications;
+};
+
+constexpr AccessKeys MakeAccessKeys(std::string_view section) {
+  return {
+      {section, "Type", "0", 255},
+      {section, "Phone", "", 63},
+      {section, "ID", "", 15},
+      {section, "Password", "", 63},
+      {section, "Capture", "", 195},
+      {section, "Confirm", "1", 255},
+      {section, "KeepFiles", "1", 255},
+      {section, "Script", "", 195},
+      {section, "Communications", "", 255},  // empty: the serial defaults
+  };
+}
+
+inline constexpr AccessKeys kDaily = MakeAccessKeys(kDailyAccess);
+inline constexpr AccessKeys kHistory = MakeAccessKeys(kHistoryAccess);
+// The retrieval readers take the capture path up to 255 characters.
+inline constexpr std::size_t kCaptureLongestForRetrieval = 255;
+
+inline constexpr Key kHistoryFrequency{kHistoryParams, "Frequency", "", 255};
+inline constexpr Key kHistoryRange{kHistoryParams, "Range", "", 255};
+inline constexpr std::size_t kHistoryParamLongestForTemplates = 127;
+
+inline constexpr Key kTerminalSerial{kCommunications, "Standard", "", 255};
+inline constexpr Key kTerminalWindow{kCommunications, "Window", "0,0,575,300", 127};
+inline constexpr Key kTerminalFont{kCommunications, "Font", "", 255};
+inline constexpr Key kTerminalFontColor{kCommunications, "FontColor", "0", 255};
+inline constexpr Key kOverride{kCommunications, "Override", "0", 9};
+
+inline constexpr Key kModemInit{kModem, "Init", "", 255};
+inline constexpr Key kModemDial{kModem, "Dial", "", 255};
+inline constexpr Key kModemConnect{kModem, "Connect", "", 255};
+inline constexpr Key kModemDisconnect{kModem, "Disconnect", "", 255};
+inline constexpr Key kModemOk{kModem, "OK", "", 255};
+inline constexpr Key kModemError{kModem, "Error", "", 255};
+inline constexpr Key kModemNoCarrier{kModem, "NoCarrier", "", 255};
+inline constexpr Key kModemBusy{kModem, "Busy", "", 255};
+inline constexpr Key kModemNoDialTone{kModem, "NoDialTone", "", 255};
+inline constexpr Key kModemHangUp{kModem, "HangUp", "+++~~ATH", 95};
+inline constexpr std::size_t kModemInitLongestForConnect = 127;
+inline constexpr std::size_t kModemDisconnectLongestForHangUp = 95;
+inline constexpr std::size_t kModemLongestForTemplates = 127;
+
+inline constexpr Key kDataDir{kMisc, "DataDir", "", 127};
+inline constexpr Key kScriptEditor{kMisc, "ScriptEditor", "", 127};
+inline constexpr Key kScriptDir{kMisc, "ScriptDir", "", 127};
+
+// Every key above, for documentation and for tests that walk them all.
+inline constexpr Key kAllKeys[] = {
+    kDaily.type, kDaily.phone, kDaily.id, kDaily.password, kDaily.capture, kDaily.confirm,
+    kDaily.keep_files, kDaily.script, kDaily.communications,
+    kHistory.type, kHistory.phone, kHistory.id, kHistory.password, kHistory.capture,
+    kHistory.confirm, kHistory.keep_files, kHistory.script, kHistory.communications,
+    kHistoryFrequency, kHistoryRange,
+    kTerminalSerial, kTerminalWindow, kTerminalFont, kTerminalFontColor, kOverride,
+    kModemInit, kModemDial, kModemConnect, kModemDisconnect, kModemOk, kModemError,
+    kModemNoCarrier, kModemBusy, kModemNoDialTone, kModemHangUp,
+    kDataDir, kScriptEditor, kScriptDir,
+};
+
+}  // namespace pellanor::settings

@@ -1,0 +1,76 @@
+// Messages for the user: the box types, composing a string-table text with
+// its arguments, and the service through which core asks the user. Core
+// never shows anything itself; the GUI implements MessageService with real
+// message boxes and the tests answer it from a script.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pellanor {
+
+enum class MessageIcon { kNone, kError, kWarning, kQuestion, kInformation };
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel };
+enum class MessageAnswer { kOk, kCancel, kYes, kNo, kRetry };
+
+struct BoxType {
+  MessageIcon icon = MessageIcon::kNone;
+  MessageButtons buttons = MessageButtons::kOk;
+  friend bool operator==(const BoxType&, const BoxType&) = default;
+};
+
+inline constexpr BoxType kErrorBox{MessageIcon::kError, MessageButtons::kOk};
+inline constexpr BoxType kWarningBox{MessageIcon::kWarning, MessageButtons::kOk};
+inline constexpr BoxType kInformationBox{MessageIcon::kInformation, MessageButtons::kOk};
+inline constexpr BoxType kQuestionBox{MessageIcon::kQuestion, MessageButtons::kOk};
+inline constexpr BoxType kYesNoBox{MessageIcon::kQuestion, MessageButtons::kYesNo};
+inline constexpr BoxType kYesNoCancelBox{MessageIcon::kQuestion, MessageButtons::kYesNoCancel};
+
+// The title of every string-table message box.
+inline constexpr std::string_view kMessageTitle = "Pellanor";
+// The longest format text taken from the string table, composed message and
+// title; longer ones are cut.
+inline constexpr std::size_t kLongestMessageFormat = 127;
+inline constexpr std::size_t kLongestMessage = 159;
+inline constexpr std::size_t kLongestMessageTitle = 127;
+
+// One argument for a placeholder: "%s" takes a text, "%d" a number.
+using MessageArg = std::variant<std::string, long long>;
+
+// A message that a flow hands back to its caller to show: the string-table
+// number, its arguments and the box it goes in.
+struct Message {
+  int number = 0;
+  std::vector<MessageArg> args;
+  BoxType box = kErrorBox;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+// Fills the placeholders of `format` with `args` in order. Understands %s, %c,
+// %d, %i, %u, %x, %X with an optional '-' or '0' flag, width and 'l' size, and
+// "%%". A missing argument reads as an empty text or 0. The format is cut to
+// kLongestMessageFormat characters first and the result to `longest`
+// characters, never in the middle of a UTF-8 sequence.
+std::string ComposeMessage(std::string_view format, const std::vector<MessageArg>& args,
+                           std::size_t longest = kLongestMessage);
+
+// The composed text of string-table message `number`.
+std::string MessageText(int number, const std::vector<MessageArg>& args = {});
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  // Shows `text` under `title` in a box of the given type and returns the
+  // button that the user pressed.
+  virtual MessageAnswer Show(BoxType box, std::string_view text, std::string_view title) = 0;
+};
+
+// Shows string-table message `number` with its arguments under the title
+// "Pellanor".
+MessageAnswer ShowMessage(MessageService& service, BoxType box, int number,
+                          const std::vector<MessageArg>& args = {});
+MessageAnswer ShowMessage(MessageService& service, const Message& message);
+
+}  // namespace pellanor

@@ -1,0 +1,51 @@
+#include "core/util/text.h"
+
+#include <algorithm>
+
+namespace pellanor {
+
+std::string_view TrimmedView(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && IsBlank(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+void TrimBlanks(std::string& text) {
+  const std::string_view trimmed = TrimmedView(text);
+  const std::size_t offset = static_cast<std::size_t>(trimmed.data() - text.data());
+  const std::size_t length = trimmed.size();
+  text.erase(0, offset);
+  text.resize(length);
+}
+
+bool ReadMeaningfulLine(LineReader& in, std::string& line) {
+  while (in.ReadPiece(line, kMeaningfulLinePiece)) {
+    const std::size_t first = line.find_first_not_of(" \t,");
+    if (first != std::string::npos && (line[first] == ';' || line[first] == '\r')) {
+      continue;
+    }
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; },
+        ' ');
+    TrimBlanks(line);
+    return true;
+  }
+  line.clear();
+  return false;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,39 @@
+// Small text helpers shared by every reader of the program's text files:
+// trimming blanks and reading the next meaningful line of a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/util/line_reader.h"
+
+namespace pellanor {
+
+// Space, tab, line feed, vertical tab, form feed and carriage return. Bytes of
+// 128 and above are never blanks, whatever the locale says.
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Removes the blanks at both ends of `text` in place.
+void TrimBlanks(std::string& text);
+
+// The part of `text` between its leading and trailing blanks.
+std::string_view TrimmedView(std::string_view text);
+
+// The longest piece that one read delivers: a longer line arrives as several
+// lines of at most this many characters.
+inline constexpr std::size_t kMeaningfulLinePiece = 255;
+
+// Reads the next line that is neither a comment (first character other than
+// space, tab or comma is ';') nor blank (that character is a carriage return).
+// Double quotes, carriage returns and line feeds become spaces and the result
+// is trimmed. A line holding only a line feed has no carriage return, so it is
+// returned as an empty text. Returns false at the end of the file; a read error
+// counts as the end.
+bool ReadMeaningfulLine(LineReader& in, std::string& line);
+
+// ASCII comparison without regard to case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace pellanor
