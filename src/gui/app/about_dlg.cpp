@@ -1,0 +1,30 @@
+#include "gui/app/about_dlg.h"
+
+#include "ui_AboutDlg.h"
+
+namespace pellanor::gui {
+
+AboutDlg::AboutDlg(QWidget* owner, int /*start_parameter*/)
+    : QDialog(owner), ui_(std::make_unique<Ui::AboutDlg>()) {
+  ui_->setupUi(this);
+  ui_->icon->setPixmap(QPixmap(":/images/pellanor-32.png"));
+  QFont name_font = ui_->programName->font();
+  name_font.setBold(true);
+  ui_->programName->setFont(name_font);
+  ui_->line102->setText(tr("End-of-day market price files"));
+  ui_->line101->setText(tr("updated by modem, by script or by hand,"));
+  ui_->line104->setText(tr("and kept in order in one place."));
+
+  // The picture keeps its top edge, takes its natural size and is centred in
+  // the room the layout gave it.
+  const QPixmap picture(":/images/logo.png");
+  const QRect area = ui_->picture->geometry();
+  ui_->picture->setPixmap(picture);
+  ui_->picture->setGeometry(area.left() + (area.width() - picture.width()) / 2, area.top(),
+                            picture.width(), picture.height());
+  setFixedSize(size());
+}
+
+AboutDlg::~AboutDlg() = default;
+
+}  // namespace pellanor::gui

@@ -1,0 +1,23 @@
+// The about box: the program's name, version and picture.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class AboutDlg;
+}
+
+namespace pellanor::gui {
+
+class AboutDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AboutDlg(QWidget* owner, int start_parameter = 0);
+  ~AboutDlg() override;
+
+ private:
+  std::unique_ptr<Ui::AboutDlg> ui_;
+};
+
+}  // namespace pellanor::gui

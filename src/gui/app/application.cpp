@@ -1,0 +1,63 @@
+#include "gui/app/application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
+
+#include "gui/app/about_dlg.h"
+#include "gui/app/commands.h"
+#include "gui/app/help_window.h"
+#include "gui/app/main_window.h"
+#include "gui/app/run_dialog.h"
+#include "gui/platform/single_instance.h"
+
+namespace pellanor::gui {
+
+void InstallCommands(MainWindow& window, AppServices& services) {
+  services.messages.set_owner(&window);
+  if (services.help == nullptr) services.help = new HelpWindow(&window);
+  HelpWindow* help = services.help;
+
+  window.SetCommandHandler(kCmdExit, [&window] { window.close(); });
+  window.SetCommandHandler(kCmdHelpIndex, [help] { help->ShowIndex(); });
+  window.SetCommandHandler(kCmdHelpCommands, [help] { help->ShowKeyword("commands"); });
+  window.SetCommandHandler(kCmdHelpProcedures, [help] { help->ShowKeyword("procedures"); });
+  window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
+  // Closing the main window ends the program: the help goes first.
+  QObject::connect(&window, &MainWindow::ShutDown, help, [help] {
+    help->close();
+    QCoreApplication::exit(0);
+  });
+}
+
+int RunApplication(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Pellanor");
+  QApplication::setWindowIcon(QIcon(":/images/pellanor.png"));
+
+  const char* home = std::getenv("PELLANOR_HOME");
+  AppServices services;
+  services.paths = DeriveProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
+                                      home ? std::optional<std::string_view>(home) : std::nullopt);
+
+  // A second copy only brings the first one forward; it reads no settings.
+  SingleInstance instance(QString::fromStdString(services.paths.settings_file));
+  if (!instance.TryBecomePrimary()) {
+    instance.ActivatePrimary();
+    return 0;
+  }
+
+  services.settings = std::make_unique<SettingsFile>(services.paths.settings_file);
+  MainWindow window;
+  InstallCommands(window, services);
+  QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+  });
+  window.show();
+  window.Centre();
+  return app.exec();
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,146 @@
+// The main window offscreen: its size, buttons, menu and command table.
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "gui/app/application.h"
+#include "gui/app/commands.h"
+#include "gui/app/controls.h"
+#include "gui/app/help_window.h"
+#include "gui/app/main_window.h"
+#include "gui/app/picture_button.h"
+
+using namespace pellanor::gui;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    services_ = std::make_unique<AppServices>();
+    window_ = std::make_unique<MainWindow>();
+    InstallCommands(*window_, *services_);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void cleanup() {
+    window_.reset();
+    services_.reset();
+  }
+
+  void HasAFixedClientAreaWithFiveButtons() {
+    QWidget* client = window_->centralWidget();
+    QCOMPARE(client->width(), 490);
+    QCOMPARE(client->height(), 70 + 131);
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    const int commands[] = {kCmdFileMaintenance, kCmdTerminal, kCmdDaily, kCmdManual,
+                            kCmdHistorical};
+    const int xs[] = {20, 110, 200, 290, 380};
+    for (int i = 0; i < 5; ++i) {
+      auto* button = FindControl<PictureButton>(window_.get(), commands[i]);
+      QVERIFY(button != nullptr);
+      QCOMPARE(button->geometry(), QRect(xs[i], 1, 89, 66));
+    }
+  }
+
+  void MenuCarriesEveryCommandWithItsNumber() {
+    struct Item {
+      QString menu, text;
+      int command;
+    };
+    const Item items[] = {
+        {"&File", "&File Maintenance...", 1011}, {"&File", "E&xit", 1006},
+        {"&Update", "&Daily...", 2002},          {"&Update", "&Historical...", 2003},
+        {"&Update", "&Manual...", 2001},         {"&Configure", "&Daily Symbols...", 3005},
+        {"&Configure", "Data &Access...", 3009}, {"&Configure", "&Modem...", 3008},
+        {"&Configure", "&Script Editor...", 955}, {"", "&Terminal!", 1012},
+        {"&Help", "&Index", 4004},               {"&Help", "&Commands", 4006},
+        {"&Help", "&Procedures", 4007},          {"&Help", "&About Pellanor...", 4002},
+    };
+    QStringList top;
+    for (QAction* action : window_->menuBar()->actions()) top << action->text();
+    QCOMPARE(top, QStringList({"&File", "&Update", "&Configure", "&Terminal!", "&Help"}));
+    for (const Item& item : items) {
+      QAction* action = window_->CommandAction(item.command);
+      QVERIFY2(action != nullptr, qPrintable(item.text));
+      QCOMPARE(action->text(), item.text);
+      QCOMPARE(action->property("commandId").toInt(), item.command);
+      // Commands that cannot run yet say so instead of pretending.
+      if (!window_->HasHandler(item.command)) {
+        QVERIFY(!action->isEnabled());
+        QCOMPARE(action->toolTip(), QString("Not available yet"));
+      }
+    }
+    QVERIFY(window_->HasHandler(kCmdExit) && window_->HasHandler(kCmdAbout));
+  }
+
+  void F1OpensTheHelpIndexAndTopicsOpenByKeyword() {
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QVERIFY(services_->help->isVisible());
+    QCOMPARE(services_->help->CurrentPage(), QString("qrc:/help/index.html"));
+    window_->Dispatch(kCmdHelpCommands);
+    QCOMPARE(services_->help->CurrentPage(), QString("qrc:/help/commands.html"));
+    QCOMPARE(HelpWindow::PageForKeyword("adjusting DATA"), QString("qrc:/help/adjusting.html"));
+    // Every help page is really there.
+    for (const char* page : {"index", "commands", "procedures", "adjusting"}) {
+      QVERIFY(QFile::exists(QString(":/help/%1.html").arg(page)));
+    }
+  }
+
+  void AboutBoxShowsNameVersionAndCentredPicture() {
+    QString version;
+    int picture_left = -1;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->windowTitle(), QString("About Pellanor"));
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().startsWith("Version")) version = label->text();
+      }
+      picture_left = FindControl<QLabel>(box, 100)->x();
+      FindControl<QPushButton>(box, 1)->click();
+    });
+    window_->Dispatch(kCmdAbout);
+    QCOMPARE(version, QString("Version 1.02 - March 1993"));
+    QCOMPARE(picture_left, 10 + (400 - 377) / 2);
+  }
+
+  void PressedButtonShowsTheShadow() {
+    // Give the File Maintenance button something to do so it is enabled.
+    window_->SetCommandHandler(kCmdFileMaintenance, [] {});
+    PictureButton* button = window_->CommandButton(kCmdFileMaintenance);
+    const QImage flat = button->grab().toImage();
+    button->setDown(true);
+    const QImage pressed = button->grab().toImage();
+    button->setDown(false);
+    QCOMPARE(pressed.pixelColor(1, 30), QColor(128, 128, 128));
+    QCOMPARE(pressed.pixelColor(40, 2), QColor(128, 128, 128));
+    QVERIFY(flat != pressed);
+    QCOMPARE(button->grab().toImage(), flat);
+  }
+
+  void CentresAndKeepsANegativeOrigin() {
+    QCOMPARE(MainWindow::CentredOrigin(1024, 500), 262);
+    QCOMPARE(MainWindow::CentredOrigin(400, 503), -51);  // truncates toward zero
+  }
+
+  void ExitEndsTheProgramWithCodeZero() {
+    QTimer::singleShot(0, [this] { window_->CommandAction(kCmdExit)->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // a hang fails, not waits
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!window_->isVisible());
+  }
+
+ private:
+  std::unique_ptr<AppServices> services_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
