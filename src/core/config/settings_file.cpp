@@ -160,6 +160,21 @@ std::string SettingsFile::ReadSetting(std::string_view section, std::string_view
   return std::string(value.substr(0, longest));
 }
 
+std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
+    std::string_view section) const {
+  const Document doc(path_);
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (!doc.FindSection(section, first, last)) return entries;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    std::string_view key;
+    std::string_view value;
+    if (KeyValue(doc.lines()[i].text, key, value)) entries.emplace_back(key, value);
+  }
+  return entries;
+}
+
 bool SettingsFile::WriteSetting(std::string_view section, std::string_view key,
                                 std::string_view value) {
   const Document doc(path_);

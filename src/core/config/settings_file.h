@@ -31,6 +31,10 @@ class SettingsFile {
     return ReadSetting(key.section, key.key, key.default_value, key.longest);
   }
 
+  // Every key line of the first section of that name, in file order, values
+  // not cut. Reading a long list this way reads the file once.
+  std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
+
   // Stores `value` under `key`: an existing key is replaced in place, a new key
   // goes at the end of its section, a new section at the end of the file (which
   // is created when missing). Returns false when the file could not be written.

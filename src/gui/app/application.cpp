@@ -9,6 +9,7 @@
 #include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
 #include "gui/app/run_dialog.h"
+#include "gui/config/symbols_dlg.h"
 #include "gui/platform/single_instance.h"
 
 namespace pellanor::gui {
@@ -23,6 +24,9 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdHelpCommands, [help] { help->ShowKeyword("commands"); });
   window.SetCommandHandler(kCmdHelpProcedures, [help] { help->ShowKeyword("procedures"); });
   window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
+  window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
+    RunDialog<SymbolsDlg>(&window, SymbolsDlg::kDailyList, *services.settings, services.messages);
+  });
   // Closing the main window ends the program: the help goes first.
   QObject::connect(&window, &MainWindow::ShutDown, help, [help] {
     help->close();

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,8 @@ class MainWindowTest : public QObject {
  private slots:
   void init() {
     services_ = std::make_unique<AppServices>();
+    services_->settings =
+        std::make_unique<pellanor::SettingsFile>(dir_.filePath("p.INI").toStdString());
     window_ = std::make_unique<MainWindow>();
     InstallCommands(*window_, *services_);
     window_->show();
@@ -138,6 +141,7 @@ class MainWindowTest : public QObject {
   }
 
  private:
+  QTemporaryDir dir_;
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<MainWindow> window_;
 };

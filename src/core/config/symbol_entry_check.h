@@ -1,0 +1,49 @@
+// Taking and checking a symbol entry typed into the Symbols dialog: the
+// fields are cut and cleaned, the symbol must be new to the list, and the
+// price file must exist or be created on the user's word.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config/symbol_list.h"
+#include "core/util/messages.h"
+
+namespace pellanor {
+
+inline constexpr std::size_t kSymbolFieldLongest = 11;
+inline constexpr std::size_t kSymbolTyped = 8;
+inline constexpr std::size_t kDescriptionLongest = 63;
+inline constexpr std::size_t kFileNameLongest = 95;
+inline constexpr std::size_t kFileNameTyped = 96;
+// The data sequence a price file made for a new symbol starts with.
+inline constexpr std::string_view kDefaultDataSequence = "DVHLC";
+inline constexpr std::string_view kFileVerificationTitle = "Symbol File Verification";
+inline constexpr std::string_view kFileVerificationQuestion =
+    "You have selected a file that does not exist.\n\nYou must first create the file from the "
+    "'File New' menu, or the file can be created automatically for you with a default data "
+    "format of 'DVHLC'.\n\nDo you want the file automatically created?";
+
+// Cuts the fields to their longest, trims them and makes the description safe
+// for the stored form: ',' becomes ';' and a tab a blank. An empty description
+// is kept as one blank, because two adjacent separators would read as one and
+// the file name would then be taken for the description.
+SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view description,
+                             std::string_view file_name);
+
+// Checks an entry before it goes into the list: message 11 for an empty
+// symbol, message 10 when the list already holds the symbol (without regard
+// to case; the line at `own_index` is left out), message 12 for an empty file
+// name; a ',' or tab in the symbol or file name counts as invalid too, since
+// the stored entry could not be read back; then a missing price file is created holding "DVHLC" if the user
+// agrees (message 3 when it cannot be). True when the entry may be stored.
+bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
+                      std::optional<std::size_t> own_index, MessageService& messages);
+
+// Creates a price file holding exactly the default data sequence, with no
+// line end. An existing file is left alone and counts as created.
+bool CreateDefaultPriceFile(const std::string& path);
+
+}  // namespace pellanor

@@ -1,0 +1,75 @@
+// The Symbols dialog: edits the daily or the historical symbol list. The
+// dialog works on its own copy of the list; the settings file changes only on
+// OK, and then the whole section is written anew.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "core/config/settings_file.h"
+#include "core/config/symbol_list.h"
+#include "core/util/messages.h"
+
+class QStringListModel;
+
+namespace Ui {
+class SymbolsDlg;
+}
+
+namespace pellanor::gui {
+
+class SymbolsDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // Start parameter 1 edits the historical list, any other value the daily one.
+  static constexpr int kHistoryList = 1;
+  static constexpr int kDailyList = 2;
+  static inline const QString kNewLine = QStringLiteral("-new-");
+
+  enum Control {
+    kDelete = 801,
+    kSymbolList = 803,
+    kInsert = 804,
+    kDeleteAll = 805,
+    kChange = 806,
+    kFileName = 807,
+    kDescription = 808,
+    kSelectAllDaily = 809,
+    kSymbol = 802,
+  };
+
+  SymbolsDlg(QWidget* owner, int start_parameter, SettingsFile& settings,
+             MessageService& messages);
+  ~SymbolsDlg() override;
+
+  // The list's lines as shown: the parts separated by tabs, "-new-" last.
+  QStringList Lines() const;
+
+ private:
+  void LoadEntries(const std::vector<std::string>& values, QStringList& lines) const;
+  void SelectRow(int row);
+  void HandleSelection();
+  void EnterEditMode();
+  int SelectedRow() const;
+  bool NewLineSelected() const;
+  std::vector<SymbolEntry> Entries() const;
+  bool TakeAndCheck(std::optional<std::size_t> own_index, QString& line);
+
+  void Insert();
+  void Change();
+  void Delete();
+  void DeleteAll();
+  void SelectAllDaily();
+  void Save();
+
+  std::unique_ptr<Ui::SymbolsDlg> ui_;
+  QStringListModel* model_;
+  SettingsFile& settings_;
+  MessageService& messages_;
+  QString section_;
+  bool loading_ = false;
+};
+
+}  // namespace pellanor::gui

@@ -1,0 +1,156 @@
+// The Symbols dialog driven by its control numbers, with the messages
+// answered from a script.
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/config/settings_file.h"
+#include "core/config/symbol_list.h"
+#include "core/util/atomic_file.h"
+#include "gui/app/controls.h"
+#include "gui/config/symbols_dlg.h"
+#include "pellanor_test/modal.h"
+#include "pellanor_test/scripted_messages.h"
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+class SymbolsDlgTest : public QObject {
+  Q_OBJECT
+
+  QLineEdit* Field(QWidget* dlg, int id) { return FindControl<QLineEdit>(dlg, id); }
+  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
+
+  void TypeEntry(SymbolsDlg& dlg, const QString& symbol, const QString& description,
+                 const QString& file) {
+    test::TypeInto(Field(&dlg, SymbolsDlg::kSymbol), symbol);
+    test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), description);
+    test::TypeInto(Field(&dlg, SymbolsDlg::kFileName), file);
+  }
+
+  QString File(const QString& name) { return dir_.filePath(name); }
+
+ private slots:
+  void init() {
+    QFile::remove(File("p.INI"));
+    QFile::remove(File("New.csv"));
+    settings_ = std::make_unique<SettingsFile>(File("p.INI").toStdString());
+    for (const char* name : {"A.CSV", "B.csv", "c.csv", "ibm.csv"}) {
+      QFile file(File(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("DVHLC");
+    }
+  }
+
+  void EmptyListShowsOnlyNewWithFocusInTheSymbol() {
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(dlg.windowTitle(), QString("Daily Symbols"));
+    QCOMPARE(dlg.Lines(), QStringList({"-new-"}));
+    QCOMPARE(QApplication::focusWidget(), Field(&dlg, SymbolsDlg::kSymbol));
+    QVERIFY(!Button(&dlg, SymbolsDlg::kDelete)->isEnabled());
+    QVERIFY(!Button(&dlg, SymbolsDlg::kSelectAllDaily)->isEnabled());
+    QCOMPARE(Field(&dlg, SymbolsDlg::kSymbol)->text(), QString("-new-"));
+    // Delete on "-new-" does nothing.
+    Button(&dlg, SymbolsDlg::kDelete)->click();
+    QCOMPARE(dlg.Lines(), QStringList({"-new-"}));
+  }
+
+  void ThreeInsertsWriteSymbol1To3InOrderAndKeepFileCase() {
+    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "1"}, {"Symbol2", "2"}, {"Symbol3", "3"},
+                                                {"Symbol4", "4"}, {"Symbol5", "5"}});
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    Button(&dlg, SymbolsDlg::kDeleteAll)->click();
+    const struct {
+      QString symbol, description, file;
+    } entries[] = {{"a", "First, one", File("A.CSV")}, {"B", "Second", File("B.csv")},
+                   {"C", "Third", File("c.csv")}};
+    for (const auto& e : entries) {
+      TypeEntry(dlg, e.symbol, e.description, e.file);
+      // Typing is edit mode: OK waits until the entry is in.
+      QVERIFY(!Button(&dlg, 1)->isEnabled());
+      QVERIFY(Button(&dlg, SymbolsDlg::kInsert)->isEnabled());
+      QVERIFY(!Button(&dlg, SymbolsDlg::kChange)->isEnabled());
+      Button(&dlg, SymbolsDlg::kInsert)->click();
+    }
+    QCOMPARE(dlg.Lines().last(), QString("-new-"));
+    Button(&dlg, 1)->click();
+    QCOMPARE(dlg.result(), 1);
+    QVERIFY(messages.shown().empty());
+    EXPECT_VALUES({"A,First; one," + File("A.CSV").toStdString(),
+                   "B,Second," + File("B.csv").toStdString(),
+                   "C,Third," + File("c.csv").toStdString()});
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting("Daily Symbols", "Symbol4", "none", 255)),
+             QString("none"));
+  }
+
+  void MissingFileIsCreatedOnYesAndRefusedOnNo() {
+    test::ScriptedMessages messages;
+    messages.Answer(MessageAnswer::kNo);
+    messages.Answer(MessageAnswer::kYes);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    TypeEntry(dlg, "NEW", "", File("New.csv"));
+    Button(&dlg, SymbolsDlg::kInsert)->click();
+    QCOMPARE(dlg.Lines(), QStringList({"-new-"}));  // No: the list is unchanged
+    QVERIFY(!QFile::exists(File("New.csv")));
+    QVERIFY(!Button(&dlg, 1)->isEnabled());          // still editing
+    Button(&dlg, SymbolsDlg::kInsert)->click();
+    QCOMPARE(dlg.Lines().size(), 2);
+    std::string bytes;
+    QVERIFY(ReadWholeFile(File("New.csv").toStdString(), bytes));
+    QCOMPARE(QByteArray::fromStdString(bytes), QByteArray("DVHLC"));
+    QCOMPARE(messages.shown().size(), size_t{2});
+    QCOMPARE(QString::fromStdString(messages.shown()[0].title), QString("Symbol File Verification"));
+  }
+
+  void ChangeKeepsItsOwnSymbolButNotAnother() {
+    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "IBM,Intl," + File("ibm.csv").toStdString()},
+                                                {"Symbol2", "DEC,Digital," + File("ibm.csv").toStdString()}});
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), "Big Blue");
+    QVERIFY(Button(&dlg, SymbolsDlg::kChange)->isEnabled());
+    Button(&dlg, SymbolsDlg::kChange)->click();
+    QVERIFY2(messages.shown().empty(), messages.shown().empty() ? "" : messages.shown()[0].text.c_str());
+    QVERIFY(dlg.Lines()[0].startsWith("IBM\tBig Blue\t"));
+    test::TypeInto(Field(&dlg, SymbolsDlg::kSymbol), "dec");
+    Button(&dlg, SymbolsDlg::kChange)->click();
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
+             QString("Symbol DEC is already in your list."));
+    QVERIFY(dlg.Lines()[0].startsWith("IBM\t"));
+  }
+
+  void SelectAllDailyAppendsEvenDuplicatesAndCancelWritesNothing() {
+    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}});
+    settings_->ReplaceSection("History Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}});
+    std::string before;
+    ReadWholeFile(settings_->path(), before);
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kHistoryList, *settings_, messages);
+    QCOMPARE(dlg.windowTitle(), QString("History Symbols"));
+    QVERIFY(Button(&dlg, SymbolsDlg::kSelectAllDaily)->isEnabled());
+    Button(&dlg, SymbolsDlg::kSelectAllDaily)->click();
+    QCOMPARE(dlg.Lines(), QStringList({"IBM\tIntl\t/d/ibm.csv", "IBM\tIntl\t/d/ibm.csv", "-new-"}));
+    Button(&dlg, 2)->click();
+    QCOMPARE(dlg.result(), 0);
+    std::string after;
+    ReadWholeFile(settings_->path(), after);
+    QCOMPARE(after, before);
+  }
+
+
+ private:
+  void EXPECT_VALUES(const std::vector<std::string>& expected) {
+    QCOMPARE(ReadSymbolValues(*settings_, "Daily Symbols"), expected);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<SettingsFile> settings_;
+};
+
+
+QTEST_MAIN(SymbolsDlgTest)
+#include "symbols_dlg_test.moc"
