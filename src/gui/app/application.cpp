@@ -10,6 +10,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/run_dialog.h"
 #include "gui/config/symbols_dlg.h"
+#include "gui/retrieval/manual_dlg.h"
 #include "gui/platform/single_instance.h"
 
 namespace pellanor::gui {
@@ -26,6 +27,9 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
   window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
     RunDialog<SymbolsDlg>(&window, SymbolsDlg::kDailyList, *services.settings, services.messages);
+  });
+  window.SetCommandHandler(kCmdManual, [&window, &services] {
+    RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
   });
   // Closing the main window ends the program: the help goes first.
   QObject::connect(&window, &MainWindow::ShutDown, help, [help] {

@@ -1,0 +1,167 @@
+// The price data engine's large-file figures, for bench/run to set beside
+// their floors: each command times one operation on a file that
+// price_file_gen wrote and prints the best of a few runs in milliseconds.
+//
+//   price_engine_figures read FILE              read and parse every record
+//   price_engine_figures resequence FILE        D0VOHLCI -> D3VOHLCI -> D0VOHLCI
+//   price_engine_figures sort FILE              every line through the sort list
+//   price_engine_figures save FILE OUT          save all records (atomic, synced)
+//   price_engine_figures memory FILE            peak memory of the sort list
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/record_codec.h"
+#include "core/pricedata/sort_list.h"
+#include "core/util/atomic_file.h"
+#include "core/util/line_reader.h"
+
+namespace {
+
+using pellanor::PriceFileAccess;
+
+constexpr int kRuns = 5;
+
+double BestMilliseconds(int runs, const std::function<void()>& work) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (took.count() < best) best = took.count();
+  }
+  return best;
+}
+
+pellanor::PriceFileContents MustLoad(const std::string& path) {
+  std::optional<pellanor::PriceFileContents> file =
+      pellanor::LoadPriceFile(path, PriceFileAccess::kReadOnly);
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  return std::move(*file);
+}
+
+volatile std::size_t sink = 0;
+
+int Read(const std::string& path) {
+  const double ms = BestMilliseconds(kRuns, [&] {
+    const pellanor::PriceFileContents file = MustLoad(path);
+    pellanor::SequenceLayout layout;
+    std::size_t fields = 0;
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+      pellanor::ParseRecord(layout, file.records[i], file.head.sequence);
+      fields += layout.field_texts[6].view().size();
+    }
+    sink = fields;
+  });
+  std::printf("%.1f\n", ms);
+  return 0;
+}
+
+int Resequence(const std::string& path) {
+  const pellanor::PriceFileContents file = MustLoad(path);
+  std::string line;
+  const double ms = BestMilliseconds(kRuns, [&] {
+    pellanor::SequenceLayout layout;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+      pellanor::ParseRecord(layout, file.records[i], "D0VOHLCI");
+      pellanor::ResequenceRecord(layout, "D3VOHLCI");
+      pellanor::JoinRecord(layout, line, ',');
+      pellanor::ParseRecord(layout, line, "D3VOHLCI");
+      pellanor::ResequenceRecord(layout, "D0VOHLCI");
+      pellanor::JoinRecord(layout, line, ',');
+      bytes += line.size();
+    }
+    sink = bytes;
+  });
+  std::printf("%.1f\n", ms);
+  return 0;
+}
+
+int Sort(const std::string& path) {
+  // The lines are in memory before the clock starts, as a merge has them.
+  std::string text;
+  if (!pellanor::ReadWholeFile(path, text)) return 1;
+  pellanor::LineReader in{std::string_view(text)};
+  pellanor::RecordLines lines;
+  std::string piece;
+  while (in.ReadPiece(piece, 255)) {
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+    lines.Add(piece);
+  }
+  pellanor::SortList& list = pellanor::CreateSortList();
+  std::string line;
+  const double ms = BestMilliseconds(3, [&] {
+    list.Reset();
+    for (std::size_t i = 0; i < lines.size(); ++i) list.Add(lines[i]);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+      list.Get(i, line);
+      bytes += line.size();
+    }
+    sink = bytes;
+  });
+  std::printf("%.1f\n", ms);
+  return 0;
+}
+
+int Save(const std::string& path, const std::string& out) {
+  const pellanor::PriceFileContents file = MustLoad(path);
+  const double ms = BestMilliseconds(3, [&] {
+    if (pellanor::SavePriceFile(out, file.records, file.head.sequence, false)) std::exit(1);
+  });
+  std::printf("%.1f\n", ms);
+  return 0;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int Memory(const std::string& path) {
+  // Lines stream in through the reader's small buffer, so what the process
+  // gains at its peak is the sort list's own cost.
+  std::optional<pellanor::LineReader> in = pellanor::LineReader::Open(path);
+  if (!in) return 1;
+  const long before = PeakKilobytes();
+  pellanor::SortList& list = pellanor::CreateSortList();
+  std::string piece;
+  std::size_t bytes = 0;
+  while (in->ReadPiece(piece, 255)) {
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+    bytes += piece.size();
+    list.Add(piece);
+  }
+  sink = list.At(0).size();
+  const long after = PeakKilobytes();
+  std::printf("%zu %ld %zu\n", list.Count(), (after - before) * 1024, bytes);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s read|resequence|sort|save|memory FILE [OUT]\n", argv[0]);
+    return 2;
+  }
+  const std::string command = argv[1];
+  const std::string path = argv[2];
+  if (command == "read") return Read(path);
+  if (command == "resequence") return Resequence(path);
+  if (command == "sort") return Sort(path);
+  if (command == "save" && argc > 3) return Save(path, argv[3]);
+  if (command == "memory") return Memory(path);
+  std::fprintf(stderr, "unknown command %s\n", command.c_str());
+  return 2;
+}

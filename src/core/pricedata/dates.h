@@ -1,0 +1,73 @@
+// Dates as price records carry them: the in-memory date, the seven date
+// layouts a data sequence can select, the serial day number, the validity test
+// and the time stamp that names session copies. Stored date texts are read and
+// written exactly as their layout says; no century is ever added or guessed
+// here (ordering across centuries lives in date_order.h).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace pellanor {
+
+// A date exactly as its text held it: a two-digit year stays two digits, a
+// four-digit year stays four.
+struct DateRecord {
+  std::int16_t year = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  friend bool operator==(const DateRecord&, const DateRecord&) = default;
+};
+
+// The longest date text ParseDate looks at; the rest of a longer text is
+// ignored so that no text can carry a number past what the layouts hold.
+inline constexpr std::size_t kLongestDateText = 15;
+
+// The date format code for a character: '0' to '5' and '9' stand for
+// themselves, anything else (including '\0') means '0'.
+char NormalizeDateFormat(char code);
+
+// Reads `text` under date format `code` into `date`. An empty text leaves
+// `date` as it was. '.' and '-' read as '/'; the numeric layouts scan like
+// "%d/%d/%d" or "%2d%2d%2d", stopping at the first mismatch with the numbers
+// not reached left 0; code '9' reads one serial day number (low 16 bits).
+void ParseDate(std::string_view text, char code, DateRecord& date);
+
+// Writes `date` under `code`: two digits at least per number ("%02d"), wider
+// years in full, or the serial day number for code '9'.
+std::string FormatDate(const DateRecord& date, char code);
+// The same, appended to `out` (no allocation when `out` has room).
+void AppendFormattedDate(const DateRecord& date, char code, std::string& out);
+
+// The serial day number of a date (the spreadsheet day count for 1 March 1900
+// to 31 December 1999, year taken modulo 100), kept as 16 bits.
+std::uint16_t DateToSerial(int year, int month, int day);
+
+// The date of a serial day number; the year counts from 1900 and is not
+// reduced modulo 100 (36526 gives year 100).
+DateRecord SerialToDate(std::uint16_t serial);
+
+struct SplitDateParts {
+  int month = 0;
+  int day = 0;
+  int year = 0;
+};
+SplitDateParts SplitDate(const DateRecord& date);
+
+// Month 1 to 12 and day 1 to 31; neither the year nor the length of the month
+// is checked.
+bool IsValidDate(const DateRecord& date);
+
+// The date format code of a numeric date format: 0-5 and 9 map to their
+// digit, everything else to '0'.
+char DateFormatChar(int numeric_format);
+
+// The ten-character local time stamp YYMMDDhhmm of `now`. Callers pass the
+// clock's reading so that tests can fix it.
+std::string MakeTimeStamp(std::time_t now);
+// The time stamp of the current moment.
+std::string MakeTimeStamp();
+
+}  // namespace pellanor

@@ -1,0 +1,79 @@
+// One price record taken apart under a data sequence (the sequence layout),
+// and the operations that read a record line into it, write it back out, get
+// and set single fields, and move a record to another data sequence. Field
+// texts are kept exactly as written; numbers are never reformatted here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/pricedata/data_sequence.h"
+
+namespace pellanor {
+
+// The longest record line the codec looks at.
+inline constexpr std::size_t kLongestRecordLine = 255;
+// The longest text one field keeps.
+inline constexpr std::size_t kLongestFieldText = 11;
+
+// A field's text in a fixed buffer: a layout is a plain value that a million
+// records can pass through without touching the heap.
+class FieldText {
+ public:
+  FieldText() = default;
+  // Takes at most kLongestFieldText characters of `text`.
+  void Assign(std::string_view text) {
+    size_ = static_cast<std::uint8_t>(text.size() < kLongestFieldText ? text.size()
+                                                                      : kLongestFieldText);
+    if (size_ > 0) std::memcpy(chars_.data(), text.data(), size_);
+  }
+  // Takes `length` (cut to 11) bytes at `text`; `readable` bytes may be
+  // read there, which lets the common case copy a fixed eleven.
+  void AssignFrom(const char* text, std::size_t length, std::size_t readable) {
+    size_ = static_cast<std::uint8_t>(length < kLongestFieldText ? length : kLongestFieldText);
+    if (readable >= kLongestFieldText) {
+      std::memcpy(chars_.data(), text, kLongestFieldText);
+    } else if (size_ > 0) {
+      std::memcpy(chars_.data(), text, size_);
+    }
+  }
+  std::string_view view() const { return std::string_view(chars_.data(), size_); }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::array<char, kLongestFieldText> chars_{};
+  std::uint8_t size_ = 0;
+};
+
+struct SequenceLayout {
+  std::array<std::int16_t, kMaxFields> field_codes{};  // the first 0 ends the slots
+  std::int16_t date_format = 0;                        // numeric: 0-5 or 9
+  std::array<FieldText, kMaxFields> field_texts{};
+};
+
+// Fills `layout` from `line` under `sequence`. Commas and tabs separate
+// fields; a run of them counts as one, so an empty field gives no token. A
+// field letter without a token left gets no slot; tokens past the sequence
+// are dropped. Only the first kLongestRecordLine characters are read.
+bool ParseRecord(SequenceLayout& layout, std::string_view line, std::string_view sequence);
+
+// Replaces `out` with the slots' texts joined by `separator`.
+bool JoinRecord(const SequenceLayout& layout, std::string& out, char separator);
+
+// The text of the first slot with `field_code`, or "0" when there is none.
+std::string_view FieldTextOf(const SequenceLayout& layout, int field_code);
+// True and the slot's text, or false and "0" when no slot has `field_code`.
+bool GetFieldText(const SequenceLayout& layout, int field_code, std::string& out);
+// Replaces the first slot's text for `field_code` (cut to 11 characters);
+// false and the layout untouched when no slot has that code.
+bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text);
+
+// Re-expresses `layout` under `new_sequence`: fields follow the new order,
+// fields it drops are lost, fields it adds hold "0", and the date is
+// rewritten from the old date format to the new one.
+bool ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence);
+
+}  // namespace pellanor

@@ -1,0 +1,87 @@
+// The record lines of a price file held compactly. A file read whole keeps
+// its text in one large buffer and the lines point into it; lines added
+// later are copied into blocks that never move. A million records cost
+// their bytes and sixteen bytes more each, with no allocation per line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellanor {
+
+// A large block of bytes for a whole file. Big blocks come straight from
+// the system, asking for huge pages, so that reading a million-record file
+// does not spend its time on page faults.
+class LargeBuffer {
+ public:
+  LargeBuffer() = default;
+  explicit LargeBuffer(std::size_t size);
+  LargeBuffer(LargeBuffer&& other) noexcept;
+  LargeBuffer& operator=(LargeBuffer&& other) noexcept;
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+  ~LargeBuffer();
+
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Makes the buffer look `size` bytes long (never longer than it was made).
+  void Shrink(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
+  std::string_view view() const { return std::string_view(data_, size_); }
+
+ private:
+  void Release();
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
+
+class RecordLines {
+ public:
+  RecordLines() = default;
+  RecordLines(RecordLines&&) noexcept = default;
+  RecordLines& operator=(RecordLines&&) noexcept = default;
+  RecordLines(const RecordLines&) = delete;
+  RecordLines& operator=(const RecordLines&) = delete;
+
+  void Reserve(std::size_t lines) { spans_.reserve(lines); }
+  // Adds a copy of `line`.
+  void Add(std::string_view line);
+  // Keeps `text` as the home of lines added with AddFromText.
+  void AdoptText(LargeBuffer text) { text_ = std::move(text); }
+  const LargeBuffer& text() const { return text_; }
+  // Adds `line`, which lies inside the adopted text, without copying it.
+  void AddFromText(std::string_view line) {
+    spans_.push_back(Span{line.data(), static_cast<std::uint32_t>(line.size())});
+    bytes_ += line.size();
+  }
+  void Clear();
+
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  std::string_view operator[](std::size_t index) const {
+    return std::string_view(spans_[index].data, spans_[index].size);
+  }
+  // The bytes of all lines together, without line ends.
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  struct Span {
+    const char* data;
+    std::uint32_t size;
+  };
+  std::vector<Span> spans_;
+  LargeBuffer text_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t room_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace pellanor

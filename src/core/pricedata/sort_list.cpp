@@ -1,0 +1,136 @@
+#include "core/pricedata/sort_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/pricedata/date_order.h"
+
+namespace pellanor {
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+
+// Case folded the way the C library's strcasecmp folds, bytes above 127 as
+// unsigned values.
+inline unsigned char Folded(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+int CompareNoCase(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
+  const std::size_t n = a_length < b_length ? a_length : b_length;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Folded(a[i]);
+    const unsigned char y = Folded(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a_length < b_length ? -1 : (a_length > b_length ? 1 : 0);
+}
+
+std::int32_t KeyOf(std::string_view line) { return LeadingYymmddOrderKey(line).value_or(-1); }
+
+std::unique_ptr<SortList>& TheList() {
+  static std::unique_ptr<SortList> list;
+  return list;
+}
+
+}  // namespace
+
+int SortList::Compare(std::string_view a, std::string_view b) {
+  const std::int32_t ka = KeyOf(a);
+  const std::int32_t kb = KeyOf(b);
+  if (ka != kb) return ka < kb ? -1 : 1;
+  return CompareNoCase(a.data(), a.size(), b.data(), b.size());
+}
+
+bool SortList::Before(const Entry& a, const Entry& b) {
+  if (a.key != b.key) return a.key < b.key;
+  return CompareNoCase(a.text, a.length, b.text, b.length) < 0;
+}
+
+void SortList::Reset() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  block_room_ = 0;
+  block_free_ = nullptr;
+  std::vector<Entry>().swap(entries_);
+  ordered_ = 0;
+}
+
+const char* SortList::Store(std::string_view line) {
+  if (line.size() > block_room_) {
+    const std::size_t size = line.size() > kBlockSize ? line.size() : kBlockSize;
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    block_free_ = blocks_.back().get();
+    block_room_ = size;
+  }
+  char* text = block_free_;
+  if (!line.empty()) std::memcpy(text, line.data(), line.size());
+  block_free_ += line.size();
+  block_room_ -= line.size();
+  return text;
+}
+
+void SortList::Add(std::string_view line) {
+  // Lines are only gathered here; they are put in order when one is asked
+  // for, which turns a merge's many adds into one sort.
+  const std::size_t length = line.size() > UINT32_MAX ? UINT32_MAX : line.size();
+  line = line.substr(0, length);
+  entries_.push_back(Entry{Store(line), static_cast<std::uint32_t>(length), KeyOf(line)});
+}
+
+void SortList::Order() {
+  if (ordered_ == entries_.size()) return;
+  const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+  std::stable_sort(middle, entries_.end(), Before);
+  std::inplace_merge(entries_.begin(), middle, entries_.end(), Before);
+  ordered_ = entries_.size();
+}
+
+std::string_view SortList::At(std::size_t index) {
+  if (index >= entries_.size()) return {};
+  Order();
+  return std::string_view(entries_[index].text, entries_[index].length);
+}
+
+bool SortList::Get(std::size_t index, std::string& line) {
+  if (index >= entries_.size()) {
+    line.clear();
+    return false;
+  }
+  line.assign(At(index));
+  return true;
+}
+
+SortList& CreateSortList() {
+  std::unique_ptr<SortList>& list = TheList();
+  if (!list) list = std::make_unique<SortList>();
+  return *list;
+}
+
+bool DestroySortList() {
+  TheList().reset();
+  return true;
+}
+
+bool ResetSortList() {
+  if (TheList()) TheList()->Reset();
+  return true;
+}
+
+bool AddToSortList(std::string_view line) {
+  CreateSortList().Add(line);
+  return true;
+}
+
+bool GetFromSortList(std::size_t index, std::string& line) {
+  if (!TheList()) {
+    line.clear();
+    return false;
+  }
+  return TheList()->Get(index, line);
+}
+
+std::size_t SortListCount() { return TheList() ? TheList()->Count() : 0; }
+
+}  // namespace pellanor

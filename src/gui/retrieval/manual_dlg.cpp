@@ -1,0 +1,200 @@
+#include "gui/retrieval/manual_dlg.h"
+
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QTimer>
+
+#include "core/pricedata/price_file.h"
+#include "core/util/line_reader.h"
+#include "core/util/text.h"
+#include "gui/widgets/tab_columns_delegate.h"
+#include "ui_ManualDlg.h"
+
+namespace pellanor::gui {
+namespace {
+
+// The parts of a symbol entry as the dialog keeps them.
+constexpr std::size_t kSymbolLongest = 9;
+constexpr std::size_t kDescriptionLongest = 95;
+constexpr std::size_t kFileNameLongest = 95;
+
+QString FromStd(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString RecordLine(std::string_view record) {
+  QString line = FromStd(record);
+  line.replace(',', '\t');
+  return line;
+}
+
+}  // namespace
+
+ManualDlg::ManualDlg(QWidget* owner, int /*start_parameter*/, SettingsFile& settings,
+                     MessageService& messages)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::ManualDlg>()),
+      model_(new QStringListModel(this)),
+      settings_(settings),
+      messages_(messages) {
+  ui_->setupUi(this);
+  ui_->recordList->setModel(model_);
+  // Tab stops every 40 dialog units line the records up under the fields.
+  QList<int> stops;
+  for (int i = 1; i <= 64; ++i) stops << i * EntryRowWidget::kIntervalDialogUnits;
+  ui_->recordList->setItemDelegate(new TabColumnsDelegate(stops, ui_->recordList));
+
+  connect(ui_->entryRow, &EntryRowWidget::Edited, this, [this] { modified_ = true; });
+  connect(ui_->addButton, &QPushButton::clicked, this, &ManualDlg::Add);
+  connect(ui_->nextButton, &QPushButton::clicked, this, &ManualDlg::Next);
+  connect(ui_->previousButton, &QPushButton::clicked, this, &ManualDlg::Previous);
+  connect(ui_->exitButton, &QPushButton::clicked, this, &ManualDlg::reject);
+
+  // No price file is open until the first symbol has been loaded, which
+  // happens once the dialog is on screen.
+  ui_->addButton->setEnabled(false);
+  ui_->entryRow->setEnabled(false);
+  ui_->entryRow->field(0)->setFocus();
+  QTimer::singleShot(0, this, &ManualDlg::Next);
+}
+
+ManualDlg::~ManualDlg() = default;
+
+QStringList ManualDlg::Records() const { return model_->stringList(); }
+
+bool ManualDlg::ReadEntry(int index, SymbolEntry& entry) const {
+  if (index < 1) return false;
+  const std::string value = settings_.ReadSetting(settings::kDailySymbols, SymbolKey(index), "",
+                                                  settings::kSymbolEntryLongest);
+  if (value.empty()) return false;
+  entry = ParseSymbolEntry(value);
+  entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
+  entry.description.resize(std::min(entry.description.size(), kDescriptionLongest));
+  entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
+  return true;
+}
+
+void ManualDlg::ShowNoSymbols() {
+  ui_->symbolText->setText(tr("No daily symbols"));
+  ui_->descriptionText->setText(tr("Build the daily list with Configure > Daily Symbols."));
+  ui_->fileNameText->clear();
+  LayoutEntryRow(*ui_->entryRow, QString());
+  model_->setStringList({});
+  ui_->nextButton->setEnabled(false);
+  ui_->previousButton->setEnabled(false);
+}
+
+void ManualDlg::LoadSymbol(int step) {
+  if (modified_ && file_) {
+    const auto answer = ShowMessage(messages_, kYesNoBox, 14, {entry_.symbol});
+    if (answer == MessageAnswer::kYes) {
+      std::string record;
+      if (!Collect(record) || !Append(record)) return;
+    }
+    ResetEntry();
+  }
+  file_.reset();
+  ui_->addButton->setEnabled(false);
+  ui_->entryRow->setEnabled(false);
+
+  SymbolEntry entry;
+  if (step > 0) {
+    if (ReadEntry(symbol_index_ + 1, entry)) {
+      ++symbol_index_;
+    } else if (!ReadEntry(symbol_index_, entry)) {
+      ShowNoSymbols();
+      return;
+    }
+  } else {
+    if (symbol_index_ >= 2) --symbol_index_;
+    if (!ReadEntry(symbol_index_, entry)) {
+      ShowNoSymbols();
+      return;
+    }
+  }
+
+  file_ = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+  if (!file_) {
+    ShowMessage(messages_, CannotOpenMessage(entry.file_name));
+    return;
+  }
+  entry_ = entry;
+  ui_->symbolText->setText(FromStd(entry_.symbol));
+  ui_->descriptionText->setText(FromStd(entry_.description));
+  ui_->fileNameText->setText(FromStd(entry_.file_name));
+
+  std::string contents;
+  if (!file_->ReadContents(contents)) contents.clear();
+  LineReader in(contents);
+  PriceFileHead head = ReadPlainPriceFileHead(in);
+  plan_ = LayoutEntryRow(*ui_->entryRow, FromStd(TrimmedView(head.sequence)));
+
+  QStringList lines;
+  std::string line;
+  while (ReadMeaningfulLine(in, line)) lines << RecordLine(line);
+  model_->setStringList(lines);
+  ScrollToLast();
+
+  const bool can_type = plan_.field_count() > 0;
+  ui_->entryRow->setEnabled(can_type);
+  ui_->addButton->setEnabled(can_type);
+  if (plan_.too_many_fields) {
+    ui_->fileNameText->setText(
+        tr("%1 - its data sequence names more than seven fields; records cannot be typed here")
+            .arg(FromStd(entry_.file_name)));
+  }
+  ResetEntry();
+}
+
+bool ManualDlg::Collect(std::string& record) {
+  if (!CollectEntry(ui_->entryRow->Texts(plan_.field_count()), record)) {
+    ShowMessage(messages_, kErrorBox, 13);
+    return false;
+  }
+  if (plan_.date_field >= 0) {
+    remembered_date_ = ui_->entryRow->field(plan_.date_field)->text().toStdString().substr(
+        0, kEntryFieldLongest);
+  }
+  return true;
+}
+
+bool ManualDlg::Append(const std::string& record) {
+  if (!file_ || !AppendRecord(*file_, record)) {
+    ShowMessage(messages_, CannotCreateMessage(entry_.file_name));
+    return false;
+  }
+  return true;
+}
+
+void ManualDlg::Add() {
+  if (!modified_ || !file_) return;
+  std::string record;
+  if (!Collect(record) || !Append(record)) return;
+  const int row = model_->rowCount();
+  model_->insertRows(row, 1);
+  model_->setData(model_->index(row), RecordLine(record));
+  ScrollToLast();
+  ResetEntry();
+}
+
+void ManualDlg::ResetEntry() {
+  ui_->entryRow->ClearFields();
+  if (plan_.date_field >= 0) {
+    ui_->entryRow->field(plan_.date_field)->setText(FromStd(remembered_date_));
+  }
+  ui_->entryRow->field(0)->setFocus();
+  modified_ = false;
+}
+
+void ManualDlg::ScrollToLast() {
+  const int rows = model_->rowCount();
+  if (rows > 0) ui_->recordList->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtTop);
+}
+
+void ManualDlg::reject() {
+  // Typed data that were not added are dropped without a question.
+  file_.reset();
+  done(0);
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,56 @@
+#include "core/pricedata/meaningful_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+std::vector<std::string> ThroughReadMeaningfulLine(const std::string& text) {
+  LineReader in{std::string_view(text)};
+  std::vector<std::string> lines;
+  std::string line;
+  while (ReadMeaningfulLine(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ThroughScanner(const std::string& text) {
+  MeaningfulLines scanner(text);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (scanner.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+// The fast reader must give exactly what ReadMeaningfulLine gives.
+TEST(MeaningfulLinesTest, AgreesWithTheLineReader) {
+  const std::vector<std::string> texts = {
+      "",
+      "D0VHLC",
+      "D0VHLC\r\n1,2\r\n\r\n; note\r\n ,\t; note\r\n,,\r\n\"3\",4\r\n",
+      "a\rb\r\n\rc\r\n  x\r \r\n",
+      "\n\n\r\n \n\t\n",
+      std::string("\0\0,\xff\r\n\x1a\r\n", 8),
+      std::string(600, 'y') + "\r\n" + std::string(254, 'z') + "\r\n" + std::string(255, 'q'),
+      std::string(254, ' ') + "\r\n" + std::string(255, ',') + ";\r\n",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(ThroughScanner(text), ThroughReadMeaningfulLine(text)) << text.substr(0, 40);
+  }
+  std::mt19937 random(11);
+  const char bytes[] = {'a', '1', ',', ';', ' ', '\t', '"', '\r', '\n', '\0', '\xff', '\v'};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 700);
+    for (int i = 0; i < length; ++i) text.push_back(bytes[random() % sizeof bytes]);
+    ASSERT_EQ(ThroughScanner(text), ThroughReadMeaningfulLine(text)) << round;
+  }
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,87 @@
+#include "core/pricedata/merge_form.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/sort_list.h"
+
+namespace pellanor {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::string Fixture(const std::string& name) {
+  const char* root = std::getenv("PELLANOR_FIXTURES");
+  return std::string(root ? root : "tests/fixtures") + "/price-files/" + name;
+}
+
+// A merge the way the editor and the historical update do it: both sets of
+// records into the sort list in the common form, then back out under the
+// target's sequence.
+std::vector<std::string> Merge(const RecordLines& records, std::string_view sequence,
+                               const std::vector<std::string>& others,
+                               std::string_view others_sequence, std::string_view target) {
+  SortList list;
+  std::string common;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ToCommonForm(records[i], sequence, common);
+    list.Add(common);
+  }
+  for (const std::string& line : others) {
+    ToCommonForm(line, others_sequence, common);
+    list.Add(common);
+  }
+  std::vector<std::string> merged;
+  std::string line;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    FromCommonForm(list.At(i), target, ',', line);
+    merged.push_back(line);
+  }
+  return merged;
+}
+
+TEST(MergeFormTest, RoundTripKeepsEveryField) {
+  std::string common;
+  ToCommonForm("03/01/95\t1200\t45\t46\t44.5\t45.5\t310", "D0VOHLCI", common);
+  EXPECT_EQ(common, "950301,1200,45,46,44.5,45.5,310");
+  std::string back;
+  FromCommonForm(common, "D0VOHLCI", '\t', back);
+  EXPECT_EQ(back, "03/01/95\t1200\t45\t46\t44.5\t45.5\t310");
+  // A source without open and open interest gives "0" for them.
+  ToCommonForm("950301,1200,46,44.5,45.5", "D3VHLC", common);
+  EXPECT_EQ(common, "950301,1200,0,46,44.5,45.5,0");
+  // A year written in full survives the six-digit common form.
+  ToCommonForm("03/01/1995,1,2", "D0VC", common);
+  EXPECT_EQ(common, "19950301,1,0,0,0,2,0");
+  FromCommonForm(common, "D0VC", ',', back);
+  EXPECT_EQ(back, "03/01/1995,1,2");
+  FromCommonForm(common, "D9VC", ',', back);
+  EXPECT_EQ(back, "34759,1,2");
+}
+
+TEST(MergeFormTest, MergeAcrossTheCenturyKeepsOpenAndOpenInterest) {
+  const std::optional<PriceFileContents> file =
+      LoadPriceFile(Fixture("century.csv"), PriceFileAccess::kReadOnly);
+  ASSERT_TRUE(file.has_value());
+  const std::vector<std::string> quotes = {"000105,2000,47.5,46.5,47.25", "991228,1400,44,43,43.5"};
+  EXPECT_THAT(
+      Merge(file->records, file->head.sequence, quotes, "D3VHLC", "D0VOHLCI"),
+      ElementsAre("12/28/99,1400,0,44,43,43.5,0", "12/29/99,1500,44,45,43.5,44.5,210",
+                  "12/30/99,1600,44.5,46,44,45.75,215", "12/31/99,1700,45.75,46.5,45,46,220",
+                  "01/03/00,1800,46,47,45.5,46.5,225", "01/04/00,1900,46.5,47.25,46,47,230",
+                  "01/05/00,2000,0,47.5,46.5,47.25,0"));
+  // A record already there and a retrieved one for the same day both stay.
+  const std::vector<std::string> same_day = {"01/03/00,1800,46,47,45.5,46.5,225"};
+  const std::vector<std::string> merged =
+      Merge(file->records, file->head.sequence, same_day, "D0VOHLCI", "D0VOHLCI");
+  ASSERT_EQ(merged.size(), 6u);
+  EXPECT_EQ(merged[3], merged[4]);
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,307 @@
+#include "core/pricedata/price_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/pricedata/dates.h"
+#include "core/pricedata/prices.h"
+#include "core/pricedata/record_codec.h"
+#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+std::string Fixture(const std::string& name) {
+  const char* root = std::getenv("PELLANOR_FIXTURES");
+  return std::string(root ? root : "tests/fixtures") + "/price-files/" + name;
+}
+
+std::string Contents(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+  return text;
+}
+
+void Write(const std::string& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const RecordLines& records) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < records.size(); ++i) lines.emplace_back(records[i]);
+  return lines;
+}
+
+struct HeadCase {
+  const char* text;
+  bool has_count;
+  const char* sequence;
+};
+
+// The first-line rule, through the meaningful-line reader, the plain reader
+// and the whole-file reader alike.
+TEST(PriceFileTest, TellsTheCountLineFromTheSequence) {
+  const HeadCase cases[] = {
+      {"D0VHLC\r\n1,2\r\n", false, "D0VHLC"},
+      {"2\r\nD0VHLC\r\n1,2\r\n", true, "D0VHLC"},
+      {"  +7 records\r\nD3VC\r\n", true, "D3VC"},
+      {"-1\r\nDVC\r\n", true, "DVC"},
+      {"0\r\nD0VHLC\r\n", false, "0"},  // a count of 0 reads as the sequence
+      {"99999999999999999999999\r\nDVC\r\n", true, "DVC"},
+      {"DVHLC", false, "DVHLC"},
+      {"", false, ""},
+      {"2\r\n", true, ""},
+  };
+  for (const HeadCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    LineReader meaningful{std::string_view(c.text)};
+    PriceFileHead head = ReadPriceFileHead(meaningful);
+    EXPECT_EQ(head.has_count, c.has_count);
+    EXPECT_EQ(head.sequence, c.sequence);
+    LineReader plain{std::string_view(c.text)};
+    head = ReadPlainPriceFileHead(plain);
+    EXPECT_EQ(head.has_count, c.has_count);
+    EXPECT_EQ(head.sequence, c.sequence);
+    const PriceFileContents whole = ParsePriceFileText(c.text);
+    EXPECT_EQ(whole.head.has_count, c.has_count);
+    EXPECT_EQ(whole.head.sequence, c.sequence);
+  }
+  // The two readers differ where the meaningful reader skips comments.
+  LineReader meaningful{std::string_view("; note\r\nD0VHLC\r\n")};
+  EXPECT_EQ(ReadPriceFileHead(meaningful).sequence, "D0VHLC");
+  LineReader plain{std::string_view("; note\r\nD0VHLC\r\n")};
+  EXPECT_EQ(ReadPlainPriceFileHead(plain).sequence, "; note");
+}
+
+// Every date layout, with and without the count line: the same two records.
+TEST(PriceFileTest, LoadsFixturesInEveryLayout) {
+  for (const char* name : {"d0.csv", "d0-count.csv", "count-disagrees.csv", "d1.csv", "d2.csv",
+                           "d3.csv", "d4.csv", "d5.csv", "d9.csv"}) {
+    SCOPED_TRACE(name);
+    const std::optional<PriceFileContents> file =
+        LoadPriceFile(Fixture(name), PriceFileAccess::kReadOnly);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->records.size(), 2u);
+    std::vector<std::string> as_d0;
+    for (std::size_t i = 0; i < file->records.size(); ++i) {
+      SequenceLayout layout;
+      ParseRecord(layout, file->records[i], file->head.sequence);
+      ResequenceRecord(layout, "D0VHLC");
+      std::string line;
+      JoinRecord(layout, line, ',');
+      as_d0.push_back(line);
+    }
+    EXPECT_THAT(as_d0, ElementsAre("03/01/95,1200,45.5,44.25,45", "03/02/95,900,45.75,45,45.5"));
+  }
+  EXPECT_FALSE(LoadPriceFile(Fixture("d0.csv"), PriceFileAccess::kReadOnly)->head.has_count);
+  EXPECT_EQ(LoadPriceFile(Fixture("count-disagrees.csv"), PriceFileAccess::kReadOnly)->head.count,
+            5);
+}
+
+TEST(PriceFileTest, SkipsCommentsBlankLinesAndQuotes) {
+  const std::optional<PriceFileContents> file =
+      LoadPriceFile(Fixture("comments-quotes.csv"), PriceFileAccess::kReadOnly);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->head.sequence, "D0VHLC");
+  EXPECT_THAT(Lines(file->records),
+              ElementsAre("03/01/95,1200,45.5,44.25,45", "03/02/95,900,45.75,45, 45.5",
+                          "03/03/95 , 1000 ,46,45, 45"));
+  SequenceLayout layout;
+  ParseRecord(layout, file->records[2], "D0VHLC");
+  EXPECT_EQ(FieldTextOf(layout, kCloseField), " 45");
+  EXPECT_DOUBLE_EQ(ParsePrice(FieldTextOf(layout, kCloseField)), 45);
+  // After a save the comments and blank lines are gone.
+  test::TempDir dir;
+  const std::string saved = dir.File("saved.csv");
+  EXPECT_FALSE(SavePriceFile(saved, file->records, file->head.sequence, false));
+  EXPECT_EQ(Contents(saved),
+            "D0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45, 45.5\r\n"
+            "03/03/95 , 1000 ,46,45, 45\r\n");
+}
+
+TEST(PriceFileTest, SavesTheDocumentedBytes) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  const std::vector<std::string> records = {"03/01/95\t1200\t45.5\t44.25\t45",
+                                            "03/02/95,900,45.75,45,45.5"};
+  EXPECT_FALSE(SavePriceFile(path, records, "D0VHLC", true));
+  EXPECT_EQ(Contents(path), Contents(Fixture("d0-count.csv")));
+  EXPECT_FALSE(SavePriceFile(path, records, "D0VHLC", false));
+  EXPECT_EQ(Contents(path), Contents(Fixture("d0.csv")));
+  // No records: a count line "0" would read back as the sequence, so none is
+  // written and the file reads back as it was meant.
+  EXPECT_FALSE(SavePriceFile(path, std::vector<std::string>{}, "D0VHLC", true));
+  EXPECT_EQ(Contents(path), "D0VHLC\r\n");
+  EXPECT_EQ(LoadPriceFile(path)->head.sequence, "D0VHLC");
+  EXPECT_FALSE(SavePriceFile(path, records, std::string(200, 'V'), false));
+  EXPECT_EQ(Contents(path).find("\r\n"), kLongestSavedSequence);
+}
+
+TEST(PriceFileTest, SaveKeepsPermissionsAndReplacesWhole) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  Write(path, "DVHLC");
+  ::chmod(path.c_str(), 0640);
+  EXPECT_FALSE(SavePriceFile(path, std::vector<std::string>{"1,2"}, "DV", false));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Contents(path), "DV\r\n1,2\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);  // no temporary file left behind
+}
+
+TEST(PriceFileTest, FailedSavesLeaveTheOldFileIntact) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  const std::string old_text = Contents(Fixture("d0-count.csv"));
+  Write(path, old_text);
+
+  // The disk fills half-way: a file-size limit stops the write.
+  std::vector<std::string> many(20000, "03/01/95,1200,45.5,44.25,45");
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::optional<Message> failed = SavePriceFile(path, many, "D0VHLC", true);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(*failed, (Message{3, {path}, kErrorBox}));
+  EXPECT_EQ(Contents(path), old_text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  // A folder that does not exist, a read-only file, a folder in its place.
+  EXPECT_EQ(SavePriceFile(dir.File("no/such.csv"), many, "DV", false)->number, 3);
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(SavePriceFile(path, many, "DV", false), CannotCreateMessage(path));
+  EXPECT_EQ(Contents(path), old_text);
+  std::filesystem::create_directory(dir.File("folder"));
+  EXPECT_TRUE(SavePriceFile(dir.File("folder"), many, "DV", false).has_value());
+}
+
+TEST(PriceFileTest, AppendWritesLineEndThenRecord) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  Write(path, Contents(Fixture("new-file.csv")));
+  {
+    std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(AppendRecord(*file, "03/01/95,1200,45.5,44.25,45"));
+    EXPECT_TRUE(file->AppendRecord("03/02/95,900,45.75,45,45.5"));
+  }
+  EXPECT_EQ(Contents(path), "DVHLC\r\n03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45,45.5");
+
+  // A saved file ends with CR LF: the append leaves a blank line that readers
+  // skip, and the count line is not touched.
+  Write(path, Contents(Fixture("d0-count.csv")));
+  {
+    std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->AppendRecord("03/03/95,800,46,45.5,46"));
+  }
+  EXPECT_EQ(Contents(path), Contents(Fixture("d0-count.csv")) + "\r\n03/03/95,800,46,45.5,46");
+  const std::optional<PriceFileContents> back = LoadPriceFile(path);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->head.count, 2);
+  EXPECT_THAT(Lines(back->records),
+              ElementsAre("03/01/95,1200,45.5,44.25,45", "03/02/95,900,45.75,45,45.5",
+                          "03/03/95,800,46,45.5,46"));
+}
+
+TEST(PriceFileTest, FailedAppendIsReportedAndLeavesNoHalfRecord) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  const std::string old_text = "DVHLC\r\n" + std::string(4000, '1');
+  Write(path, old_text);
+  std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+  ASSERT_TRUE(file.has_value());
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool appended = file->AppendRecord(std::string(200, '2'));
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(Contents(path), old_text);
+}
+
+TEST(PriceFileTest, UpdateLocksKeepOtherOpenersOut) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  Write(path, Contents(Fixture("d0.csv")));
+  {
+    std::optional<PriceFile> first = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(first.has_value());
+    // Another window of this same program is refused, for update and for
+    // Merge's read, and so is a save.
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kReadOnly).has_value());
+    EXPECT_FALSE(LoadPriceFile(path).has_value());
+    EXPECT_EQ(SavePriceFile(path, std::vector<std::string>{}, "DV", false),
+              CannotCreateMessage(path));
+    EXPECT_EQ(Contents(path), Contents(Fixture("d0.csv")));
+    // The lock belongs to the open file, not the process.
+    std::optional<PriceFile> moved = std::move(first);
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+  }
+  EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+  {
+    // Readers share; an updater waits for them all to close.
+    std::optional<PriceFile> reader = PriceFile::Open(path, PriceFileAccess::kReadOnly);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kReadOnly).has_value());
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+  }
+  EXPECT_EQ(CannotOpenMessage(path), (Message{1, {path}, kErrorBox}));
+}
+
+TEST(PriceFileTest, ReadOnlyFilesOpenOnlyForReading) {
+  test::TempDir dir;
+  const std::string path = dir.File("x.csv");
+  Write(path, Contents(Fixture("d0.csv")));
+  ::chmod(path.c_str(), 0444);
+  EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+  const std::optional<PriceFileContents> merged = LoadPriceFile(path, PriceFileAccess::kReadOnly);
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(merged->records.size(), 2u);
+  EXPECT_FALSE(PriceFile::Open(dir.File("missing.csv"), PriceFileAccess::kReadOnly).has_value());
+  EXPECT_FALSE(PriceFile::Open(dir.path().string(), PriceFileAccess::kReadOnly).has_value());
+}
+
+TEST(PriceFileTest, BadInputNeverOverruns) {
+  // Empty, no sequence line, binary bytes with NULs, a line longer than 255.
+  EXPECT_EQ(ParsePriceFileText("").records.size(), 0u);
+  EXPECT_EQ(ParsePriceFileText("").head.sequence, "");
+  const std::string binary("D0VHLC\r\n\0\0\xff,\x80\r\n\x1a\x01\r\n", 16);
+  const PriceFileContents parsed = ParsePriceFileText(binary);
+  ASSERT_EQ(parsed.records.size(), 2u);
+  EXPECT_EQ(parsed.records[0], std::string_view("\0\0\xff,\x80", 5));
+  const std::string long_line = "D0VHLC\r\n" + std::string(600, 'x') + "\r\n";
+  const PriceFileContents pieces = ParsePriceFileText(long_line);
+  ASSERT_EQ(pieces.records.size(), 3u);  // 255 + 255 + 90
+  EXPECT_EQ(pieces.records[0].size(), 255u);
+  EXPECT_EQ(pieces.records[2].size(), 90u);
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,176 @@
+// The manual daily update against real price files, driven by control number.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/config/settings_file.h"
+#include "core/pricedata/price_file.h"
+#include "core/util/atomic_file.h"
+#include "gui/app/controls.h"
+#include "gui/retrieval/manual_dlg.h"
+#include "pellanor_test/modal.h"
+#include "pellanor_test/scripted_messages.h"
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+class ManualDlgTest : public QObject {
+  Q_OBJECT
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  QByteArray Read(const QString& name) {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void SetSymbols(const QStringList& entries) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int i = 0; i < entries.size(); ++i) {
+      keys.emplace_back("Symbol" + std::to_string(i + 1), entries[i].toStdString());
+    }
+    settings_->ReplaceSection("Daily Symbols", keys);
+  }
+  QLineEdit* Field(QWidget* dlg, int k) { return FindControl<QLineEdit>(dlg, 900 + k); }
+  QString Caption(QWidget* dlg, int k) { return FindControl<QLabel>(dlg, 919 + k)->text(); }
+  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
+  void TypeRow(QWidget* dlg, const QStringList& values) {
+    for (int i = 0; i < values.size(); ++i) test::TypeInto(Field(dlg, i + 1), values[i]);
+  }
+  // Opens the dialog and waits for its first symbol.
+  std::unique_ptr<ManualDlg> Open(test::ScriptedMessages& messages) {
+    auto dlg = std::make_unique<ManualDlg>(nullptr, 0, *settings_, messages);
+    dlg->show();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    return dlg;
+  }
+
+ private slots:
+  void init() {
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(Path(name));
+    settings_ = std::make_unique<SettingsFile>(Path("p.INI").toStdString());
+  }
+
+  void AddAppendsTheTypedRecordInTheFilesLayout() {
+    Write("ibm.csv", "D0VHLC\r\n3/12/93,1000,44,43,43.5");
+    SetSymbols({"IBM,Intl," + Path("ibm.csv")});
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(), QString("IBM"));
+    const QStringList captions = {"Date", "Volume", "High", "Low", "Close", ""};
+    for (int k = 1; k <= 6; ++k) QCOMPARE(Caption(dlg.get(), k), captions[k - 1]);
+    QVERIFY(!Field(dlg.get(), 6)->isVisibleTo(dlg.get()));
+    QCOMPARE(dlg->Records(), QStringList({"3/12/93\t1000\t44\t43\t43.5"}));
+
+    TypeRow(dlg.get(), {"3/15/93", "1200", "45", "44", "44.5"});
+    Button(dlg.get(), ManualDlg::kAdd)->click();
+    QVERIFY(messages.shown().empty());
+    QCOMPARE(Read("ibm.csv"), QByteArray("D0VHLC\r\n3/12/93,1000,44,43,43.5\r\n3/15/93,1200,45,44,44.5"));
+    QCOMPARE(dlg->Records().last(), QString("3/15/93\t1200\t45\t44\t44.5"));
+    // The date stays for the next day; the rest is cleared; Add again does nothing.
+    QCOMPARE(Field(dlg.get(), 1)->text(), QString("3/15/93"));
+    QCOMPARE(Field(dlg.get(), 2)->text(), QString());
+    Button(dlg.get(), ManualDlg::kAdd)->click();
+    QCOMPARE(Read("ibm.csv").count('\n'), 2);
+    dlg->reject();
+  }
+
+  void CountLineFileLaysOutFromItsSecondLineAndFieldsAreCut() {
+    Write("dec.csv", "250\r\ndvhlc\r\n; note\r\n\r\n1/4/93,\"5\",1,1,1\r\n");
+    SetSymbols({"DEC,Digital," + Path("dec.csv")});
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    QCOMPARE(Caption(dlg.get(), 1), QString("Date"));
+    QCOMPARE(Caption(dlg.get(), 5), QString("Close"));
+    QCOMPARE(dlg->Records(), QStringList({"1/4/93\t 5 \t1\t1\t1"}));
+    TypeRow(dlg.get(), {"1/5/93", "12345678901234567890", "2", "1", "1.5"});
+    Button(dlg.get(), ManualDlg::kAdd)->click();
+    QVERIFY(Read("dec.csv").startsWith("250\r\n"));
+    QVERIFY(Read("dec.csv").endsWith("\r\n\r\n1/5/93,123456789012345,2,1,1.5"));
+    dlg->reject();
+  }
+
+  void NextAsksToSaveAndCarriesTheDateAcrossSymbols() {
+    Write("a.csv", "DVHLC");
+    Write("b.csv", "VD0C");
+    SetSymbols({"A,a," + Path("a.csv"), "B,b," + Path("b.csv")});
+    test::ScriptedMessages messages;
+    messages.Answer(MessageAnswer::kYes);  // save? with an empty field: refused
+    messages.Answer(MessageAnswer::kOk);   // message 13
+    messages.Answer(MessageAnswer::kYes);  // save? now complete
+    auto dlg = Open(messages);
+    TypeRow(dlg.get(), {"2/1/93", "10", "3", "2"});  // Close left empty
+    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    QCOMPARE(dlg->symbol_index(), 1);  // stayed
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text), QString("Do you want to save data for A?"));
+    QCOMPARE(QString::fromStdString(messages.shown().at(1).text), QString("All data fields must be completed."));
+    test::TypeInto(Field(dlg.get(), 5), "2.5");
+    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    QCOMPARE(dlg->symbol_index(), 2);
+    QCOMPARE(Read("a.csv"), QByteArray("DVHLC\r\n2/1/93,10,3,2,2.5"));
+    // The remembered date lands in this file's date field, the second one.
+    QCOMPARE(Caption(dlg.get(), 2), QString("Date"));
+    QCOMPARE(Field(dlg.get(), 2)->text(), QString("2/1/93"));
+    QVERIFY(!dlg->modified());
+    // Next at the last symbol reloads it; No drops the typing.
+    test::TypeInto(Field(dlg.get(), 1), "99");
+    messages.Answer(MessageAnswer::kNo);
+    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    QCOMPARE(dlg->symbol_index(), 2);
+    QCOMPARE(Read("b.csv"), QByteArray("VD0C"));
+    Button(dlg.get(), ManualDlg::kPreviousSymbol)->click();
+    Button(dlg.get(), ManualDlg::kPreviousSymbol)->click();
+    QCOMPARE(dlg->symbol_index(), 1);
+    dlg->reject();
+  }
+
+  void AFileHeldElsewhereGivesMessage1AndNothingIsWritten() {
+    Write("held.csv", "DVHLC");
+    SetSymbols({"H,held," + Path("held.csv")});
+    auto holder = PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate);
+    QVERIFY(holder.has_value());
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
+             "Can't open the file '" + Path("held.csv") + "'");
+    QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
+    dlg->reject();
+    holder.reset();
+    // Once the other holder is gone the dialog can take the file; on Exit
+    // the dialog lets it go again.
+    auto again = Open(messages);
+    QVERIFY(Button(again.get(), ManualDlg::kAdd)->isEnabled());
+    QVERIFY(!PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate));
+    again->reject();
+    QVERIFY(PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate));
+    QCOMPARE(Read("held.csv"), QByteArray("DVHLC"));
+  }
+
+  void EmptyListAndOverlongSequencesOfferNothingToType() {
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(), QString("No daily symbols"));
+    QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
+    dlg->reject();
+
+    Write("wide.csv", "DVOHLCIV\r\n");
+    SetSymbols({"W,wide," + Path("wide.csv")});
+    auto wide = Open(messages);
+    QVERIFY(!Button(wide.get(), ManualDlg::kAdd)->isEnabled());
+    QVERIFY(!Field(wide.get(), 1)->isVisibleTo(wide.get()));
+    wide->reject();
+    QVERIFY(messages.shown().empty());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<SettingsFile> settings_;
+};
+
+QTEST_MAIN(ManualDlgTest)
+#include "manual_dlg_test.moc"
