@@ -50,8 +50,8 @@ void Pad(std::string& out, std::string_view field, std::size_t width, bool left,
 }  // namespace
 
 std::string ComposeMessage(std::string_view format, const std::vector<MessageArg>& args,
-                           std::size_t longest) {
-  if (format.size() > kLongestMessageFormat) format = format.substr(0, kLongestMessageFormat);
+                           std::size_t longest, std::size_t longest_format) {
+  if (format.size() > longest_format) format = format.substr(0, longest_format);
   std::string out;
   std::size_t next_arg = 0;
   std::size_t i = 0;

@@ -51,10 +51,15 @@ struct Message {
 // Fills the placeholders of `format` with `args` in order. Understands %s, %c,
 // %d, %i, %u, %x, %X with an optional '-' or '0' flag, width and 'l' size, and
 // "%%". A missing argument reads as an empty text or 0. The format is cut to
-// kLongestMessageFormat characters first and the result to `longest`
-// characters, never in the middle of a UTF-8 sequence.
+// `longest_format` characters first and the result to `longest` characters,
+// never in the middle of a UTF-8 sequence.
 std::string ComposeMessage(std::string_view format, const std::vector<MessageArg>& args,
-                           std::size_t longest = kLongestMessage);
+                           std::size_t longest = kLongestMessage,
+                           std::size_t longest_format = kLongestMessageFormat);
+
+// Messages with titles of their own are not held to the string table's
+// limits; these are theirs.
+inline constexpr std::size_t kLongestTitledMessage = 1024;
 
 // The composed text of string-table message `number`.
 std::string MessageText(int number, const std::vector<MessageArg>& args = {});

@@ -9,6 +9,7 @@
 #include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
 #include "gui/app/run_dialog.h"
+#include "gui/comm/comm_commands.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/platform/single_instance.h"
@@ -25,6 +26,7 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdHelpCommands, [help] { help->ShowKeyword("commands"); });
   window.SetCommandHandler(kCmdHelpProcedures, [help] { help->ShowKeyword("procedures"); });
   window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
+  InstallCommCommands(window, services);
   window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
     RunDialog<SymbolsDlg>(&window, SymbolsDlg::kDailyList, *services.settings, services.messages);
   });
@@ -56,6 +58,7 @@ int RunApplication(int argc, char** argv) {
   }
 
   services.settings = std::make_unique<SettingsFile>(services.paths.settings_file);
+  services.terminal_serial = LoadSerialSettings(*services.settings, settings::kTerminalSerial);
   MainWindow window;
   InstallCommands(window, services);
   QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/comm/terminal_runner.h"
+#include "core/config/serial_settings.h"
 #include "core/config/settings_file.h"
 #include "core/util/program_paths.h"
 #include "gui/app/message_box.h"
@@ -19,6 +21,8 @@ struct AppServices {
   std::unique_ptr<SettingsFile> settings;
   MessageBoxService messages;
   HelpWindow* help = nullptr;  // owned by the main window
+  SerialSettings terminal_serial;            // "Communications" "Standard", read at start-up
+  std::unique_ptr<TerminalRunner> terminal;  // the terminal the retrieval flows run scripts in
 };
 
 // Installs the handler of every command that the program can carry out.

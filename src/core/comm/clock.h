@@ -1,0 +1,29 @@
+// The program's only timed wait. Every pause (a "~" in sent text, the script
+// command PAUSE, the waits after modem strings) is a number of seconds of
+// 1025 milliseconds each, taken on a Clock: the desktop program's clock keeps
+// the windows painting but lets no terminal handler run, and the tests' clock
+// only counts.
+#pragma once
+
+#include <cstdint>
+
+namespace pellanor {
+
+inline constexpr std::int64_t kMillisecondsPerDelaySecond = 1025;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Returns once at least `milliseconds` (> 0) have passed.
+  virtual void Wait(std::int64_t milliseconds) = 0;
+};
+
+// Waits `seconds` × 1025 milliseconds; 0 or a negative count waits no time.
+// The product is taken in 64 bits, so a huge count never wraps into a short
+// or negative wait.
+inline void Delay(Clock& clock, long long seconds) {
+  if (seconds <= 0) return;
+  clock.Wait(static_cast<std::int64_t>(seconds) * kMillisecondsPerDelaySecond);
+}
+
+}  // namespace pellanor

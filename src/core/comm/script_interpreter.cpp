@@ -1,0 +1,299 @@
+#include "core/comm/script_interpreter.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+struct Keyword {
+  std::string_view word;
+  char letter;
+};
+constexpr std::array kKeywords = std::to_array<Keyword>({
+    {"ECHO", 'E'}, {"QUIT", 'Q'}, {"FILE", 'F'}, {"SEND", 'S'}, {"OUT", 'U'}, {"WAIT", 'W'},
+    {"CAPTURE", 'C'}, {"INPUT", 'I'}, {"KILL", 'K'}, {"PAUSE", 'P'}, {"PORT", 'R'},
+});
+
+bool IsCommandLetter(char c) {
+  for (const Keyword& k : kKeywords) {
+    if (k.letter == c) return true;
+  }
+  return false;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One "%d" of the C library: blanks, sign, digits.
+bool ScanInt(std::string_view text, std::size_t& pos, long long& value) {
+  std::size_t p = pos;
+  while (p < text.size() && IsBlank(text[p])) ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  if (p >= text.size() || text[p] < '0' || text[p] > '9') return false;
+  long long v = 0;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    if (v < 1000000000LL) v = v * 10 + (text[p] - '0');
+    ++p;
+  }
+  value = negative ? -v : v;
+  pos = p;
+  return true;
+}
+
+bool ScanComma(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size() || text[pos] != ',') return false;
+  ++pos;
+  return true;
+}
+
+std::string ScriptFileErrorText(std::string_view path) {
+  return "Unable to open script file " + std::string(path) +
+         "!  If you continue script processing, the script may not process correctly.\n\n"
+         "Press 'OK' to continue processing or 'Cancel' to stop.";
+}
+
+}  // namespace
+
+ScriptLine ParseScriptLine(std::string_view raw) {
+  ScriptLine result;
+  const std::string_view line = TrimmedView(raw);
+  if (line.empty() || line.front() == ';') return result;
+  const std::size_t space = line.find(' ');
+  const std::string_view word = line.substr(0, space);
+  if (space != std::string_view::npos) {
+    result.argument = ExpandCarets(TrimmedView(line.substr(space + 1)));
+  }
+  std::string upper;
+  for (const char c : word) upper += Upper(c);
+  if (upper.size() == 1) {
+    if (IsCommandLetter(upper[0])) result.command = upper[0];
+  } else {
+    for (const Keyword& k : kKeywords) {
+      if (upper == k.word) result.command = k.letter;
+    }
+  }
+  if (result.command == 0) result.argument.clear();
+  return result;
+}
+
+std::optional<PortRequest> ParsePortArgument(std::string_view text) {
+  std::size_t pos = 0;
+  long long baud = 0, data_bits = 0, stop_bits = 0;
+  if (!ScanInt(text, pos, baud) || !ScanComma(text, pos)) return std::nullopt;
+  if (pos >= text.size()) return std::nullopt;
+  const char parity_letter = Upper(text[pos++]);
+  if (!ScanComma(text, pos) || !ScanInt(text, pos, data_bits) || !ScanComma(text, pos) ||
+      !ScanInt(text, pos, stop_bits)) {
+    return std::nullopt;
+  }
+  struct Rate {
+    int short_form, long_form;
+    std::uint16_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {11, 110, 0xFF10},  {30, 300, 0xFF11},  {60, 600, 0xFF12},
+      {12, 1200, 0xFF13}, {24, 2400, 0xFF14}, {48, 4800, 0xFF15},
+      {96, 9600, 0xFF16}, {14, 14400, 0xFF17}, {19, 19200, 0xFF18},
+  };
+  PortRequest request;
+  bool baud_ok = false;
+  for (const Rate& rate : kRates) {
+    if (baud == rate.short_form || baud == rate.long_form) {
+      request.baud = rate.code;
+      baud_ok = true;
+    }
+  }
+  if (!baud_ok) return std::nullopt;
+  const std::string_view parities = "NOEMS";
+  const std::size_t parity = parities.find(parity_letter);
+  if (parity == std::string_view::npos) return std::nullopt;
+  request.parity = static_cast<std::uint8_t>(parity);
+  if (data_bits < 5 || data_bits > 8) return std::nullopt;
+  request.data_bits = static_cast<std::uint8_t>(data_bits);
+  if (stop_bits == 1) {
+    request.stop_bits = kStopBits1;
+  } else if (stop_bits == 2) {
+    request.stop_bits = kStopBits2;
+  } else {
+    return std::nullopt;
+  }
+  return request;
+}
+
+void ScriptInterpreter::Reset() {
+  stack_.clear();
+  pattern_.clear();
+  matched_ = 0;
+  input_paused_ = false;
+  auto_run_ = false;
+}
+
+void ScriptInterpreter::SetStatus(std::string_view text) {
+  host_.SetStatus(text.substr(0, kStatusLongest));
+}
+
+bool ScriptInterpreter::PushScript(const std::string& path) {
+  if (stack_.size() >= kMaxScripts) return false;
+  std::optional<LineReader> reader = LineReader::Open(path);
+  if (!reader) return false;
+  stack_.push_back({path, std::move(*reader)});
+  host_.SetScriptName(path);
+  host_.EnableExecute(true);
+  host_.EnableCancel(true);
+  return true;
+}
+
+bool ScriptInterpreter::PopScript() {
+  if (stack_.empty()) return false;
+  pattern_.clear();
+  stack_.pop_back();
+  if (!stack_.empty()) {
+    host_.SetScriptName(stack_.back().path);
+    return true;
+  }
+  input_paused_ = false;
+  if (capture_.started_by_script()) {
+    capture_.OffAndForget();
+    host_.ShowCapture(false);
+  }
+  host_.SetStatus("");
+  host_.SetScriptName("");
+  host_.EnableExecute(false);
+  host_.EnableCancel(false);
+  if (auto_run_) {
+    auto_run_ = false;
+    host_.PostCommand(kTermDisconnect);
+    host_.PostCommand(kTermExit);
+  }
+  return true;
+}
+
+void ScriptInterpreter::PopAllScripts() {
+  while (PopScript()) {
+  }
+}
+
+void ScriptInterpreter::RunScript() {
+  std::string line;
+  while (!stack_.empty()) {
+    pattern_.clear();
+    input_paused_ = false;
+    if (!stack_.back().reader.ReadPiece(line, kLinePiece)) {
+      PopScript();
+      continue;
+    }
+    const ScriptLine parsed = ParseScriptLine(line);
+    if (parsed.command == 0) continue;
+    if (Execute(parsed)) return;
+  }
+}
+
+bool ScriptInterpreter::Execute(const ScriptLine& line) {
+  const std::string& arg = line.argument;
+  switch (line.command) {
+    case 'E':
+      host_.DisplayText(arg + "\r\n");
+      return false;
+    case 'Q':
+      PopScript();
+      if (!stack_.empty()) return false;
+      SetStatus("[CONNECTED]");
+      host_.EnableExecute(false);
+      return true;
+    case 'F':
+      if (PushScript(arg)) return false;
+      if (messages_.Show({MessageIcon::kError, MessageButtons::kOkCancel},
+                         ScriptFileErrorText(arg),
+                         "Process Script File") == MessageAnswer::kOk) {
+        return false;
+      }
+      PopAllScripts();
+      return true;
+    case 'S': {
+      SetStatus("");
+      port_.SendText(arg);
+      std::size_t end = arg.size();
+      while (end > 0 && static_cast<unsigned char>(arg[end - 1]) < 32) --end;
+      if (end == 0) return false;
+      pattern_ = arg.substr(0, end);
+      matched_ = 0;
+      SetStatus("[WAIT] " + pattern_);
+      return true;
+    }
+    case 'U':
+      SetStatus("");
+      port_.SendText(arg);
+      return false;
+    case 'W':
+      pattern_ = arg;
+      matched_ = 0;
+      SetStatus("[WAIT] " + arg);
+      return true;
+    case 'C':
+      DoCapture(arg);
+      return false;
+    case 'I':
+      input_paused_ = true;
+      host_.Beep(BeepKind::kExclamation);
+      SetStatus("[INPUT] Press F7 to continue");
+      return true;
+    case 'K':
+      if (!arg.empty()) ::unlink(arg.c_str());
+      return false;
+    case 'P':
+      SetStatus("[PAUSE] " + arg + " seconds");
+      Delay(port_.clock(), LeadingInteger(arg));
+      return false;
+    case 'R':
+      DoPort(arg);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void ScriptInterpreter::DoCapture(const std::string& arg) {
+  if (arg == "N") {
+    capture_.Off();
+  } else if (arg == "Y") {
+    capture_.OnWithRememberedPath(true);
+  } else {
+    capture_.OnWithPath(arg, true);
+  }
+  host_.ShowCapture(capture_.on());
+}
+
+void ScriptInterpreter::DoPort(const std::string& arg) {
+  const std::optional<PortRequest> request = ParsePortArgument(arg);
+  if (!request) return;
+  for (SerialSettings* s : {&active_, &terminal_settings_}) {
+    s->baud = request->baud;
+    s->parity = request->parity;
+    s->data_bits = request->data_bits;
+    s->stop_bits = request->stop_bits;
+  }
+  if (port_.device().IsOpen() && port_.Configure(active_)) {
+    host_.DisplayText("\r\n[Port Reset]\r\n");
+  }
+}
+
+void ScriptInterpreter::MatchReceived(std::string_view chunk) {
+  std::size_t i = 0;
+  while (!pattern_.empty() && i < chunk.size()) {
+    if (matched_ >= pattern_.size()) matched_ = 0;
+    if (chunk[i] == pattern_[matched_]) {
+      ++matched_;
+      if (matched_ == pattern_.size()) RunScript();
+      ++i;
+    } else {
+      if (matched_ == 0) ++i;
+      matched_ = 0;
+    }
+  }
+}
+
+}  // namespace pellanor

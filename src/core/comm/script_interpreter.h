@@ -1,0 +1,110 @@
+// The terminal's script language: one command per line (ECHO, QUIT, FILE,
+// SEND, OUT, WAIT, CAPTURE, INPUT, KILL, PAUSE, PORT, or their letters), run
+// synchronously inside the terminal's handlers until a command waits for
+// received text or for the user. Received chunks move a waiting script on.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/comm/capture_file.h"
+#include "core/comm/serial_port.h"
+#include "core/comm/terminal_host.h"
+#include "core/config/serial_settings.h"
+#include "core/util/line_reader.h"
+#include "core/util/messages.h"
+
+namespace pellanor {
+
+// A script line taken apart: the command letter (0 when the line does
+// nothing) and its argument with caret notation expanded.
+struct ScriptLine {
+  char command = 0;
+  std::string argument;
+};
+
+// Splits one line read from a script. The command word ends at the first
+// space (a tab does not end it); the word is upper-cased, a one-character
+// word is its own letter and a longer one is looked up by keyword.
+ScriptLine ParseScriptLine(std::string_view line);
+
+// The settings a PORT argument asks for ("%d,%c,%d,%d"): nullopt unless all
+// four fields are present and acceptable.
+struct PortRequest {
+  std::uint16_t baud = 0;
+  std::uint8_t parity = 0;
+  std::uint8_t data_bits = 0;
+  std::uint8_t stop_bits = 0;
+  friend bool operator==(const PortRequest&, const PortRequest&) = default;
+};
+std::optional<PortRequest> ParsePortArgument(std::string_view argument);
+
+class ScriptInterpreter {
+ public:
+  static constexpr std::size_t kMaxScripts = 8;
+  // A read takes at most this many characters; the rest of a longer line
+  // comes as the next line.
+  static constexpr std::size_t kLinePiece = 255;
+  // The status line's room; longer texts are cut there.
+  static constexpr std::size_t kStatusLongest = 127;
+
+  // `active` is the terminal's working copy of the serial settings and
+  // `terminal_settings` the program's terminal serial settings; PORT changes
+  // both.
+  ScriptInterpreter(TerminalHost& host, MessageService& messages, SerialPort& port,
+                    Capture& capture, SerialSettings& active, SerialSettings& terminal_settings)
+      : host_(host),
+        messages_(messages),
+        port_(port),
+        capture_(capture),
+        active_(active),
+        terminal_settings_(terminal_settings) {}
+
+  // No scripts, no wait, no pause, not automatic.
+  void Reset();
+
+  bool PushScript(const std::string& path);
+  bool PopScript();
+  void PopAllScripts();
+  void RunScript();
+  // Feeds a received chunk (already shown and captured) to the wait pattern.
+  void MatchReceived(std::string_view chunk);
+
+  bool has_script() const { return !stack_.empty(); }
+  bool waiting() const { return !pattern_.empty(); }
+  const std::string& pattern() const { return pattern_; }
+  bool input_paused() const { return input_paused_; }
+  bool auto_run() const { return auto_run_; }
+  void set_auto_run(bool auto_run) { auto_run_ = auto_run; }
+  void ClearWait() { pattern_.clear(); }
+
+ private:
+  struct OpenScript {
+    std::string path;
+    LineReader reader;
+  };
+
+  // Runs one command; true when the script must stop and wait.
+  bool Execute(const ScriptLine& line);
+  void SetStatus(std::string_view text);
+  void DoCapture(const std::string& argument);
+  void DoPort(const std::string& argument);
+
+  TerminalHost& host_;
+  MessageService& messages_;
+  SerialPort& port_;
+  Capture& capture_;
+  SerialSettings& active_;
+  SerialSettings& terminal_settings_;
+
+  std::vector<OpenScript> stack_;
+  std::string pattern_;
+  std::size_t matched_ = 0;
+  bool input_paused_ = false;
+  bool auto_run_ = false;
+};
+
+}  // namespace pellanor

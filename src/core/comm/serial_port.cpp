@@ -1,0 +1,111 @@
+#include "core/comm/serial_port.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace pellanor {
+
+std::string OpenFailureText(int code, std::string_view detail) {
+  std::string text = "Unable to open COM port!\n\n";
+  switch (code) {
+    case kOpenInvalidPort: text += "Selected COM port is invalid or not supported!"; break;
+    case kOpenInUse: text += "Selected COM port is in use by another device!"; break;
+    case kOpenNoMemory: text += "Cannot allocate memory for buffers!"; break;
+    case kOpenBadDefaults: text += "Invalid default parameters!"; break;
+    case kOpenUnavailable: text += "Hardware is locked or unavailable!"; break;
+    case kOpenBadByteSize: text += "Invalid data byte size!"; break;
+    case kOpenBadBaud: text += "Unsupported baud rate!"; break;
+    case kOpenNoPermission: text += "You have no permission to use the selected COM port!"; break;
+    default: break;
+  }
+  if (!detail.empty()) {
+    if (text.back() != '\n') text += "\n\n";
+    text += detail;
+  }
+  return text;
+}
+
+std::string ExpandCarets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '^' && i + 1 < text.size()) {
+      ++i;
+      out += static_cast<char>(static_cast<unsigned char>(text[i]) - 64);
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+long long LeadingInteger(std::string_view text) {
+  std::size_t p = 0;
+  while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  long long value = 0;
+  for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+    if (value > (LLONG_MAX - 9) / 10) {
+      value = LLONG_MAX;
+      break;
+    }
+    value = value * 10 + (text[p] - '0');
+  }
+  return negative ? -value : value;
+}
+
+bool SerialPort::Open(const SerialSettings& settings, MessageService& messages) {
+  const OpenResult result = device_.Open(settings.port, kPortQueueSize, kPortQueueSize);
+  if (result.ok()) return true;
+  device_.Close();
+  messages.Show(kErrorBox, OpenFailureText(result.code, result.detail), kMessageTitle);
+  return false;
+}
+
+void SerialPort::ShowFlags(const char* format, std::uint16_t flags) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned>(flags));
+  display_.DisplayText(text);
+}
+
+std::uint16_t SerialPort::WriteByte(std::uint8_t byte) {
+  if (device_.WriteByte(byte)) return 0;
+  const std::uint16_t flags = device_.ReadErrorFlags().flags;
+  if (flags != 0) ShowFlags("[TX%04X]", flags);
+  return flags;
+}
+
+void SerialPort::SendText(std::string_view text) {
+  for (const char c : text) {
+    if (c == '~') {
+      Delay(clock_, 1);
+    } else {
+      WriteByte(static_cast<std::uint8_t>(c));
+    }
+  }
+}
+
+int SerialPort::ReadChunk(char* buffer, int max, Capture& capture) {
+  int count = device_.Read(buffer, max);
+  if (count <= 0) {
+    count = -count;
+    // A device that keeps reporting errors must not hold the terminal here.
+    for (int guard = 0; guard < 16; ++guard) {
+      const std::uint16_t flags = device_.ReadErrorFlags().flags;
+      if (flags == 0) break;
+      ShowFlags("[RX%04X]", flags);
+    }
+  }
+  if (count > max) count = max;
+  if (count > 0) capture.Append(std::string_view(buffer, static_cast<std::size_t>(count)));
+  return count;
+}
+
+int SerialPort::ShowPendingErrors() {
+  const ErrorStatus status = device_.ReadErrorFlags();
+  if (status.flags != 0) ShowFlags("[RX%04X]", status.flags);
+  return status.receive_waiting;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,54 @@
+// What the terminal's logic needs of the terminal window: the status line,
+// the script name field, the enable state of the script commands, the
+// capture and connection indicators, posting a command to itself, the
+// display, beeps and the busy cursor. The desktop window implements it; the
+// tests record it.
+#pragma once
+
+#include <string_view>
+
+#include "core/comm/serial_port.h"
+
+namespace pellanor {
+
+// Command and control numbers of the terminal window.
+enum TerminalCommand : int {
+  kTermFont = 700,
+  kTermScriptName = 950,
+  kTermExecute = 951,
+  kTermCancel = 952,
+  kTermStatus = 953,
+  kTermCapture = 954,
+  kTermScriptEditor = 955,
+  kTermLoad = 956,
+  kTermEditScript = 957,
+  kTermDisplay = 958,
+  kTermConnect = 959,
+  kTermDisconnect = 961,
+  kTermCommunications = 962,
+  kTermExit = 963,
+  kTermContinue = 964,
+  kTermHangUp = 965,
+  kTermBrowse = 997,  // the script access dialog's Browse button
+};
+
+enum class BeepKind { kDefault, kExclamation };
+
+class TerminalHost : public TextSink {
+ public:
+  virtual void SetStatus(std::string_view text) = 0;
+  virtual void SetScriptName(std::string_view path) = 0;
+  virtual void EnableExecute(bool enabled) = 0;
+  virtual void EnableCancel(bool enabled) = 0;
+  // Capture button caption ("Capturing" / "Capture OFF") and the menu check.
+  virtual void ShowCapture(bool capturing) = 0;
+  // Connect caption, the caret, and which of Connect, Disconnect and Capture
+  // are enabled.
+  virtual void ShowConnected(bool connected) = 0;
+  // Queues a command; it runs after the current handler has returned.
+  virtual void PostCommand(int command) = 0;
+  virtual void Beep(BeepKind kind) = 0;
+  virtual void SetBusy(bool busy) = 0;
+};
+
+}  // namespace pellanor

@@ -1,0 +1,23 @@
+// How the retrieval flows reach the terminal: they hand over a script and the
+// choice of serial settings, and the terminal connects, runs it, disconnects
+// and closes. The desktop program implements this with its terminal window.
+#pragma once
+
+#include <string>
+
+namespace pellanor {
+
+// Which serial settings the terminal works with.
+enum class SerialSelector : int { kTerminal = 1, kHistory = 2, kDaily = 3 };
+
+class TerminalRunner {
+ public:
+  virtual ~TerminalRunner() = default;
+  // Runs `script_path` unattended and returns once the terminal has closed,
+  // with the capture file and the port closed. False only when the
+  // connection could not be made; an empty path opens an ordinary
+  // interactive terminal.
+  virtual bool RunTerminalScript(const std::string& script_path, SerialSelector selector) = 0;
+};
+
+}  // namespace pellanor

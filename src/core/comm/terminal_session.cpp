@@ -1,0 +1,187 @@
+#include "core/comm/terminal_session.h"
+
+#include "core/comm/modem.h"
+
+namespace pellanor {
+
+TerminalSession::TerminalSession(SerialDevice& device, Clock& clock, SettingsFile& settings,
+                                 MessageService& messages, TerminalHost& host,
+                                 std::string program_directory,
+                                 SerialSettings& terminal_settings)
+    : device_(device),
+      settings_(settings),
+      messages_(messages),
+      host_(host),
+      port_(device, clock, host),
+      capture_(std::move(program_directory)),
+      interpreter_(host, messages, port_, capture_, active_, terminal_settings) {}
+
+void TerminalSession::Open(const SerialSettings& active, std::string pending_script) {
+  interpreter_.Reset();
+  capture_.Reset();
+  active_ = active;
+  pending_script_ = std::move(pending_script);
+  connected_ = false;
+  ShowDisconnected();
+  host_.SetScriptName("");
+  host_.ShowCapture(false);
+}
+
+void TerminalSession::ShowDisconnected() {
+  host_.SetStatus("[DISCONNECTED]");
+  host_.ShowConnected(false);
+  host_.EnableExecute(false);
+  host_.EnableCancel(false);
+}
+
+bool TerminalSession::Connect() {
+  if (connected_) return true;
+  host_.SetBusy(true);
+  bool ok = port_.Open(active_, messages_);
+  if (ok && !port_.Configure(active_)) {
+    port_.Close();
+    ok = false;
+  }
+  if (ok && !CheckModemPresent(device_, settings_, messages_)) {
+    port_.Close();
+    ok = false;
+  }
+  if (ok) {
+    device_.Flush(PortQueue::kTransmit);
+    device_.Flush(PortQueue::kReceive);
+    connected_ = true;
+    device_.EnableDataNotification(true);
+    device_.SetDtr(true);
+    host_.ShowConnected(true);
+    SendModemInit(port_, settings_);
+  }
+  host_.SetBusy(false);
+  if (!ok) return false;
+
+  host_.SetStatus("[CONNECTED]");
+  interpreter_.ClearWait();
+  if (!pending_script_.empty() && interpreter_.PushScript(pending_script_)) {
+    pending_script_.clear();
+    interpreter_.set_auto_run(true);
+    interpreter_.RunScript();
+  }
+  return true;
+}
+
+void TerminalSession::Disconnect() {
+  if (!connected_) return;
+  device_.EnableDataNotification(false);
+  if (device_.IsOpen()) {
+    host_.SetBusy(true);
+    SendModemDisconnect(port_, settings_);
+    host_.SetBusy(false);
+  }
+  device_.SetDtr(false);
+  device_.Flush(PortQueue::kTransmit);
+  device_.Flush(PortQueue::kReceive);
+  connected_ = false;
+  host_.ShowConnected(false);
+  port_.Close();
+  // The scripts end before the status line is set: the end of the outermost
+  // script clears the status line, and a disconnected terminal must say so.
+  interpreter_.PopAllScripts();
+  ShowDisconnected();
+}
+
+void TerminalSession::DisconnectAndCloseCapture() {
+  if (!connected_) return;
+  Disconnect();
+  capture_.Off();
+  host_.ShowCapture(false);
+}
+
+void TerminalSession::Close() {
+  Disconnect();
+  interpreter_.PopAllScripts();
+  capture_.Off();
+  host_.ShowCapture(false);
+}
+
+void TerminalSession::DeviceLost() {
+  if (!connected_) return;
+  // The device has closed itself; the disconnect step skips the modem string
+  // and the capture ends here, so whatever was received so far is on disk.
+  Disconnect();
+  capture_.Off();
+  host_.ShowCapture(false);
+}
+
+bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
+  if (!connected_) return false;
+  char chunk[kChunkSize];
+  while (connected_) {
+    const int count = port_.ReadChunk(chunk, kChunkSize, capture_);
+    if (count > 0) {
+      const std::string_view text(chunk, static_cast<std::size_t>(count));
+      host_.DisplayText(text);
+      if (interpreter_.waiting()) interpreter_.MatchReceived(text);
+    }
+    if (count == 0 || should_yield()) break;
+  }
+  capture_.Flush();
+  if (!connected_ || !device_.IsOpen()) return false;
+  return port_.ShowPendingErrors() > 0;
+}
+
+void TerminalSession::ToggleCapture() {
+  if (capture_.on()) {
+    capture_.OffAndForget();
+    host_.ShowCapture(false);
+    return;
+  }
+  host_.ShowCapture(capture_.OnWithPath(DefaultCapturePath(capture_.program_directory()), false));
+}
+
+void TerminalSession::HangUp() {
+  if (connected_) {
+    host_.SetBusy(true);
+    ModemHangUp(port_, settings_);
+    host_.SetBusy(false);
+  }
+  interpreter_.PopAllScripts();
+  capture_.Off();
+  host_.ShowCapture(false);
+  if (connected_) host_.SetStatus("[CONNECTED]");
+}
+
+void TerminalSession::Execute() {
+  if (connected_) {
+    interpreter_.RunScript();
+    return;
+  }
+  messages_.Show(kErrorBox, "Establish connection before executing script!", kMessageTitle);
+}
+
+void TerminalSession::CancelScript() {
+  interpreter_.PopScript();
+  interpreter_.RunScript();
+}
+
+void TerminalSession::ContinueScript() {
+  if (interpreter_.input_paused()) interpreter_.RunScript();
+}
+
+bool TerminalSession::LoadScript(const std::string& path) {
+  interpreter_.PopAllScripts();
+  return interpreter_.PushScript(path);
+}
+
+void TerminalSession::ApplySettings(const SerialSettings& saved) {
+  active_ = saved;
+  if (connected_ && !port_.Configure(active_)) {
+    messages_.Show(kWarningBox, "Communication settings failed!", kMessageTitle);
+  }
+}
+
+void TerminalSession::TypeCharacter(char c) {
+  if (!connected_) return;
+  port_.WriteByte(static_cast<std::uint8_t>(c));
+  if (active_.local_echo != 0) host_.DisplayText(std::string_view(&c, 1));
+}
+
+}  // namespace pellanor

@@ -1,0 +1,87 @@
+// The terminal's logic without its window: the connect and disconnect steps,
+// the receive handler (chunks shown, captured and matched in order), the
+// Capture, Hang Up, Execute, Cancel and Continue commands, typed characters,
+// applying changed settings, and the end of a session whose device vanished.
+// The window calls these from its handlers and supplies the TerminalHost.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/comm/capture_file.h"
+#include "core/comm/clock.h"
+#include "core/comm/script_interpreter.h"
+#include "core/comm/serial_device.h"
+#include "core/comm/serial_port.h"
+#include "core/comm/terminal_host.h"
+#include "core/config/serial_settings.h"
+#include "core/config/settings_file.h"
+#include "core/util/messages.h"
+
+namespace pellanor {
+
+class TerminalSession {
+ public:
+  // `terminal_settings` is the program's terminal serial settings instance,
+  // which PORT and the Communication Settings dialog change.
+  TerminalSession(SerialDevice& device, Clock& clock, SettingsFile& settings,
+                  MessageService& messages, TerminalHost& host, std::string program_directory,
+                  SerialSettings& terminal_settings);
+
+  // A fresh terminal: `active` copied as the working settings, nothing
+  // running, capture off, the controls in the disconnected state.
+  // `pending_script` (may be empty) is run after the next successful connect.
+  void Open(const SerialSettings& active, std::string pending_script);
+
+  // The connect step and what follows it; false when it failed (nothing
+  // stays open then).
+  bool Connect();
+  // The disconnect step (only while connected).
+  void Disconnect();
+  // Commands 959 and 961 end with the capture file closed.
+  void DisconnectAndCloseCapture();
+  // Closing the window: disconnect, end the scripts, close the capture.
+  void Close();
+
+  // Reads chunks until none is waiting or `should_yield` says another event
+  // waits; true when received bytes are still queued afterwards.
+  bool Receive(const std::function<bool()>& should_yield);
+  // The device went away by itself: the session ends as a disconnect would,
+  // without talking to the vanished device.
+  void DeviceLost();
+
+  void ToggleCapture();
+  void HangUp();
+  void Execute();
+  void CancelScript();
+  void ContinueScript();
+  // Loads a script for Execute (the Load command): ends the running ones.
+  bool LoadScript(const std::string& path);
+  // Copies the settings saved by the Communication Settings dialog into the
+  // working copy and applies them to a connected port.
+  void ApplySettings(const SerialSettings& saved);
+  void TypeCharacter(char c);
+
+  bool connected() const { return connected_; }
+  const SerialSettings& active() const { return active_; }
+  const std::string& pending_script() const { return pending_script_; }
+  ScriptInterpreter& interpreter() { return interpreter_; }
+  Capture& capture() { return capture_; }
+  SerialPort& port() { return port_; }
+
+ private:
+  void ShowDisconnected();
+
+  SerialDevice& device_;
+  SettingsFile& settings_;
+  MessageService& messages_;
+  TerminalHost& host_;
+  SerialSettings active_;
+  SerialPort port_;
+  Capture capture_;
+  ScriptInterpreter interpreter_;
+  std::string pending_script_;
+  bool connected_ = false;
+};
+
+}  // namespace pellanor

@@ -1,0 +1,64 @@
+#include "core/config/access_settings.h"
+
+#include <climits>
+
+namespace pellanor {
+
+const settings::AccessKeys& AccessKeysOf(AccessKind kind) {
+  return kind == AccessKind::kDaily ? settings::kDaily : settings::kHistory;
+}
+
+long LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const int digit = text[i] - '0';
+    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind) {
+  const settings::AccessKeys& keys = AccessKeysOf(kind);
+  AccessSettings access;
+  access.method = static_cast<std::int16_t>(LeadingNumber(file.ReadSetting(keys.type)));
+  access.phone = file.ReadSetting(keys.phone);
+  access.user_id = file.ReadSetting(keys.id);
+  access.password = file.ReadSetting(keys.password);
+  access.capture = file.ReadSetting(keys.capture);
+  access.script = file.ReadSetting(keys.script);
+  // A missing key reads as "1"; a present but empty one as 0.
+  access.confirm = LeadingNumber(file.ReadSetting(keys.confirm)) != 0;
+  access.keep_files = LeadingNumber(file.ReadSetting(keys.keep_files)) != 0;
+  access.serial = LoadSerialSettings(file, keys.communications);
+  return access;
+}
+
+AllAccessSettings LoadAccessSettings(const SettingsFile& file) {
+  return {LoadAccessSettings(file, AccessKind::kDaily),
+          LoadAccessSettings(file, AccessKind::kHistory)};
+}
+
+bool SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method) {
+  return file.WriteSetting(AccessKeysOf(kind).type, std::to_string(method));
+}
+
+bool SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all) {
+  bool ok = true;
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    ok &= SaveSerialSettings(file, AccessKeysOf(kind).communications, all.Of(kind).serial);
+  }
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    const settings::AccessKeys& keys = AccessKeysOf(kind);
+    const AccessSettings& access = all.Of(kind);
+    ok &= file.WriteSetting(keys.phone, access.phone);
+    ok &= file.WriteSetting(keys.id, access.user_id);
+    ok &= file.WriteSetting(keys.password, access.password);
+  }
+  return ok;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,59 @@
+// How each kind of retrieval reaches its quotes: no method, the on-line
+// quote service (with its phone number, log-in and capture file), or the
+// user's own script; and the serial settings used while it runs. One set for
+// daily and one for historical retrieval, kept in memory for the whole run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/config/serial_settings.h"
+#include "core/config/settings_file.h"
+#include "core/config/settings_keys.h"
+
+namespace pellanor {
+
+enum class AccessMethod : std::int16_t { kNone = 0, kService = 1, kUserScript = 2 };
+
+// The kinds of retrieval as the terminal's settings selector names them.
+enum class AccessKind { kDaily = 3, kHistory = 2 };
+
+struct AccessSettings {
+  std::int16_t method = 0;
+  SerialSettings serial;
+  std::string phone;      // at most 63 characters
+  std::string user_id;    // at most 15
+  std::string password;   // at most 63
+  bool confirm = true;
+  bool keep_files = true;
+  std::string script;     // at most 195
+  std::string capture;    // at most 195
+  friend bool operator==(const AccessSettings&, const AccessSettings&) = default;
+};
+
+struct AllAccessSettings {
+  AccessSettings daily;
+  AccessSettings history;
+  AccessSettings& Of(AccessKind kind) { return kind == AccessKind::kDaily ? daily : history; }
+  const AccessSettings& Of(AccessKind kind) const {
+    return kind == AccessKind::kDaily ? daily : history;
+  }
+};
+
+const settings::AccessKeys& AccessKeysOf(AccessKind kind);
+
+// The number at the start of a text: blanks and tabs skipped, an optional
+// sign, then decimal digits up to the first other character; 0 without digits.
+long LeadingNumber(std::string_view text);
+
+AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind);
+AllAccessSettings LoadAccessSettings(const SettingsFile& file);
+
+// Writes the method of one kind ("Type").
+bool SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);
+
+// Writes "Communications", then "Phone", "ID" and "Password" of both kinds
+// from memory, as the service access dialog's OK does.
+bool SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all);
+
+}  // namespace pellanor

@@ -1,0 +1,117 @@
+#include "core/retrieval/basic_quotes.h"
+
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/dates.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+constexpr std::size_t kLongestVolume = 23;
+constexpr std::size_t kLongestPrice = 11;
+constexpr std::size_t kLongestLine = 255;
+
+std::string NumberField(std::string_view word, std::size_t longest) {
+  std::string field;
+  for (char c : word) {
+    if (c != ',') field.push_back(c);
+  }
+  if (field.size() > longest) field.resize(longest);
+  return field;
+}
+
+}  // namespace
+
+Quote ParseQuoteLine(std::string_view line) {
+  Quote quote;
+  quote.name = std::string(TrimmedView(line.substr(0, kQuoteNameColumns)));
+  std::string_view rest = line.size() > kQuoteNameColumns ? line.substr(kQuoteNameColumns) : "";
+  std::string_view words[4];
+  int count = 0;
+  while (count < 4) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    words[count++] = TrimmedView(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  quote.complete = count == 4;
+  quote.volume = NumberField(words[0], kLongestVolume);
+  quote.high = NumberField(words[1], kLongestPrice);
+  quote.low = NumberField(words[2], kLongestPrice);
+  quote.close = NumberField(words[3], kLongestPrice);
+  return quote;
+}
+
+std::optional<Quote> BasicQuotesReader::Next(OperativeDatePrompt& prompt) {
+  std::string raw;
+  while (phase_ != Phase::kDateCancelled && in_.ReadPiece(raw, kLongestLine)) {
+    const std::string_view line = TrimmedView(raw);
+    switch (phase_) {
+      case Phase::kSeekDate:
+        if (line == "DATE") phase_ = Phase::kDateNext;
+        break;
+      case Phase::kDateNext: {
+        const std::string offered(line.substr(0, kLongestOperativeDate));
+        if (auto date = prompt.AskOperativeDate(offered)) {
+          operative_date_ = std::move(*date);
+          phase_ = Phase::kReadQuotes;
+        } else {
+          phase_ = Phase::kDateCancelled;
+        }
+        break;
+      }
+      case Phase::kReadQuotes:
+        if (!in_table_) {
+          if (line.find("-----") != std::string_view::npos) in_table_ = true;
+        } else if (line.empty()) {
+          in_table_ = false;
+        } else {
+          return ParseQuoteLine(line);
+        }
+        break;
+      case Phase::kDateCancelled:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
+                             const Quote& quote) {
+  sequence = sequence.substr(0, kLongestDailySequence);
+  DateRecord date;
+  ParseDate(operative_date, '3', date);
+  std::string record;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const char c = sequence[i];
+    switch (FieldCodeOf(c)) {
+      case kDateField: {
+        const char next = i + 1 < sequence.size() ? sequence[i + 1] : '\0';
+        record += FormatDate(date, DateFormatChar(DateFormatAfterDateLetter(next)));
+        break;
+      }
+      case kVolumeField: record += quote.volume; break;
+      case kHighField: record += quote.high; break;
+      case kLowField: record += quote.low; break;
+      case kCloseField: record += quote.close; break;
+      case kOpenField:
+      case kOpenInterestField: record += '0'; break;
+      case kNoField: continue;
+    }
+    record += ',';
+  }
+  if (!record.empty()) record.pop_back();
+  return record;
+}
+
+std::string SessionCopyName(const std::string& capture_path, std::string_view time_stamp,
+                            char kind) {
+  const std::size_t slash = capture_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : capture_path.substr(0, slash + 1);
+  return dir + std::string(time_stamp.substr(0, 8)) + "." + std::string(time_stamp.substr(8, 2)) +
+         kind;
+}
+
+}  // namespace pellanor

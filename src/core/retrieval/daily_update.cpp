@@ -1,0 +1,147 @@
+#include "core/retrieval/daily_update.h"
+
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/text_copy.h"
+#include "core/retrieval/script_generator.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+constexpr std::size_t kSymbolLongest = 9;
+constexpr std::size_t kFileNameLongest = 95;
+
+TitledMessage Titled(std::string text, std::string_view title,
+                     BoxType box = {MessageIcon::kNone, MessageButtons::kOk}) {
+  return {box, std::move(text), std::string(title)};
+}
+
+// The data sequence line of an open price file: the second line when the
+// first is a record count.
+std::string SequenceOf(const PriceFile& file) {
+  std::string contents;
+  if (!file.ReadContents(contents)) return {};
+  LineReader in(contents);
+  return std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
+}
+
+}  // namespace
+
+DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
+                                       const std::vector<SymbolEntry>& symbols, bool confirm,
+                                       bool keep_files, const std::string& time_stamp,
+                                       OperativeDatePrompt& date_prompt,
+                                       MessageService& messages) {
+  DailyCaptureResult result;
+  auto capture = LineReader::Open(capture_path);
+  if (!capture) {
+    ShowMessage(messages, CannotOpenMessage(capture_path));
+    return result;
+  }
+  result.capture_opened = true;
+  BasicQuotesReader reader(*capture);
+  std::optional<Quote> declined;
+
+  for (SymbolEntry entry : symbols) {
+    entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
+    entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
+    SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}};
+
+    auto file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    if (!file) {
+      ShowMessage(messages, CannotOpenMessage(entry.file_name));
+      // The quote that pairs with this symbol goes with it, so it can never
+      // land in the next symbol's file.
+      if (!declined) reader.Next(date_prompt);
+      declined.reset();
+      outcome.kind = SymbolOutcome::kCannotOpen;
+      result.outcomes.push_back(std::move(outcome));
+      continue;
+    }
+    const std::string sequence = SequenceOf(*file);
+    std::optional<Quote> quote = declined ? std::move(declined) : reader.Next(date_prompt);
+    declined.reset();
+    if (reader.phase() == BasicQuotesReader::Phase::kDateCancelled) {
+      outcome.kind = SymbolOutcome::kDateCancelled;
+    } else if (!quote) {
+      outcome.kind = SymbolOutcome::kNoQuote;
+    } else if (!quote->complete) {
+      outcome.kind = SymbolOutcome::kIncomplete;
+    } else {
+      outcome.record = BuildDailyRecord(sequence, reader.operative_date(), *quote);
+      const bool yes =
+          !confirm ||
+          ShowTitled(messages,
+                     Titled(ComposeMessage("Update %s with data from '%s'?\n\nData: [%s]",
+                                           {entry.symbol, quote->name, outcome.record}, kLongestTitledMessage, kLongestTitledMessage),
+                            kDailyTitle, {MessageIcon::kNone, MessageButtons::kYesNo})) ==
+              MessageAnswer::kYes;
+      if (!yes) {
+        declined = std::move(quote);
+        outcome.kind = SymbolOutcome::kDeclined;
+      } else if (AppendRecord(*file, outcome.record)) {
+        outcome.kind = SymbolOutcome::kAppended;
+      } else {
+        ShowMessage(messages, CannotCreateMessage(entry.file_name));
+        outcome.kind = SymbolOutcome::kWriteFailed;
+      }
+    }
+    result.outcomes.push_back(std::move(outcome));
+  }
+  result.operative_date = reader.operative_date();
+  result.cancelled = reader.phase() == BasicQuotesReader::Phase::kDateCancelled;
+  capture.reset();
+  if (!result.cancelled && keep_files) {
+    result.session_copy = SessionCopyName(capture_path, time_stamp);
+    if (!CopyTextFile(capture_path, result.session_copy)) result.session_copy.clear();
+  }
+  return result;
+}
+
+void RunDailyUpdate(DailyUpdateContext& context) {
+  MessageService& messages = context.messages;
+  const AccessSettings& daily = context.access.daily;
+  if (ShowTitled(messages, Titled("Confirm you want to perform a 'Daily Update' at this time.",
+                                  kDailyTitle, kYesNoBox)) != MessageAnswer::kYes) {
+    return;
+  }
+  if (daily.method == static_cast<std::int16_t>(AccessMethod::kUserScript)) {
+    const bool ran = context.terminal.RunTerminalScript(daily.script, SerialSelector::kDaily);
+    ShowTitled(messages, Titled(ran ? "Script Processing Complete." : "Could not process script.",
+                                kDailyTitle));
+    return;
+  }
+  const std::vector<SymbolEntry> symbols = ReadSymbolList(context.settings, settings::kDailySymbols);
+  if (symbols.empty()) {
+    ShowTitled(messages,
+               Titled("No symbols have been specified for retrieval.\n\nSpecify the symbols you "
+                      "want to retrieve through the 'Daily Symbol List...' selection on the "
+                      "'Configure' menu.",
+                      kDailyNoSymbolsTitle, kWarningBox));
+    return;
+  }
+  if (daily.method == static_cast<std::int16_t>(AccessMethod::kNone)) {
+    if (context.open_manual_update) context.open_manual_update();
+    return;
+  }
+  if (daily.method != static_cast<std::int16_t>(AccessMethod::kService)) return;
+
+  const std::string capture = context.settings.ReadSetting(
+      settings::kDailyAccess, "Capture", "", settings::kCaptureLongestForRetrieval);
+  const std::string script = ProgramFile(context.paths, "DAILY.SCR");
+  if (auto error = GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
+    ShowTitled(messages, *error);
+    return;
+  }
+  if (!context.terminal.RunTerminalScript(script, SerialSelector::kDaily)) {
+    ShowTitled(messages, Titled("Could not perform daily update processing.", kDailyTitle));
+    return;
+  }
+  const DailyCaptureResult result =
+      ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files, context.time_stamp(),
+                          context.date_prompt, messages);
+  if (!result.capture_opened || result.cancelled) return;
+  ShowTitled(messages, Titled("Retrieval and processing complete.", kDailyTitle));
+}
+
+}  // namespace pellanor

@@ -1,0 +1,74 @@
+// The daily update: generate the daily script, run it in the terminal, then
+// read the captured quotes and append one record per symbol of the daily
+// list to its price file, in that file's own data sequence.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/comm/terminal_runner.h"
+#include "core/config/access_settings.h"
+#include "core/config/settings_file.h"
+#include "core/config/symbol_list.h"
+#include "core/retrieval/basic_quotes.h"
+#include "core/retrieval/retrieval_prompts.h"
+#include "core/util/messages.h"
+#include "core/util/program_paths.h"
+
+namespace pellanor {
+
+inline constexpr char kDailyTitle[] = "BASICQUOTES Data Retrieval";
+inline constexpr char kDailyNoSymbolsTitle[] = "Daily Data Update";
+
+// What became of one symbol of the list.
+struct SymbolOutcome {
+  enum Kind {
+    kAppended,      // `record` was appended
+    kDeclined,      // the user said no; the quote went on to the next symbol
+    kNoQuote,       // the capture held no quote for it
+    kIncomplete,    // its quote line had fewer than four numbers
+    kCannotOpen,    // its price file could not be opened; its quote was passed over
+    kWriteFailed,   // the append failed; the file is as it was
+    kDateCancelled  // the operative date was cancelled
+  };
+  std::string symbol;
+  std::string file_name;
+  Kind kind = kNoQuote;
+  std::string record;
+};
+
+struct DailyCaptureResult {
+  bool capture_opened = false;
+  bool cancelled = false;
+  std::string operative_date;
+  std::vector<SymbolOutcome> outcomes;
+  std::string session_copy;  // empty when none was made
+};
+
+// Reads the capture and updates the price files of `symbols`. With `confirm`
+// every append is asked first through `messages`; message 1 is shown for a
+// price file that cannot be opened. With `keep_files` a session copy named
+// from `time_stamp` is made beside the capture (not after a cancelled date).
+DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
+                                       const std::vector<SymbolEntry>& symbols, bool confirm,
+                                       bool keep_files, const std::string& time_stamp,
+                                       OperativeDatePrompt& date_prompt, MessageService& messages);
+
+// Everything the daily update command needs from the program.
+struct DailyUpdateContext {
+  const ProgramPaths& paths;
+  const SettingsFile& settings;
+  const AllAccessSettings& access;
+  TerminalRunner& terminal;
+  OperativeDatePrompt& date_prompt;
+  MessageService& messages;
+  std::function<void()> open_manual_update;
+  std::function<std::string()> time_stamp;
+};
+
+// The whole command, from its confirmation to "Retrieval and processing
+// complete."
+void RunDailyUpdate(DailyUpdateContext& context);
+
+}  // namespace pellanor

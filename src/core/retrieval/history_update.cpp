@@ -1,0 +1,135 @@
+#include "core/retrieval/history_update.h"
+
+#include "core/config/symbol_list.h"
+#include "core/pricedata/date_order.h"
+#include "core/pricedata/dates.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+constexpr std::size_t kParamLongest = 15;
+
+TitledMessage Plain(std::string text) {
+  return {{MessageIcon::kNone, MessageButtons::kOk}, std::move(text), kHistoryTitle};
+}
+
+DateRecord Yymmdd(const std::string& text) {
+  DateRecord date;
+  ParseDate(text, '3', date);
+  return date;
+}
+
+bool ValidYymmdd(const std::string& text) {
+  if (text.empty()) return false;
+  DateRecord date;
+  ParseDate(text, '3', date);
+  return IsValidDate(date);
+}
+
+}  // namespace
+
+HistoryParams LoadHistoryParams(const SettingsFile& settings) {
+  HistoryParams params;
+  params.frequency = static_cast<int>(LeadingNumber(settings.ReadSetting(settings::kHistoryFrequency)));
+  const std::string range = settings.ReadSetting(settings::kHistoryRange);
+  if (range.empty()) return params;
+  // Empty parts between commas keep their place here: "0,930101," has an
+  // empty end date.
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = range.find(',', start);
+    parts.push_back(range.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  params.selection = static_cast<int>(LeadingNumber(parts[0]));
+  if (params.selection != 0) {
+    params.count = parts.size() > 1 ? parts[1] : "";
+  } else {
+    params.from = parts.size() > 1 ? parts[1] : "";
+    params.to = parts.size() > 2 ? parts[2] : "";
+  }
+  return params;
+}
+
+std::optional<TitledMessage> SaveHistoryParams(SettingsFile& settings, HistoryParams params) {
+  std::string range;
+  if (params.selection == 0) {
+    const std::string from(TrimmedView(std::string_view(params.from).substr(0, kParamLongest)));
+    const std::string to(TrimmedView(std::string_view(params.to).substr(0, kParamLongest)));
+    if (!ValidYymmdd(from)) {
+      return TitledMessage{kErrorBox, "Beginning date is invalid and must be entered!",
+                           kDateEntryErrorTitle};
+    }
+    // Dates are compared by their place in time, so a range may run from
+    // 991201 into 000131.
+    if (!to.empty() && (!ValidYymmdd(to) || CompareDates(Yymmdd(from), Yymmdd(to)) > 0)) {
+      return TitledMessage{kErrorBox, "Ending date is invalid and must follow the beginning date!",
+                           kDateEntryErrorTitle};
+    }
+    range = "0," + from + "," + to;
+  } else {
+    range = "1," + std::string(TrimmedView(std::string_view(params.count).substr(0, kParamLongest)));
+  }
+  settings.WriteSetting(settings::kHistoryFrequency, std::to_string(params.frequency));
+  settings.WriteSetting(settings::kHistoryRange, range);
+  return std::nullopt;
+}
+
+void RunHistoricalRetrieval(HistoryContext& context) {
+  const AccessSettings& history = context.access.history;
+  switch (static_cast<AccessMethod>(history.method)) {
+    case AccessMethod::kNone:
+      ShowTitled(context.messages,
+                 {kWarningBox,
+                  "A data access method has not yet been selected.\n\nSelect an access method "
+                  "through the 'Data Access...' selection on the 'Configure' menu.",
+                  kHistoryTitle});
+      return;
+    case AccessMethod::kUserScript: {
+      const bool ran = context.terminal.RunTerminalScript(history.script, SerialSelector::kHistory);
+      ShowTitled(context.messages,
+                 Plain(ran ? "Script Processing Complete." : "Could not process script."));
+      return;
+    }
+    case AccessMethod::kService:
+      if (context.open_history_dialog) context.open_history_dialog();
+      return;
+  }
+}
+
+std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context) {
+  const std::vector<SymbolEntry> symbols =
+      ReadSymbolList(context.settings, settings::kHistorySymbols);
+  if (symbols.empty()) {
+    ShowTitled(context.messages,
+               {kWarningBox,
+                "No symbols have been specified for retrieval.\n\nIdentify the symbols you want "
+                "to retrieve by selecting the 'Symbol List...' button.",
+                kHistoryTitle});
+    return std::nullopt;
+  }
+  const std::string capture = context.settings.ReadSetting(
+      settings::kHistoryAccess, "Capture", "", settings::kCaptureLongestForRetrieval);
+  if (context.access.history.method != static_cast<std::int16_t>(AccessMethod::kService)) {
+    return std::nullopt;
+  }
+  const std::string script = ProgramFile(context.paths, "HISTORY.SCR");
+  if (auto error = GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
+    ShowTitled(context.messages, *error);
+    return std::nullopt;
+  }
+  if (!context.terminal.RunTerminalScript(script, SerialSelector::kHistory)) {
+    ShowTitled(context.messages, Plain("Could not perform historical data processing."));
+    return std::nullopt;
+  }
+  HistoryMergeResult result =
+      MergeHistoryCapture(capture, symbols, context.access.history.confirm,
+                          context.access.history.keep_files, context.time_stamp(), context.messages);
+  if (result.capture_opened) ShowTitled(context.messages, Plain("Retrieval and processing complete."));
+  return result;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,205 @@
+#include "core/retrieval/mqint.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/pricedata/merge_form.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/prices.h"
+#include "core/pricedata/sort_list.h"
+#include "core/pricedata/text_copy.h"
+#include "core/retrieval/basic_quotes.h"
+#include "core/retrieval/script_generator.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+constexpr std::size_t kLongestLine = 255;
+constexpr std::size_t kLongestSymbol = 31;
+constexpr std::size_t kLongestDate = 13;
+constexpr std::size_t kLongestNumber = 11;
+constexpr std::size_t kLongestFactor = 7;
+constexpr std::size_t kLongestHistorySequence = 31;
+
+std::string Cut(std::string_view text, std::size_t longest) {
+  return std::string(text.substr(0, longest));
+}
+
+std::string ThreeDecimals(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%01.3f", value);
+  return buffer;
+}
+
+// One symbol's merge: the file's records and its quotes in the sort list.
+class SymbolMerge {
+ public:
+  SymbolMerge(PriceFile file, SortList& list) : file_(std::move(file)), list_(list) {
+    std::string contents;
+    file_->ReadContents(contents);
+    LineReader in(contents);
+    sequence_ = Cut(TrimmedView(ReadPlainPriceFileHead(in).sequence), kLongestHistorySequence);
+    list_.Reset();
+    std::string line;
+    std::string common;
+    while (ReadMeaningfulLine(in, line)) {
+      ToCommonForm(line, sequence_, common);
+      list_.Add(common);
+    }
+  }
+
+  void Add(const MqintQuote& quote) {
+    list_.Add(MqintCommonLine(quote));
+    ++quotes_;
+  }
+  std::size_t quotes() const { return quotes_; }
+
+  // Writes the merged records back, in date order, without a count line.
+  std::optional<Message> WriteBack() {
+    const std::string path = file_->path();
+    // Our own hold on the file must go before it can be replaced.
+    file_.reset();
+    std::vector<std::string> records;
+    records.reserve(list_.Count());
+    std::string line;
+    for (std::size_t i = 0; i < list_.Count(); ++i) {
+      FromCommonForm(list_.At(i), sequence_, ',', line);
+      records.push_back(line);
+    }
+    return SavePriceFile(path, records, sequence_, /*with_count=*/false);
+  }
+
+ private:
+  std::optional<PriceFile> file_;
+  SortList& list_;
+  std::string sequence_;
+  std::size_t quotes_ = 0;
+};
+
+}  // namespace
+
+std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol) {
+  std::vector<std::string_view> words;
+  while (words.size() < 5) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const std::size_t end = std::min(line.find(' '), line.size());
+    words.push_back(TrimmedView(line.substr(0, end)));
+    line.remove_prefix(end);
+  }
+  if (words.size() < 5) return std::nullopt;
+  MqintQuote quote;
+  quote.symbol = symbol;
+  quote.date = Cut(words[0], kLongestDate);
+  quote.volume = Cut(words[1], kLongestNumber);
+  quote.high = Cut(words[2], kLongestNumber);
+  const double high = ParsePrice(words[2]);
+  quote.low = ThreeDecimals(high - ParsePrice(words[3]));
+  quote.close = ThreeDecimals(high - ParsePrice(words[4]));
+  return quote;
+}
+
+std::optional<MqintQuote> MqintReader::Next() {
+  std::string raw;
+  std::optional<std::string> factor;
+  while (in_.ReadPiece(raw, kLongestLine)) {
+    const std::string_view line = TrimmedView(raw);
+    if (!line.empty() && line.front() == ':') {
+      symbol_ = Cut(ParseSymbolEntry(line.substr(1)).symbol, kLongestSymbol);
+      continue;
+    }
+    if (symbol_.empty()) continue;
+    if (!line.empty() && line.front() == 'S') {
+      factor = Cut(line.substr(1), kLongestFactor);
+      continue;
+    }
+    auto quote = ParseMqintLine(line, symbol_);
+    if (!quote) continue;
+    if (factor) {
+      ShowTitled(messages_,
+                 {{MessageIcon::kInformation, MessageButtons::kOk},
+                  ComposeMessage("A split/div adjustment for '%s' has occurred in the data.\n\n"
+                                 "Existing historical data prior to '%s' may need to be adjusted "
+                                 "by the factor '%s'.  Please make a note of this.",
+                                 {symbol_, quote->date, *factor}, kLongestTitledMessage, kLongestTitledMessage),
+                  kHistoryUpdateTitle});
+    }
+    return quote;
+  }
+  return std::nullopt;
+}
+
+std::string MqintCommonLine(const MqintQuote& quote) {
+  return quote.date + "," + quote.volume + ",0," + quote.high + "," + quote.low + "," +
+         quote.close + ",0";
+}
+
+HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
+                                       const std::vector<SymbolEntry>& symbols, bool confirm,
+                                       bool keep_files, const std::string& time_stamp,
+                                       MessageService& messages) {
+  HistoryMergeResult result;
+  auto capture = LineReader::Open(capture_path);
+  if (!capture) {
+    ShowMessage(messages, CannotOpenMessage(capture_path));
+    return result;
+  }
+  result.capture_opened = true;
+  SortList list;
+  MqintReader reader(*capture, messages);
+  std::optional<SymbolMerge> merge;
+  std::optional<std::string> previous;
+
+  auto finish = [&] {
+    if (!merge) return;
+    HistoryOutcome& outcome = result.outcomes.back();
+    outcome.quotes = merge->quotes();
+    if (auto error = merge->WriteBack()) {
+      ShowMessage(messages, *error);
+      outcome.kind = HistoryOutcome::kWriteFailed;
+    }
+    merge.reset();
+  };
+
+  while (auto quote = reader.Next()) {
+    if (!previous || quote->symbol != *previous) {
+      finish();
+      previous = quote->symbol;
+      const auto entry = std::find_if(symbols.begin(), symbols.end(), [&](const SymbolEntry& e) {
+        return e.symbol == quote->symbol;
+      });
+      HistoryOutcome outcome{quote->symbol, {}, HistoryOutcome::kNotInList, 0};
+      if (entry != symbols.end()) {
+        outcome.file_name = entry->file_name;
+        const bool yes =
+            !confirm ||
+            ShowTitled(messages, {kYesNoBox,
+                                  ComposeMessage("Do you want to update your historical data for %s?",
+                                                 {quote->symbol}, kLongestTitledMessage, kLongestTitledMessage),
+                                  kHistoryUpdateTitle}) == MessageAnswer::kYes;
+        if (!yes) {
+          outcome.kind = HistoryOutcome::kDeclined;
+        } else if (auto file = PriceFile::Open(entry->file_name, PriceFileAccess::kUpdate)) {
+          outcome.kind = HistoryOutcome::kMerged;
+          merge.emplace(std::move(*file), list);
+        } else {
+          ShowMessage(messages, CannotOpenMessage(entry->file_name));
+          outcome.kind = HistoryOutcome::kCannotOpen;
+        }
+      }
+      result.outcomes.push_back(std::move(outcome));
+    }
+    if (merge) merge->Add(*quote);
+  }
+  finish();
+  capture.reset();
+  if (keep_files) {
+    result.session_copy = SessionCopyName(capture_path, time_stamp);
+    if (!CopyTextFile(capture_path, result.session_copy)) result.session_copy.clear();
+  }
+  return result;
+}
+
+}  // namespace pellanor

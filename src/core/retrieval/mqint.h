@@ -1,0 +1,77 @@
+// Historical quotes out of a captured quote-service session, and their merge
+// into the price files. A capture holds ":SYMBOL" lines, each followed by
+// its quote lines (date, volume, high, and the distances of the low and the
+// close below the high) and "S<factor>" lines where a split or dividend
+// happened.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config/symbol_list.h"
+#include "core/util/line_reader.h"
+#include "core/util/messages.h"
+
+namespace pellanor {
+
+inline constexpr char kHistoryUpdateTitle[] = "MQINT Historical Update";
+
+struct MqintQuote {
+  std::string symbol;
+  std::string date, volume, high, low, close;
+  friend bool operator==(const MqintQuote&, const MqintQuote&) = default;
+};
+
+// The quote a quote line makes; nothing for a line with fewer than five
+// words, which cannot give a low and a close.
+std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol);
+
+class MqintReader {
+ public:
+  MqintReader(LineReader& in, MessageService& messages) : in_(in), messages_(messages) {}
+
+  // The next quote of a symbol section. A split line before it is told to
+  // the user (it changes no data).
+  std::optional<MqintQuote> Next();
+
+ private:
+  LineReader& in_;
+  MessageService& messages_;
+  std::string symbol_;
+};
+
+// The common merge form of a quote: date, volume, open, high, low, close,
+// open interest, with no open or open interest (0).
+std::string MqintCommonLine(const MqintQuote& quote);
+
+// What became of one symbol section of the capture.
+struct HistoryOutcome {
+  enum Kind {
+    kMerged,        // `quotes` merged; the file was written back
+    kNotInList,     // the symbol is not in the historical list
+    kDeclined,      // the user said no
+    kCannotOpen,    // message 1: the file could not be opened
+    kWriteFailed,   // message 3: the file could not be written; it is as it was
+  };
+  std::string symbol;
+  std::string file_name;
+  Kind kind = kMerged;
+  std::size_t quotes = 0;
+};
+
+struct HistoryMergeResult {
+  bool capture_opened = false;
+  std::vector<HistoryOutcome> outcomes;
+  std::string session_copy;
+};
+
+// Merges every symbol section of the capture into the price file of that
+// symbol in `symbols`, in date order, keeping every field of the existing
+// records. With `confirm` each symbol is asked first.
+HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
+                                       const std::vector<SymbolEntry>& symbols, bool confirm,
+                                       bool keep_files, const std::string& time_stamp,
+                                       MessageService& messages);
+
+}  // namespace pellanor

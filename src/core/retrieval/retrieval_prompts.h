@@ -1,0 +1,20 @@
+// What the retrieval flows ask of the user besides message boxes: the
+// operative date of a daily update and the history parameters. The desktop
+// program answers with dialogs, the command-line tool from its options, the
+// tests from a script.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pellanor {
+
+class OperativeDatePrompt {
+ public:
+  virtual ~OperativeDatePrompt() = default;
+  // Asks for the trading date of the quotes, offering `default_date`; the
+  // typed date (YYMMDD, already checked), or nothing when the user cancels.
+  virtual std::optional<std::string> AskOperativeDate(const std::string& default_date) = 0;
+};
+
+}  // namespace pellanor

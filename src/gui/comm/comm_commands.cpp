@@ -1,0 +1,59 @@
+#include "gui/comm/comm_commands.h"
+
+#include "core/config/settings_keys.h"
+#include "gui/app/application.h"
+#include "gui/app/commands.h"
+#include "gui/app/main_window.h"
+#include "gui/app/run_dialog.h"
+#include "gui/comm/script_chooser.h"
+#include "gui/config/modem_dlg.h"
+#include "gui/platform/qt_clock.h"
+#include "gui/platform/qt_serial_device.h"
+
+namespace pellanor::gui {
+
+TerminalWindowRunner::TerminalWindowRunner(QWidget* owner, AppServices& services)
+    : owner_(owner), services_(services) {}
+
+TerminalWindowRunner::~TerminalWindowRunner() = default;
+
+bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
+                                             SerialSelector selector) {
+  if (services_.settings == nullptr) return false;
+  // The devices are made at the first use, when the settings file is known.
+  if (!device_) {
+    device_ = std::make_unique<MappedSerialDevice>(*services_.settings);
+    clock_ = std::make_unique<QtClock>();
+    context_.settings = services_.settings.get();
+    context_.messages = &services_.messages;
+    context_.program_directory = services_.paths.directory;
+    context_.terminal_settings = &services_.terminal_serial;
+    context_.device = device_.get();
+    context_.clock = clock_.get();
+    context_.access_settings = [this](SerialSelector which) {
+      const settings::AccessKeys& keys =
+          which == SerialSelector::kDaily ? settings::kDaily : settings::kHistory;
+      return LoadSerialSettings(*services_.settings, keys.communications);
+    };
+  }
+  return RunDialog<TTYTerminal>(owner_, selector, context_, script_path) == QDialog::Accepted;
+}
+
+void TerminalWindowRunner::OpenTerminal() { RunTerminalScript({}, SerialSelector::kTerminal); }
+
+void InstallCommCommands(MainWindow& window, AppServices& services) {
+  auto runner = std::make_unique<TerminalWindowRunner>(&window, services);
+  TerminalWindowRunner* terminal = runner.get();
+  services.terminal = std::move(runner);
+  window.SetCommandHandler(kCmdTerminal, [terminal] { terminal->OpenTerminal(); });
+  window.SetCommandHandler(kCmdModem, [&window, &services] {
+    if (services.settings) RunDialog<ModemDlg>(&window, *services.settings);
+  });
+  window.SetCommandHandler(kCmdScriptEditor, [&window, &services] {
+    if (services.settings) {
+      ChooseScriptFile(&window, kCmdScriptEditor, *services.settings, services.messages);
+    }
+  });
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,43 @@
+// The main window's commands of the terminal family: Terminal! (1012),
+// Modem… (3008) and Script Editor… (955), and the terminal the retrieval
+// flows run their scripts in.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/comm/terminal_runner.h"
+#include "gui/comm/tty_terminal.h"
+
+class QWidget;
+
+namespace pellanor::gui {
+
+class MainWindow;
+struct AppServices;
+
+// Runs the terminal window over the program's serial devices and clock.
+class TerminalWindowRunner : public TerminalRunner {
+ public:
+  TerminalWindowRunner(QWidget* owner, AppServices& services);
+  ~TerminalWindowRunner() override;
+
+  bool RunTerminalScript(const std::string& script_path, SerialSelector selector) override;
+  // The interactive terminal of the Terminal! command.
+  void OpenTerminal();
+
+  TerminalContext& context() { return context_; }
+
+ private:
+  QWidget* owner_;
+  AppServices& services_;
+  std::unique_ptr<SerialDevice> device_;
+  std::unique_ptr<Clock> clock_;
+  TerminalContext context_;
+};
+
+// Installs the handlers of 1012, 3008 and 955 and puts the terminal runner
+// into `services`.
+void InstallCommCommands(MainWindow& window, AppServices& services);
+
+}  // namespace pellanor::gui

@@ -1,0 +1,112 @@
+// The terminal window: the user connects to the modem, types, captures the
+// session and loads, runs and edits scripts; the retrieval flows run it
+// unattended through RunTerminalScript. The logic lives in TerminalSession;
+// this window supplies its controls, its menu, the display, the posted
+// commands and the turn-taking between received data and everything else.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/comm/clock.h"
+#include "core/comm/serial_device.h"
+#include "core/comm/terminal_host.h"
+#include "core/comm/terminal_runner.h"
+#include "core/comm/terminal_session.h"
+#include "core/config/serial_settings.h"
+#include "core/config/settings_file.h"
+#include "core/util/messages.h"
+
+class QAction;
+class QMenuBar;
+
+namespace Ui {
+class TTYTerminal;
+}
+
+namespace pellanor::gui {
+
+class TTYDisplay;
+
+// What the terminal works with; it outlives every terminal window.
+struct TerminalContext {
+  SettingsFile* settings = nullptr;
+  MessageService* messages = nullptr;
+  std::string program_directory;
+  SerialSettings* terminal_settings = nullptr;  // "Communications" "Standard" in memory
+  SerialDevice* device = nullptr;
+  Clock* clock = nullptr;
+  // The serial settings a selector names (2 historical, 3 daily access).
+  std::function<SerialSettings(SerialSelector)> access_settings;
+};
+
+class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::Listener {
+  Q_OBJECT
+ public:
+  // Opens with the serial settings `selector` names; a `pending_script`
+  // connects at once and runs it.
+  TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContext& context,
+              const std::string& pending_script = {});
+  ~TTYTerminal() override;
+
+  // Runs a command as its button, menu item or key would.
+  void Dispatch(int command);
+  QAction* CommandAction(int command) const;
+  TTYDisplay* display() const;
+  TerminalSession& session() { return *session_; }
+
+  // The smallest size the window can take with the current font.
+  QSize MinimumWindowSize() const;
+
+  // TerminalHost.
+  void DisplayText(std::string_view bytes) override;
+  void SetStatus(std::string_view text) override;
+  void SetScriptName(std::string_view path) override;
+  void EnableExecute(bool enabled) override;
+  void EnableCancel(bool enabled) override;
+  void ShowCapture(bool capturing) override;
+  void ShowConnected(bool connected) override;
+  void PostCommand(int command) override;
+  void Beep(BeepKind kind) override;
+  void SetBusy(bool busy) override;
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // SerialDevice::Listener.
+  void DataArrived() override;
+  void DeviceLost() override;
+
+  void BuildMenu();
+  QAction* AddCommand(QMenu* menu, const QString& text, int command);
+  void SetEnabled(int command, bool enabled);
+  void ScheduleReceive();
+  void ReceivePass();
+  void RunLater(std::function<void()> step);
+  void Connect();
+  void ChooseFont();
+  void Communications();
+  void RestorePlacement();
+  void SavePlacement();
+  void Finish(bool result);
+
+  std::unique_ptr<Ui::TTYTerminal> ui_;
+  TerminalContext& context_;
+  std::unique_ptr<TerminalSession> session_;
+  QMenuBar* menu_bar_ = nullptr;
+  std::map<int, QAction*> actions_;
+  int depth_ = 0;  // handlers running now (a wait or a box inside one counts)
+  bool receive_queued_ = false;
+  bool ready_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace pellanor::gui

@@ -1,0 +1,411 @@
+// The script language and the terminal's logic, against a fake line, a fake
+// clock and a recording window.
+#include "core/comm/script_interpreter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "comm_fakes.h"
+#include "core/comm/terminal_session.h"
+#include "core/util/atomic_file.h"
+#include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n";
+  }
+
+  std::string Script(const std::string& name, const std::string& text) {
+    const std::string path = dir_.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string FileText(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+  }
+  // Connects and runs `text` as the automatic script.
+  void Run(const std::string& text) {
+    session_.Open(SerialSettings{}, Script("run.scr", text));
+    ASSERT_TRUE(session_.Connect());
+  }
+  // The other side sends `bytes`, each string a chunk of its own.
+  void Receive(std::initializer_list<std::string_view> chunks) {
+    for (std::string_view chunk : chunks) {
+      device_.Arrive(chunk);
+      session_.Receive([] { return false; });
+    }
+  }
+  std::string SentSinceConnect() const { return device_.sent.substr(1); }  // after Init's CR
+
+  test::TempDir dir_;
+  SettingsFile settings_{dir_.File("p.INI")};
+  std::string transcript_;
+  test::FakeSerialDevice device_{&transcript_};
+  test::FakeClock clock_{&transcript_};
+  test::FakeTerminalHost host_;
+  test::ScriptedMessages messages_;
+  SerialSettings terminal_settings_;
+  TerminalSession session_{device_, clock_,    settings_,        messages_,
+                           host_,   dir_.path().string(), terminal_settings_};
+  ScriptInterpreter& interpreter_ = session_.interpreter();
+};
+
+TEST(ScriptLineTest, SplitsCommandWordAndArgument) {
+  struct Case {
+    const char* line;
+    char command;
+    std::string argument;
+  };
+  const Case cases[] = {
+      {"send ATZ^M", 'S', "ATZ\r"},
+      {"S ATZ^M", 'S', "ATZ\r"},
+      {"  WAIT   Ready:  \r\n", 'W', "Ready:"},
+      {"capture n", 'C', "n"},
+      {"e", 'E', ""},
+      {"SEND\tX", 0, ""},  // a tab does not separate
+      {"; SEND X", 0, ""},
+      {"   ", 0, ""},
+      {"SENDX hi", 0, ""},
+      {"X hi", 0, ""},
+      {"quit now", 'Q', "now"},
+      {"Port 2400,N,8,1", 'R', "2400,N,8,1"},
+      {"U ~", 'U', "~"},
+  };
+  for (const Case& c : cases) {
+    const ScriptLine parsed = ParseScriptLine(c.line);
+    EXPECT_EQ(parsed.command, c.command) << c.line;
+    EXPECT_EQ(parsed.argument, c.argument) << c.line;
+  }
+}
+
+TEST(ScriptLineTest, PortArgumentTable) {
+  struct Case {
+    const char* argument;
+    std::optional<PortRequest> request;
+  };
+  const Case cases[] = {
+      {"2400,e,7,1", PortRequest{kBaud2400, kParityEven, 7, kStopBits1}},
+      {"96,N,8,2", PortRequest{kBaud9600, kParityNone, 8, kStopBits2}},
+      {"14,s,5,1", PortRequest{kBaud14400, kParitySpace, 5, kStopBits1}},
+      {"2400,N,8,1.5", PortRequest{kBaud2400, kParityNone, 8, kStopBits1}},
+      {"19200,M,6,1", PortRequest{kBaud19200, kParityMark, 6, kStopBits1}},
+      {"38400,N,8,1", std::nullopt},
+      {"2400,N,8,3", std::nullopt},
+      {"2400,X,8,1", std::nullopt},
+      {"2400,N,9,1", std::nullopt},
+      {"2400,N,8", std::nullopt},
+      {"2400, N,8,1", std::nullopt},  // %c takes the blank
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParsePortArgument(c.argument), c.request) << c.argument;
+}
+
+TEST_F(ScriptTest, ConnectAndDisconnectStepsRunInOrder) {
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n[Modem]\nInit=ATZ\nDisconnect=ATH\n";
+  session_.Open(SerialSettings{}, "");
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+  ASSERT_TRUE(session_.Connect());
+  EXPECT_EQ(device_.calls, (std::vector<std::string>{"Open 1 8192 8192", "Configure", "Flush 0",
+                                                      "Flush 1", "Notify 1", "Dtr 1"}));
+  EXPECT_EQ(transcript_, "ATZ\r<1025>");
+  EXPECT_TRUE(host_.connected);
+  EXPECT_EQ(host_.status, "[CONNECTED]");
+  EXPECT_EQ(host_.busy_depth, 0);
+  device_.calls.clear();
+  session_.DisconnectAndCloseCapture();
+  EXPECT_EQ(device_.calls,
+            (std::vector<std::string>{"Notify 0", "Dtr 0", "Flush 0", "Flush 1", "Close"}));
+  EXPECT_EQ(transcript_, "ATZ\r<1025>ATH\r<2050>");
+  EXPECT_FALSE(host_.connected);
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+}
+
+TEST_F(ScriptTest, FailedConnectLeavesNothingOpenAndKeepsThePendingScript) {
+  device_.configure_ok = false;
+  session_.Open(SerialSettings{}, Script("a.scr", "ECHO x\n"));
+  EXPECT_FALSE(session_.Connect());
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_TRUE(messages_.shown().empty());  // a rejected configuration says nothing
+  EXPECT_FALSE(session_.pending_script().empty());
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+
+  device_.configure_ok = true;
+  std::ofstream(settings_.path()) << "";  // no override, no modem: the user cancels
+  messages_.Answer(MessageAnswer::kCancel);
+  EXPECT_FALSE(session_.Connect());
+  EXPECT_FALSE(device_.IsOpen());
+  EXPECT_EQ(device_.calls.back(), "Close");
+}
+
+TEST_F(ScriptTest, SendWaitsForItsEchoWithoutTrailingControls) {
+  Run("send ATZ^M\nS AT&F^M\nSEND ^M\nOUT ATDT~5^M\nECHO done\n");
+  EXPECT_EQ(SentSinceConnect(), "ATZ\r");
+  EXPECT_EQ(host_.status, "[WAIT] ATZ");
+  Receive({"AT", "Z\r\n"});
+  EXPECT_EQ(SentSinceConnect(), "ATZ\rAT&F\r");
+  Receive({"AT&F\r\nOK\r\n"});
+  // "SEND ^M" waits for nothing; OUT never waits; the tilde pauses.
+  EXPECT_EQ(SentSinceConnect(), "ATZ\rAT&F\r\rATDT5\r");
+  EXPECT_NE(transcript_.find("ATDT<1025>5\r"), std::string::npos);
+  EXPECT_NE(host_.shown.find("done\r\n"), std::string::npos);
+}
+
+TEST_F(ScriptTest, TildeStaysInTheSendPattern) {
+  Run("SEND ATDT~1234^M\nECHO dialled\n");
+  EXPECT_EQ(interpreter_.pattern(), "ATDT~1234");
+  Receive({"ATDT1234\r"});
+  EXPECT_TRUE(interpreter_.waiting());
+  Receive({"ATDT~1234"});
+  EXPECT_FALSE(interpreter_.waiting());
+}
+
+TEST_F(ScriptTest, MatchingRestartsWithoutLookingBack) {
+  Run("WAIT aab\nECHO found\n");
+  Receive({"aaab"});
+  EXPECT_TRUE(interpreter_.waiting());  // aab is not found in aaab
+  Receive({"xa", "ab"});               // split across chunks it is
+  EXPECT_FALSE(interpreter_.waiting());
+  EXPECT_NE(host_.shown.find("found"), std::string::npos);
+}
+
+TEST_F(ScriptTest, RestOfTheChunkFeedsTheNextPattern) {
+  Run("WAIT CONNECT\nWAIT 2400\nECHO at speed\nWAIT never\n");
+  Receive({"NO CARRIER\r\nCONNECT 2400\r\n"});
+  EXPECT_EQ(interpreter_.pattern(), "never");
+  EXPECT_NE(host_.shown.find("at speed"), std::string::npos);
+}
+
+TEST_F(ScriptTest, CaptureStartsAndStopsWithTheNextChunk) {
+  const std::string cap = dir_.File("cap.txt");
+  Run("WAIT Ready:\nCAPTURE " + cap + "\nWAIT END\nCAPTURE N\nWAIT more\nCAPTURE Y\nWAIT x\n");
+  Receive({"Hello Ready: same chunk\r\n", "first\r\n", "line END tail\r\n", "not kept\r\n",
+           "more", "again\r\n"});
+  EXPECT_TRUE(host_.capturing);
+  EXPECT_EQ(FileText(cap), "first\r\nline END tail\r\nagain\r\n");
+}
+
+TEST_F(ScriptTest, CaptureYesWithoutAPathUsesCaptureDatInTheProgramDirectory) {
+  const std::string previous = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir_.path());
+  Run("CAPTURE n\nCAPTURE Y\nWAIT z\n");
+  Receive({"to n\n"});
+  Run("CAPTURE Y\nWAIT z\n");
+  Receive({"to dat\n"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(FileText(dir_.File("n")), "to n\r\n");
+  EXPECT_EQ(FileText(dir_.File("CAPTURE.DAT")), "to dat\r\n");
+}
+
+TEST_F(ScriptTest, ScriptCaptureEndsWithTheScriptButtonCaptureDoesNot) {
+  const std::string cap = dir_.File("s.cap");
+  Run("CAPTURE " + cap + "\n");
+  EXPECT_FALSE(session_.capture().on());
+  EXPECT_FALSE(host_.capturing);
+  EXPECT_EQ(session_.capture().remembered_path(), "");
+
+  session_.ToggleCapture();
+  EXPECT_TRUE(host_.capturing);
+  ASSERT_TRUE(session_.LoadScript(Script("b.scr", "ECHO hi\n")));
+  session_.Execute();
+  EXPECT_TRUE(session_.capture().on());
+  Receive({"kept\n"});
+  session_.ToggleCapture();
+  EXPECT_FALSE(host_.capturing);
+  Receive({"dropped\n"});
+  session_.ToggleCapture();
+  Receive({"again\n"});
+  session_.ToggleCapture();
+  EXPECT_EQ(FileText(dir_.File("CAPTURE.DAT")), "kept\r\nagain\r\n");
+}
+
+TEST_F(ScriptTest, EndOfScriptWithAndWithoutQuit) {
+  Run("ECHO one\n");
+  EXPECT_EQ(host_.status, "");
+  EXPECT_EQ(host_.script_name, "");
+  EXPECT_FALSE(host_.execute_enabled);
+  EXPECT_FALSE(host_.cancel_enabled);
+  // The automatic run ends with Disconnect and Exit posted, in that order.
+  EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+
+  host_.posted.clear();
+  ASSERT_TRUE(session_.LoadScript(Script("q.scr", "ECHO two\nQUIT\nECHO never\n")));
+  EXPECT_TRUE(host_.execute_enabled);
+  session_.Execute();
+  EXPECT_EQ(host_.status, "[CONNECTED]");
+  EXPECT_EQ(host_.shown.find("never"), std::string::npos);
+  EXPECT_TRUE(host_.posted.empty());  // loaded by hand: nothing closes
+}
+
+TEST_F(ScriptTest, FileCallsNestEightDeep) {
+  const std::string inner = Script("inner.scr", "ECHO inner\nQUIT\nECHO not after quit\n");
+  Run("FILE " + inner + "\nECHO back\n");
+  EXPECT_NE(host_.shown.find("inner\r\nback\r\n"), std::string::npos);
+  EXPECT_EQ(host_.shown.find("not after"), std::string::npos);
+  EXPECT_TRUE(messages_.shown().empty());
+
+  // A script that calls itself: the ninth FILE fails; OK goes on each time.
+  const std::string self = dir_.File("self.scr");
+  Script("self.scr", "ECHO in\nFILE " + self + "\nECHO out\n");
+  host_.shown.clear();
+  Run("FILE " + self + "\n");
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_EQ(messages_.shown()[0].title, "Process Script File");
+  EXPECT_EQ(messages_.shown()[0].box.buttons, MessageButtons::kOkCancel);
+  EXPECT_EQ(messages_.shown()[0].text.rfind("Unable to open script file " + self + "!", 0), 0u);
+  std::size_t ins = 0, outs = 0;
+  for (std::size_t p = 0; (p = host_.shown.find("in\r\n", p)) != std::string::npos; ++p) ++ins;
+  for (std::size_t p = 0; (p = host_.shown.find("out\r\n", p)) != std::string::npos; ++p) ++outs;
+  EXPECT_EQ(ins, 7u);  // the run script is the first of the eight
+  EXPECT_EQ(outs, 7u);
+
+  // Cancel ends every script at once.
+  host_.shown.clear();
+  messages_.Answer(MessageAnswer::kCancel);
+  Run("FILE " + dir_.File("missing.scr") + "\nECHO after\n");
+  EXPECT_EQ(host_.shown.find("after"), std::string::npos);
+  EXPECT_FALSE(interpreter_.has_script());
+}
+
+TEST_F(ScriptTest, PortChangesBothRecordsAndResetsThePort) {
+  Run("PORT 38400,N,8,1\nPORT 2400,N,8,3\nECHO -\nPORT 2400,e,7,1\n");
+  EXPECT_EQ(host_.shown.find("[Port Reset]"), host_.shown.rfind("[Port Reset]"));
+  EXPECT_NE(host_.shown.find("-\r\n\r\n[Port Reset]\r\n"), std::string::npos);
+  EXPECT_EQ(session_.active().baud, kBaud2400);
+  EXPECT_EQ(session_.active().parity, kParityEven);
+  EXPECT_EQ(session_.active().data_bits, 7);
+  EXPECT_EQ(terminal_settings_.parity, kParityEven);
+  EXPECT_EQ(device_.configured.parity, kParityEven);
+
+  // A rejected reconfiguration keeps the settings and shows nothing.
+  host_.shown.clear();
+  device_.configure_ok = false;
+  ASSERT_TRUE(session_.LoadScript(Script("p.scr", "PORT 96,N,8,2\n")));
+  session_.Execute();
+  EXPECT_EQ(host_.shown.find("[Port Reset]"), std::string::npos);
+  EXPECT_EQ(terminal_settings_.baud, kBaud9600);
+}
+
+TEST_F(ScriptTest, PauseWaitsOnTheClockWhileDataStaysQueued) {
+  Run("WAIT go\nPAUSE 5\nWAIT x\n");
+  const std::int64_t before = clock_.elapsed();
+  clock_.on_wait = [this] { device_.Arrive("queued"); };
+  Receive({"go"});
+  EXPECT_EQ(clock_.elapsed() - before, 5125);
+  clock_.on_wait = nullptr;
+  EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(), "[PAUSE] 5 seconds"),
+            host_.statuses.end());
+  // What arrived during the pause is read once the script waits again.
+  EXPECT_EQ(device_.waiting(), 0u);
+  EXPECT_NE(host_.shown.find("goqueued"), std::string::npos);
+}
+
+TEST_F(ScriptTest, InputPausesUntilF7AndIgnoresReceivedText) {
+  Run("INPUT\nECHO continued\n");
+  EXPECT_EQ(host_.status, "[INPUT] Press F7 to continue");
+  EXPECT_EQ(host_.exclamation_beeps, 1);
+  Receive({"anything"});
+  EXPECT_EQ(host_.shown.find("continued"), std::string::npos);
+  session_.ContinueScript();
+  EXPECT_NE(host_.shown.find("continued"), std::string::npos);
+  session_.ContinueScript();  // no pause: nothing happens
+}
+
+TEST_F(ScriptTest, KillEchoAndLinesThatDoNothing) {
+  const std::string victim = Script("victim.txt", "x");
+  Run("KILL " + victim + "\nKILL " + dir_.File("absent") + "\n   \n; comment\nSEND\tX\nBOGUS x\n"
+      "ECHO Hello\n");
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_NE(host_.shown.find("Hello\r\n"), std::string::npos);
+  EXPECT_EQ(SentSinceConnect(), "");
+}
+
+TEST_F(ScriptTest, ExecuteCancelAndHangUpEndWaits) {
+  session_.Open(SerialSettings{}, "");
+  ASSERT_TRUE(session_.LoadScript(Script("a.scr", "WAIT never\nECHO next\nWAIT never\n")));
+  session_.Execute();
+  EXPECT_EQ(messages_.shown().back().text, "Establish connection before executing script!");
+  ASSERT_TRUE(session_.Connect());
+  session_.Execute();
+  EXPECT_EQ(host_.status, "[WAIT] never");
+  session_.Execute();  // abandons the wait, runs the next line
+  EXPECT_NE(host_.shown.find("next"), std::string::npos);
+  session_.CancelScript();
+  EXPECT_FALSE(interpreter_.has_script());
+
+  const std::string inner = Script("i.scr", "WAIT forever\n");
+  ASSERT_TRUE(session_.LoadScript(Script("o.scr", "FILE " + inner + "\nECHO outer\nWAIT z\n")));
+  session_.Execute();
+  session_.CancelScript();  // leaves the inner script; the outer goes on
+  EXPECT_NE(host_.shown.find("outer"), std::string::npos);
+  EXPECT_EQ(interpreter_.pattern(), "z");
+
+  transcript_.clear();
+  session_.HangUp();
+  EXPECT_EQ(transcript_, "+++<1025><1025>ATH\r<1025>");
+  EXPECT_FALSE(interpreter_.has_script());
+  EXPECT_EQ(host_.status, "[CONNECTED]");
+  EXPECT_TRUE(session_.connected());
+}
+
+TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
+  const std::string cap = dir_.File("cap.txt");
+  Run("CAPTURE " + cap + "\nWAIT never\n");
+  Receive({"some quotes\n"});
+  device_.Vanish();
+  session_.DeviceLost();
+  EXPECT_FALSE(session_.connected());
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+  EXPECT_FALSE(session_.capture().on());
+  EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+  EXPECT_EQ(FileText(cap), "some quotes\r\n");
+  EXPECT_EQ(clock_.elapsed(), 1025);  // no modem string to a device that is gone
+}
+
+TEST_F(ScriptTest, ReceiveYieldsAndReportsWhatIsLeft) {
+  Run("WAIT never\n");
+  device_.Arrive(std::string(200, 'q'));
+  EXPECT_TRUE(session_.Receive([] { return true; }));
+  EXPECT_EQ(device_.waiting(), 120u);
+  EXPECT_FALSE(session_.Receive([] { return false; }));
+}
+
+TEST_F(ScriptTest, TypingSendsOnlyWhileConnectedAndEchoesWhenAsked) {
+  SerialSettings echo;
+  echo.local_echo = 1;
+  session_.Open(echo, "");
+  session_.TypeCharacter('a');
+  EXPECT_EQ(device_.sent, "");
+  EXPECT_EQ(host_.shown, "");
+  ASSERT_TRUE(session_.Connect());
+  session_.TypeCharacter('b');
+  EXPECT_EQ(device_.sent, "\rb");
+  EXPECT_EQ(host_.shown, "b");
+
+  device_.configure_ok = false;
+  session_.ApplySettings(SerialSettings{});
+  EXPECT_EQ(messages_.shown().back().text, "Communication settings failed!");
+  EXPECT_EQ(session_.active().local_echo, 0);
+}
+
+TEST_F(ScriptTest, BinaryBytesAndLongLinesNeverBreakTheInterpreter) {
+  std::string text = "ECHO " + std::string(10000, 'L') + "\n";
+  text += std::string("SEND \x01\x02\xff\x00zz^", 12) + "\n";
+  text += std::string(5000, '\0') + "\nECHO end\n";
+  Run(text);
+  EXPECT_TRUE(interpreter_.waiting());
+  session_.Execute();
+  EXPECT_NE(host_.shown.find("end\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellanor

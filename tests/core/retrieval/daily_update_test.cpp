@@ -1,0 +1,147 @@
+#include "core/retrieval/daily_update.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "core/util/atomic_file.h"
+#include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+class ScriptedDate : public OperativeDatePrompt {
+ public:
+  explicit ScriptedDate(std::optional<std::string> answer) : answer_(std::move(answer)) {}
+  std::optional<std::string> AskOperativeDate(const std::string& default_date) override {
+    offered.push_back(default_date);
+    return answer_;
+  }
+  std::vector<std::string> offered;
+
+ private:
+  std::optional<std::string> answer_;
+};
+
+std::string Fixture(const std::string& name) {
+  return std::string(std::getenv("PELLANOR_FIXTURES")) + "/captures/" + name;
+}
+
+TEST(ParseQuoteLine, CutsTheNameAtColumn25AndTakesFourNumbers) {
+  const struct {
+    std::string line;
+    Quote quote;
+  } cases[] = {
+      {"DIGITAL EQUIPMENT          12000       38.5     37.25    38",
+       {"DIGITAL EQUIPMENT", "12000", "38.5", "37.25", "38", true}},
+      {"INTL BUSINESS MACHINES     1,234,500   45   44   45", {"INTL BUSINESS MACHINES", "1234500", "45", "44", "45", true}},
+      {"A VERY LONG COMPANY NAME THAT RUNS ON 100 2 1 1.5", {"A VERY LONG COMPANY NAME", "THAT", "RUNS", "ON", "100", true}},
+      {"SHORT                      NA", {"SHORT", "NA", "", "", "", false}},
+      {"X", {"X", "", "", "", "", false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseQuoteLine(c.line), c.quote) << c.line;
+}
+
+TEST(BuildDailyRecord, WritesTheFilesOwnLayout) {
+  const Quote quote{"N", "1200", "45", "44", "44.5", true};
+  const struct {
+    std::string sequence, record;
+  } cases[] = {
+      {"D0VHLC", "03/15/93,1200,45,44,44.5"},
+      {"D3VHLC", "930315,1200,45,44,44.5"},
+      {"DVHLC", "03/15/93,1200,45,44,44.5"},
+      {"CD9", "44.5,34043"},
+      {"D0VOHLCI", "03/15/93,1200,0,45,44,44.5,0"},  // open and open interest: 0
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BuildDailyRecord(c.sequence, "930315", quote), c.record) << c.sequence;
+}
+
+class ProcessDailyCaptureTest : public ::testing::Test {
+ protected:
+  std::string PriceFile(const std::string& name, const std::string& text) {
+    const std::string path = dir_.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string Read(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+  }
+  test::TempDir dir_;
+  test::ScriptedMessages messages_;
+};
+
+TEST_F(ProcessDailyCaptureTest, AppendsOneRecordPerSymbolInListOrder) {
+  const std::string ibm = PriceFile("ibm.csv", "D0VHLC\r\n03/12/93,1,1,1,1");
+  const std::string dec = PriceFile("dec.csv", "2\r\nD3VHLC\r\n930311,1,1,1,1\r\n930312,1,1,1,1");
+  const std::string aapl = PriceFile("aapl.csv", "DVHLC");
+  const std::string capture = dir_.File("CAPTURE.DAT");
+  std::ofstream(capture, std::ios::binary) << Read(Fixture("basicquotes.cap"));
+  ScriptedDate date("930315");
+  const auto result = ProcessDailyCapture(
+      capture, {{"IBM", "", ibm}, {"DEC", "", dec}, {"AAPL", "", aapl}, {"XTRA", "", aapl}},
+      /*confirm=*/false, /*keep_files=*/true, "9303151407", date, messages_);
+  EXPECT_EQ(date.offered, std::vector<std::string>{"930315"});
+  EXPECT_EQ(Read(ibm), "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,1234500,45.5,44.75,45");
+  EXPECT_EQ(Read(dec), "2\r\nD3VHLC\r\n930311,1,1,1,1\r\n930312,1,1,1,1\r\n930315,12000,38.5,37.25,38");
+  // The blank line ended the first table; the next one starts after its ruler.
+  EXPECT_EQ(Read(aapl), "DVHLC\r\n03/15/93,5000,51,50,50.5");
+  ASSERT_EQ(result.outcomes.size(), 4u);
+  EXPECT_EQ(result.outcomes[3].kind, SymbolOutcome::kNoQuote);
+  EXPECT_EQ(result.session_copy, dir_.File("93031514.07D"));
+  EXPECT_EQ(Read(result.session_copy), Read(capture));
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
+TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileTakesItsQuoteAlong) {
+  const std::string a = PriceFile("a.csv", "DVHLC");
+  const std::string b = PriceFile("b.csv", "DVHLC");
+  const std::string c = PriceFile("c.csv", "DVHLC");
+  const std::string capture = PriceFile(
+      "cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\nSECOND                     2 2 2 2\nTHIRD                      3 3 3 3\n");
+  messages_.Answer(MessageAnswer::kNo);   // a declines FIRST
+  messages_.Answer(MessageAnswer::kYes);  // b takes FIRST
+  messages_.Answer(MessageAnswer::kOk);   // message 1 for the missing file, which takes SECOND
+  messages_.Answer(MessageAnswer::kYes);  // c takes THIRD
+  ScriptedDate date("930315");
+  const auto result =
+      ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", b}, {"M", "", dir_.File("missing")}, {"C", "", c}},
+                          true, false, "9303151407", date, messages_);
+  EXPECT_EQ(Read(a), "DVHLC");
+  EXPECT_EQ(Read(b), "DVHLC\r\n03/15/93,1,1,1,1");
+  EXPECT_EQ(Read(c), "DVHLC\r\n03/15/93,3,3,3,3");
+  EXPECT_EQ(messages_.shown()[0].text, "Update A with data from 'FIRST'?\n\nData: [03/15/93,1,1,1,1]");
+  EXPECT_EQ(messages_.shown()[0].title, "BASICQUOTES Data Retrieval");
+  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + dir_.File("missing") + "'");
+  EXPECT_EQ(result.outcomes[2].kind, SymbolOutcome::kCannotOpen);
+  EXPECT_TRUE(result.session_copy.empty());
+}
+
+TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
+  const std::string a = PriceFile("a.csv", "DVHLC");
+  const std::string capture = PriceFile("cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\n");
+  ScriptedDate cancel(std::nullopt);
+  auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", a}}, false, true, "9303151407", cancel, messages_);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(cancel.offered.size(), 1u);
+  EXPECT_EQ(Read(a), "DVHLC");
+  EXPECT_TRUE(result.session_copy.empty());
+
+  const std::string no_date = PriceFile("cap2", "-----\nFIRST                      1 1 1 1\n");
+  ScriptedDate never("930315");
+  result = ProcessDailyCapture(no_date, {{"A", "", a}}, false, false, "9303151407", never, messages_);
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_TRUE(never.offered.empty());
+  EXPECT_EQ(Read(a), "DVHLC");
+
+  result = ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
+  EXPECT_FALSE(result.capture_opened);
+  EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'");
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,129 @@
+#include "core/retrieval/history_update.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/pricedata/price_file.h"
+#include "core/util/atomic_file.h"
+#include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::string& text) {
+    const std::string path = dir_.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string Read(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+  }
+  test::TempDir dir_;
+  SettingsFile settings_{dir_.File("p.INI")};
+  test::ScriptedMessages messages_;
+};
+
+TEST_F(HistoryTest, ParsesQuoteLinesIntoLowAndCloseBelowTheHigh) {
+  EXPECT_EQ(ParseMqintLine("930315 12000 45.5 1.25 0.5", "XYZ"),
+            (MqintQuote{"XYZ", "930315", "12000", "45.5", "44.250", "45.000"}));
+  EXPECT_EQ(ParseMqintLine("930315 12000 45.5 1.25", "XYZ"), std::nullopt);
+  EXPECT_EQ(MqintCommonLine(*ParseMqintLine("930315 12000 45.5 1.25 0.5", "X")),
+            "930315,12000,0,45.5,44.250,45.000,0");
+}
+
+TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
+  const std::string xyz = File("xyz.csv",
+                               "2\r\nD0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/16/93,100,45,47,44,46,8");
+  const std::string other = File("other.csv", "D3VHLC\r\n991230,1,2,1,2");
+  const std::string capture = File("cap",
+                                   "junk before any symbol 1 2 3 4\r\n"
+                                   ":XYZ,Xyz Corp\r\n"
+                                   "S2.000\r\n"
+                                   "930315 12000 45.5 1.25 0.5\r\n"
+                                   "930312 900 44 1 0\r\n"
+                                   ":NOTLISTED\r\n"
+                                   "930315 1 1 0 0\r\n"
+                                   ":OTHER\r\n"
+                                   "000103 5 3 1 0.5\r\n"
+                                   "too short\r\n");
+  const auto result = MergeHistoryCapture(
+      capture, {{"XYZ", "x", xyz}, {"OTHER", "o", other}}, /*confirm=*/false,
+      /*keep_files=*/false, "9303151407", messages_);
+  // The count line goes; open and open interest stay; the quote of a date
+  // already held sits beside the old record.
+  EXPECT_EQ(Read(xyz),
+            "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/12/93,900,0,44,43.000,44.000,0\r\n"
+            "03/15/93,12000,0,45.5,44.250,45.000,0\r\n03/16/93,100,45,47,44,46,8\r\n");
+  // Across the century the new year's quote comes after the old year's.
+  EXPECT_EQ(Read(other), "D3VHLC\r\n991230,1,2,1,2\r\n000103,5,3,2.000,2.500\r\n");
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_EQ(messages_.shown()[0].title, "MQINT Historical Update");
+  EXPECT_EQ(messages_.shown()[0].text,
+            "A split/div adjustment for 'XYZ' has occurred in the data.\n\nExisting historical data "
+            "prior to '930315' may need to be adjusted by the factor '2.000'.  Please make a note "
+            "of this.");
+  ASSERT_EQ(result.outcomes.size(), 3u);
+  EXPECT_EQ(result.outcomes[0].quotes, 2u);
+  EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kNotInList);
+}
+
+TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
+  const std::string a = File("a.csv", "DVHLC\r\n930301,1,1,1,1");
+  const std::string b = File("b.csv", "DVHLC\r\n930301,1,1,1,1");
+  const std::string capture = File("cap", ":A\n930315 1 1 0 0\n:B\n930315 1 1 0 0\n");
+  auto hold = PriceFile::Open(b, PriceFileAccess::kUpdate);
+  ASSERT_TRUE(hold);
+  messages_.Answer(MessageAnswer::kNo);   // A declined
+  messages_.Answer(MessageAnswer::kYes);  // B wanted, but held elsewhere
+  const auto result = MergeHistoryCapture(capture, {{"A", "", a}, {"B", "", b}}, true, true,
+                                          "9303151407", messages_);
+  EXPECT_EQ(Read(a), "DVHLC\r\n930301,1,1,1,1");
+  EXPECT_EQ(Read(b), "DVHLC\r\n930301,1,1,1,1");
+  EXPECT_EQ(messages_.shown()[0].text, "Do you want to update your historical data for A?");
+  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + b + "'");
+  EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kCannotOpen);
+  // The session copy has CR LF line ends, as every text copy does.
+  EXPECT_EQ(Read(result.session_copy), ":A\r\n930315 1 1 0 0\r\n:B\r\n930315 1 1 0 0\r\n");
+}
+
+TEST_F(HistoryTest, ParametersRoundTripAndDatesAreChecked) {
+  settings_.WriteSetting("HistoryParams", "Range", "0,930101,");
+  settings_.WriteSetting("HistoryParams", "Frequency", "1");
+  HistoryParams params = LoadHistoryParams(settings_);
+  EXPECT_EQ(params, (HistoryParams{1, 0, "0", "930101", ""}));
+  ASSERT_EQ(SaveHistoryParams(settings_, params), std::nullopt);
+  EXPECT_EQ(settings_.ReadSetting("HistoryParams", "Range", "", 255), "0,930101,");
+
+  EXPECT_EQ(LoadHistoryParams(SettingsFile(dir_.File("none.INI"))), (HistoryParams{0, 1, "0", "", ""}));
+
+  const struct {
+    std::string from, to;
+    std::string error;  // empty: saved
+  } cases[] = {
+      {"930301", "930201", "Ending date is invalid and must follow the beginning date!"},
+      {"930301", "930301", ""},
+      {"991201", "000131", ""},  // a range across the century
+      {"", "930101", "Beginning date is invalid and must be entered!"},
+      {"931301", "", "Beginning date is invalid and must be entered!"},
+      {"930101", "931232", "Ending date is invalid and must follow the beginning date!"},
+  };
+  for (const auto& c : cases) {
+    const auto error = SaveHistoryParams(settings_, {0, 0, "", c.from, c.to});
+    EXPECT_EQ(error ? error->text : "", c.error) << c.from << "-" << c.to;
+    if (error) {
+      EXPECT_EQ(error->title, "Date Entry Error");
+    }
+  }
+  ASSERT_EQ(SaveHistoryParams(settings_, {2, 1, " 50 ", "", ""}), std::nullopt);
+  EXPECT_EQ(settings_.ReadSetting("HistoryParams", "Range", "", 255), "1,50");
+  EXPECT_EQ(settings_.ReadSetting("HistoryParams", "Frequency", "", 255), "2");
+}
+
+}  // namespace
+}  // namespace pellanor

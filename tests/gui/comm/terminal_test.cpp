@@ -1,0 +1,289 @@
+// The terminal window offscreen over a fake line and an instant clock: its
+// controls and menu, the connect and disconnect states, received data,
+// scripts run by hand and automatically, capture, fonts, settings and the
+// saved placement.
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <fstream>
+
+#include "../../core/comm/comm_fakes.h"
+#include "core/comm/terminal_layout.h"
+#include "core/config/settings_keys.h"
+#include "core/util/atomic_file.h"
+#include "gui/app/controls.h"
+#include "gui/app/run_dialog.h"
+#include "gui/comm/tty_display.h"
+#include "gui/comm/tty_terminal.h"
+#include "gui/config/comm_group.h"
+#include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/temp_dir.h"
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+class TerminalTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::TempDir> dir_;
+  std::unique_ptr<SettingsFile> settings_;
+  std::unique_ptr<test::ScriptedMessages> messages_;
+  std::unique_ptr<test::FakeSerialDevice> device_;
+  std::unique_ptr<test::FakeClock> clock_;
+  SerialSettings terminal_settings_;
+  TerminalContext context_;
+
+  std::string Script(const std::string& name, const std::string& text) {
+    const std::string path = dir_->File(name);
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::string FileText(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+  }
+  static QString Text(QWidget* window, int id) {
+    if (auto* button = FindControl<QPushButton>(window, id)) return button->text();
+    return FindControl<QLineEdit>(window, id)->text();
+  }
+  static bool Enabled(QWidget* window, int id) { return FindControl<QWidget>(window, id)->isEnabled(); }
+  static std::string ScreenLine(TTYTerminal& terminal, int line) {
+    std::string text(terminal.display()->screen().Line(line));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  // Runs `step` on the modal widget that is open next.
+  template <class W>
+  static void OnModal(std::function<void(W*)> step) {
+    QTimer::singleShot(0, [step] {
+      auto* widget = qobject_cast<W*>(QApplication::activeModalWidget());
+      QVERIFY(widget != nullptr);
+      step(widget);
+    });
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<test::TempDir>();
+    settings_ = std::make_unique<SettingsFile>(dir_->File("p.INI"));
+    std::ofstream(settings_->path()) << "[Communications]\nOverride=1\n";
+    messages_ = std::make_unique<test::ScriptedMessages>();
+    device_ = std::make_unique<test::FakeSerialDevice>();
+    clock_ = std::make_unique<test::FakeClock>();
+    terminal_settings_ = SerialSettings{};
+    context_ = TerminalContext{settings_.get(), messages_.get(), dir_->path().string() + "/",
+                               &terminal_settings_, device_.get(), clock_.get(),
+                               [](SerialSelector) {
+                                 SerialSettings daily;
+                                 daily.local_echo = 1;
+                                 return daily;
+                               }};
+  }
+
+  void OpensDisconnectedWithEveryControlAndMenuItem() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    QCOMPARE(terminal.windowTitle(), QString("Pellanor - Terminal"));
+    QCOMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, 959), QString("Connect"));
+    QCOMPARE(Text(&terminal, 954), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, 956), QString("Load..."));
+    QCOMPARE(Text(&terminal, 951), QString("Execute!"));
+    QCOMPARE(Text(&terminal, 965), QString("Hang Up"));
+    QVERIFY(Enabled(&terminal, 959) && Enabled(&terminal, 956));
+    QVERIFY(!Enabled(&terminal, 951) && !Enabled(&terminal, 952) && !Enabled(&terminal, 954));
+    QVERIFY(FindControl<TTYDisplay>(&terminal, 958) != nullptr);
+    struct Item {
+      int command;
+      const char* text;
+      bool enabled;
+    };
+    const Item items[] = {
+        {959, "&Connect", true},          {961, "&Disconnect", false},
+        {954, "Capture", false},          {965, "Hang Up", true},
+        {963, "E&xit", true},             {956, "&Load...", true},
+        {951, "&Execute", false},         {952, "&Cancel", false},
+        {957, "Edit Script...", true},    {962, "&Communications...", true},
+        {700, "&Font...", true},          {955, "&Script Editor...", true},
+    };
+    for (const Item& item : items) {
+      QAction* action = terminal.CommandAction(item.command);
+      QVERIFY2(action != nullptr, item.text);
+      QCOMPARE(action->text(), QString(item.text));
+      QCOMPARE(action->isEnabled(), item.enabled);
+    }
+    QCOMPARE(terminal.findChild<QMenuBar*>("TermMenu")->actions().size(), 3);
+    // A missing "Window" key: top-left, 575 by 300.
+    QCOMPARE(terminal.pos(), QPoint(0, 0));
+    QCOMPARE(terminal.size(), QSize(575, 300));
+  }
+
+  void ConnectTypeReceiveAndDisconnect() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    FindControl<QPushButton>(&terminal, 959)->click();
+    QVERIFY(terminal.session().connected());
+    QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
+    QVERIFY(Enabled(&terminal, 954));
+    QVERIFY(!terminal.CommandAction(959)->isEnabled());
+    QVERIFY(terminal.CommandAction(961)->isEnabled());
+
+    QTest::keyClicks(terminal.display(), "at");
+    QTest::keyClick(terminal.display(), Qt::Key_Return);
+    QTest::keyClick(terminal.display(), Qt::Key_Tab);  // a character, not a focus move
+    QCOMPARE(device_->sent, std::string("\rat\r\t"));
+    QCOMPARE(terminal.focusWidget(), static_cast<QWidget*>(terminal.display()));
+
+    device_->Arrive("OK\r\n");
+    device_->listener()->DataArrived();
+    QTRY_COMPARE(ScreenLine(terminal, 23), std::string("OK"));
+
+    terminal.CommandAction(961)->trigger();
+    QVERIFY(!terminal.session().connected());
+    QCOMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
+    QCOMPARE(device_->calls.back(), std::string("Close"));
+    QTest::keyClicks(terminal.display(), "x");  // typing while disconnected does nothing
+    QCOMPARE(device_->sent, std::string("\rat\r\t\r"));
+  }
+
+  void ExecuteNeedsAConnectionAndF7ContinuesInput() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&terminal));
+    QVERIFY(terminal.session().LoadScript(Script("a.scr", "INPUT\nECHO after F7\n")));
+    QCOMPARE(Text(&terminal, 950), QString::fromStdString(dir_->File("a.scr")));
+    QVERIFY(Enabled(&terminal, 951) && Enabled(&terminal, 952));
+    FindControl<QPushButton>(&terminal, 951)->click();
+    QCOMPARE(messages_->shown().back().text, std::string("Establish connection before executing script!"));
+    terminal.Dispatch(959);
+    FindControl<QPushButton>(&terminal, 951)->click();
+    QCOMPARE(Text(&terminal, 953), QString("[INPUT] Press F7 to continue"));
+    QTest::keyClick(terminal.display(), Qt::Key_F7);
+    QCOMPARE(ScreenLine(terminal, 23), std::string("after F7"));
+  }
+
+  void AutomaticRunClosesWithTrueAfterItsScript() {
+    const std::string cap = dir_->File("cap.txt");
+    const std::string script =
+        Script("run.scr", "CAPTURE " + cap + "\nSEND HELLO^M\nWAIT Ready\nQUIT\n");
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, [this] {
+      if (device_->sent.find("HELLO\r") != std::string::npos && device_->IsOpen() && !done_) {
+        done_ = true;
+        device_->Arrive("HELLO\r\nquote line\r\nReady\r\n");
+        device_->listener()->DataArrived();
+      }
+    });
+    feeder.start(1);
+    done_ = false;
+    const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kDaily, context_, script);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(!device_->IsOpen());
+    QCOMPARE(FileText(cap), std::string("HELLO\r\nquote line\r\nReady\r\n"));
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalWindow), std::string("0,0,575,300"));
+  }
+
+  void AutomaticRunThatCannotConnectReturnsFalse() {
+    device_->open_result = {kOpenInvalidPort, "/dev/ttyS0: there is no such device."};
+    const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kHistory, context_,
+                                              Script("x.scr", "ECHO x\n"));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(messages_->shown().size(), std::size_t(1));
+    QVERIFY(messages_->shown()[0].text.rfind("Unable to open COM port!", 0) == 0);
+  }
+
+  void CaptureHangUpAndTheVanishedDevice() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.Dispatch(959);
+    FindControl<QPushButton>(&terminal, 954)->click();
+    QCOMPARE(Text(&terminal, 954), QString("Capturing"));
+    QVERIFY(terminal.CommandAction(954)->isChecked());
+    device_->Arrive("captured\n");
+    device_->listener()->DataArrived();
+    QTRY_COMPARE(FileText(dir_->File("CAPTURE.DAT")), std::string("captured\r\n"));
+
+    terminal.Dispatch(965);
+    QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, 954), QString("Capture OFF"));
+    QVERIFY(device_->sent.find("+++ATH\r") != std::string::npos);
+
+    device_->Vanish();
+    device_->listener()->DeviceLost();
+    QTRY_COMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
+    QVERIFY(!terminal.session().connected());
+  }
+
+  void CommunicationsFontAndPlacementAreSaved() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.Dispatch(959);
+    OnModal<QDialog>([](QDialog* dialog) {
+      QCOMPARE(dialog->windowTitle(), QString("Terminal Communication Settings"));
+      auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
+      baud->setCurrentIndex(baud->findText("9600"));
+      FindControl<QPushButton>(dialog, 1)->click();
+    });
+    terminal.Dispatch(962);
+    QCOMPARE(terminal_settings_.baud, kBaud9600);
+    QCOMPARE(terminal.session().active().baud, kBaud9600);
+    QCOMPARE(device_->configured.baud, kBaud9600);
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,0,0,1,7,4,2,0,-234"));
+
+    OnModal<QFontDialog>([](QFontDialog* dialog) {
+      QFont font = dialog->currentFont();
+      font.setPixelSize(20);
+      font.setBold(true);
+      dialog->setCurrentFont(font);
+      dialog->accept();
+      OnModal<QColorDialog>([](QColorDialog* colors) {
+        colors->setCurrentColor(QColor(0, 0, 255));
+        colors->accept();
+      });
+    });
+    terminal.Dispatch(700);
+    const FontDescription font =
+        ParseFontDescription(settings_->ReadSetting(settings::kTerminalFont));
+    QCOMPARE(int(font.weight), 700);
+    QCOMPARE(int(font.height), -20);
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalFontColor), std::string("16711680"));
+
+    terminal.move(-40, -20);
+    terminal.resize(600, 400);
+    terminal.Dispatch(963);
+    QVERIFY(!device_->IsOpen());
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalWindow), std::string("0,0,600,400"));
+  }
+
+  void LoadChoosesAScriptAndRemembersItsFolder() {
+    const std::string script = Script("load.scr", "ECHO loaded\n");
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    OnModal<QFileDialog>([script](QFileDialog* dialog) {
+      QCOMPARE(dialog->windowTitle(), QString("Load Script"));
+      dialog->selectFile(QString::fromStdString(script));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    terminal.Dispatch(956);
+    QCOMPARE(Text(&terminal, 950), QString::fromStdString(script));
+    QCOMPARE(settings_->ReadSetting(settings::kScriptDir), dir_->path().string() + "/");
+  }
+
+ private:
+  bool done_ = false;
+};
+
+QTEST_MAIN(TerminalTest)
+#include "terminal_test.moc"

@@ -1,0 +1,234 @@
+// pellanor-sim: offers a pseudo-terminal (its path printed, or linked to the
+// path given with --link) and a loopback TCP port, each behaving as a Hayes
+// modem with the quote service behind it. Runs until it is killed.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/quote_service.h"
+
+namespace {
+
+std::int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: pellanor-sim [options]\n"
+               "  --link PATH          also reach the pseudo-terminal as PATH (a symbolic link)\n"
+               "  --tcp PORT           listen on 127.0.0.1:PORT (0 picks a free port; default off)\n"
+               "  --no-pty             offer no pseudo-terminal\n"
+               "  --user ID            user ID the service accepts (default 70000,100)\n"
+               "  --password TEXT      password the service accepts (default SECRET)\n"
+               "  --dial-result TEXT   CONNECT 2400 (default), BUSY or NO CARRIER\n"
+               "  --date YYMMDD        date of the daily quotes (default 930315)\n"
+               "  --data FILE          quotes from FILE: SYMBOL,YYMMDD,volume,high,low,close\n"
+               "  --seed N             seed of the quote generator (default 1)\n"
+               "  --guard-ms N         silence around +++ (default 1000)\n"
+               "  --dial-ms N          time from ATD to the result (default 50)\n"
+               "  --drop-after N       drop carrier after N bytes sent while online\n"
+               "  --noise N            corrupt N of every 1000 bytes sent\n"
+               "  --chunk N            send at most N bytes per write\n"
+               "  --slow BPS           send at most BPS bytes per second\n"
+               "  --silence            never answer\n"
+               "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n");
+}
+
+bool LoadData(const std::string& path, sim::Config& config) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string symbol, date, volume, high, low, close;
+    if (!std::getline(fields, symbol, ',') || !std::getline(fields, date, ',') ||
+        !std::getline(fields, volume, ',') || !std::getline(fields, high, ',') ||
+        !std::getline(fields, low, ',') || !std::getline(fields, close)) {
+      continue;
+    }
+    config.data[symbol].push_back(
+        {date, std::atol(volume.c_str()), std::atof(high.c_str()), std::atof(low.c_str()),
+         std::atof(close.c_str())});
+  }
+  return true;
+}
+
+// One line to a terminal: a file descriptor with its own modem and service.
+struct Line {
+  int fd = -1;
+  bool is_pty = false;
+  std::unique_ptr<sim::Session> session;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  sim::Config config;
+  std::string link_path;
+  int tcp_port = -1;
+  bool want_pty = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--link") link_path = value();
+    else if (arg == "--tcp") tcp_port = std::atoi(value().c_str());
+    else if (arg == "--no-pty") want_pty = false;
+    else if (arg == "--user") config.user = value();
+    else if (arg == "--password") config.password = value();
+    else if (arg == "--dial-result") config.dial_result = value();
+    else if (arg == "--date") config.date = value();
+    else if (arg == "--data") {
+      const std::string path = value();
+      if (!LoadData(path, config)) {
+        std::fprintf(stderr, "pellanor-sim: cannot read %s\n", path.c_str());
+        return 2;
+      }
+    } else if (arg == "--seed") config.seed = static_cast<std::uint32_t>(std::atol(value().c_str()));
+    else if (arg == "--guard-ms") config.guard_ms = std::atoi(value().c_str());
+    else if (arg == "--dial-ms") config.dial_ms = std::atoi(value().c_str());
+    else if (arg == "--drop-after") config.drop_after = std::atol(value().c_str());
+    else if (arg == "--noise") config.noise_per_mille = std::atoi(value().c_str());
+    else if (arg == "--chunk") config.chunk = std::atoi(value().c_str());
+    else if (arg == "--slow") config.bytes_per_second = std::atoi(value().c_str());
+    else if (arg == "--silence") config.silent = true;
+    else if (arg == "--flood") config.flood_bytes = std::atol(value().c_str());
+    else {
+      Usage();
+      return 2;
+    }
+  }
+
+  std::vector<Line> lines;
+  if (want_pty) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      std::perror("pellanor-sim: pseudo-terminal");
+      return 1;
+    }
+    const std::string slave = ptsname(master);
+    // Keep the terminal side open and raw, so nothing is echoed or changed by
+    // the line discipline before (or between) the program's opens.
+    const int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    termios raw;
+    if (keep >= 0 && tcgetattr(keep, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(keep, TCSANOW, &raw);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (!link_path.empty()) {
+      unlink(link_path.c_str());
+      if (symlink(slave.c_str(), link_path.c_str()) != 0) {
+        std::perror("pellanor-sim: --link");
+        return 1;
+      }
+    }
+    std::printf("pty %s\n", slave.c_str());
+    lines.push_back({master, true, std::make_unique<sim::Session>(config)});
+  }
+  int listener = -1;
+  if (tcp_port >= 0) {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only
+    address.sin_port = htons(static_cast<std::uint16_t>(tcp_port));
+    socklen_t size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 4) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      std::perror("pellanor-sim: tcp");
+      return 1;
+    }
+    std::printf("tcp 127.0.0.1:%d\n", ntohs(address.sin_port));
+  }
+  std::fflush(stdout);
+
+  char buffer[4096];
+  for (;;) {
+    std::vector<pollfd> polls;
+    for (const Line& line : lines) {
+      short events = POLLIN;
+      if (line.session->has_output()) events |= POLLOUT;
+      polls.push_back({line.fd, events, 0});
+    }
+    if (listener >= 0) polls.push_back({listener, POLLIN, 0});
+    const int timeout = config.bytes_per_second > 0 || config.chunk > 0 ? 2 : 10;
+    poll(polls.data(), polls.size(), timeout);
+    const std::int64_t now = NowMs();
+
+    if (listener >= 0 && (polls.back().revents & POLLIN)) {
+      const int client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+      if (client >= 0) {
+        const int yes = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        lines.push_back({client, false, std::make_unique<sim::Session>(config)});
+      }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Line& line = lines[i];
+      const short revents = i < polls.size() - (listener >= 0 ? 1 : 0) ? polls[i].revents : 0;
+      bool closed = false;
+      if (revents & POLLIN) {
+        const ssize_t n = read(line.fd, buffer, sizeof buffer);
+        if (n > 0) {
+          line.session->Receive(buffer, static_cast<std::size_t>(n), now);
+        } else if (n == 0 && !line.is_pty) {
+          closed = true;
+        }
+      }
+      line.session->Tick(now);
+      while (!closed && line.session->has_output()) {
+        const std::string out = line.session->TakeOutput(sizeof buffer, NowMs());
+        if (out.empty()) break;
+        const ssize_t n = write(line.fd, out.data(), out.size());
+        if (n < 0 && errno != EAGAIN) {
+          if (!line.is_pty) closed = true;
+          break;
+        }
+        // What the line did not take goes back to the front of the queue.
+        const std::size_t written = n < 0 ? 0 : static_cast<std::size_t>(n);
+        if (written < out.size()) {
+          line.session->PutBack(out.substr(written));
+          break;
+        }
+        if (config.chunk > 0) break;  // one small write per turn
+      }
+      if (!line.is_pty && line.session->hang_up_requested() && !line.session->has_output()) {
+        closed = true;  // carrier dropped: the TCP connection ends
+      }
+      if (closed) {
+        close(line.fd);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;
+      }
+    }
+  }
+}

@@ -1,0 +1,109 @@
+// The simulated line: a Hayes-style modem (command echo, result codes, dial,
+// the "+++" escape with its guard time, hang-up) and, once "connected", a
+// quote service with a login, a daily-quote command in the layout the daily
+// reader takes and a historical-quote command in the layout the historical
+// reader takes. Everything is driven by bytes in, bytes out and the time,
+// so one session object serves the pseudo-terminal and each TCP client.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Quote {
+  std::string date;  // YYMMDD
+  long volume = 0;
+  double high = 0, low = 0, close = 0;
+};
+
+struct Config {
+  std::string user = "70000,100";
+  std::string password = "SECRET";
+  std::string dial_result = "CONNECT 2400";  // or "BUSY", "NO CARRIER"
+  std::string date = "930315";               // the trading date of the daily quotes
+  int dial_ms = 50;                          // from ATD to the dial result
+  int guard_ms = 1000;                       // silence around "+++"
+  // Quotes from a file ("SYMBOL,YYMMDD,volume,high,low,close" lines); the
+  // generator covers every symbol the file lacks.
+  std::map<std::string, std::vector<Quote>> data;
+  // Faults.
+  long drop_after = -1;   // carrier drops after this many bytes sent while online
+  int noise_per_mille = 0;
+  int chunk = 0;          // bytes per write (0: as much as fits)
+  int bytes_per_second = 0;  // 0: full speed
+  bool silent = false;    // answers nothing at all
+  // Flood line: no modem and no service; each "!" received starts a flood of
+  // this many bytes of quote lines ending with "END-OF-FLOOD".
+  long flood_bytes = 0;
+  std::uint32_t seed = 1;
+};
+
+// The quotes of `symbol`: from the data file, or generated from a seed
+// derived from the symbol, so every run gives the same numbers.
+std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, int count);
+
+// The daily table for `symbols` and the historical listing for one symbol.
+std::string DailyTable(const Config& config, const std::vector<std::string>& symbols);
+std::string HistoryListing(const Config& config, const std::string& symbol, int count);
+
+class Session {
+ public:
+  explicit Session(const Config& config);
+
+  // Bytes from the terminal, at `now_ms`.
+  void Receive(const char* data, std::size_t size, std::int64_t now_ms);
+  // Timers (dial result, guard time, flood refill); call often.
+  void Tick(std::int64_t now_ms);
+  // Up to `max` bytes to send now (after noise and the chunk and rate limits).
+  std::string TakeOutput(std::size_t max, std::int64_t now_ms);
+  // Bytes the line would not take yet go back in front.
+  void PutBack(const std::string& bytes) { out_.insert(0, bytes); }
+  bool has_output() const { return !out_.empty() || flood_left_ > 0; }
+  // True once a TCP connection should be closed (carrier dropped).
+  bool hang_up_requested() const { return hang_up_; }
+  bool online() const { return mode_ == Mode::kOnline; }
+
+ private:
+  enum class Mode { kCommand, kDialling, kOnline };
+  enum class Service { kUser, kPassword, kCommand };
+
+  void Send(const std::string& text);
+  void Result(const std::string& text);
+  void ModemByte(char c, std::int64_t now_ms);
+  void ModemCommand(const std::string& line, std::int64_t now_ms);
+  void OnlineByte(char c, std::int64_t now_ms);
+  void InputByte(char c);
+  void ServiceLine(const std::string& line);
+  void StartService();
+  void DropCarrier();
+  void RefillFlood();
+
+  const Config& config_;
+  std::mt19937 noise_;
+  Mode mode_ = Mode::kCommand;
+  Service service_ = Service::kUser;
+  bool echo_ = true;
+  bool carrier_ = false;  // a call is up (online or escaped to command mode)
+  bool hang_up_ = false;
+  std::string line_;
+  std::string user_;
+  int tries_ = 0;
+  std::string out_;
+  std::int64_t dial_done_ms_ = 0;
+  // "+++": pluses seen after a silence, and when the last byte came.
+  int pluses_ = 0;
+  std::int64_t last_rx_ms_ = -1000000;
+  std::int64_t plus_ms_ = 0;
+  long online_sent_ = 0;
+  long flood_left_ = 0;
+  long flood_line_ = 0;
+  std::int64_t rate_start_ms_ = -1;
+  long rate_sent_ = 0;
+};
+
+}  // namespace sim
