@@ -210,7 +210,15 @@ void TTYTerminal::ChooseFont() {
 
 // ---- received data ----
 
-void TTYTerminal::DataArrived() { ScheduleReceive(); }
+void TTYTerminal::DataArrived() {
+  // The device tells this from the event loop, so when no handler is running
+  // the chunks can be read right here; otherwise they wait their turn.
+  if (depth_ == 0 && !receive_queued_) {
+    ReceivePass();
+  } else {
+    ScheduleReceive();
+  }
+}
 
 void TTYTerminal::DeviceLost() {
   RunLater([this] {
