@@ -61,13 +61,13 @@ std::optional<TitledMessage> SaveHistoryParams(SettingsFile& settings, HistoryPa
     const std::string to(TrimmedView(std::string_view(params.to).substr(0, kParamLongest)));
     if (!ValidYymmdd(from)) {
       return TitledMessage{kErrorBox, "Beginning date is invalid and must be entered!",
-                           kDateEntryErrorTitle};
+                           kHistoryDateErrorTitle};
     }
     // Dates are compared by their place in time, so a range may run from
     // 991201 into 000131.
     if (!to.empty() && (!ValidYymmdd(to) || CompareDates(Yymmdd(from), Yymmdd(to)) > 0)) {
       return TitledMessage{kErrorBox, "Ending date is invalid and must follow the beginning date!",
-                           kDateEntryErrorTitle};
+                           kHistoryDateErrorTitle};
     }
     range = "0," + from + "," + to;
   } else {

@@ -17,7 +17,7 @@
 namespace pellanor {
 
 inline constexpr char kHistoryTitle[] = "Historical Data Retrieval";
-inline constexpr char kDateEntryErrorTitle[] = "Date Entry Error";
+inline constexpr char kHistoryDateErrorTitle[] = "Date Entry Error";
 
 struct HistoryParams {
   int frequency = 0;           // 0 daily, 1 weekly, 2 monthly; other values select nothing

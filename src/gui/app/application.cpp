@@ -12,6 +12,7 @@
 #include "gui/comm/comm_commands.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/manual_dlg.h"
+#include "gui/retrieval/retrieval_commands.h"
 #include "gui/platform/single_instance.h"
 
 namespace pellanor::gui {
@@ -33,6 +34,7 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdManual, [&window, &services] {
     RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
   });
+  InstallRetrievalCommands(window, services);
   // Closing the main window ends the program: the help goes first.
   QObject::connect(&window, &MainWindow::ShutDown, help, [help] {
     help->close();
@@ -59,6 +61,7 @@ int RunApplication(int argc, char** argv) {
 
   services.settings = std::make_unique<SettingsFile>(services.paths.settings_file);
   services.terminal_serial = LoadSerialSettings(*services.settings, settings::kTerminalSerial);
+  services.access = LoadAccessSettings(*services.settings);
   MainWindow window;
   InstallCommands(window, services);
   QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/comm/terminal_runner.h"
+#include "core/config/access_settings.h"
 #include "core/config/serial_settings.h"
 #include "core/config/settings_file.h"
 #include "core/util/program_paths.h"
@@ -22,6 +23,7 @@ struct AppServices {
   MessageBoxService messages;
   HelpWindow* help = nullptr;  // owned by the main window
   SerialSettings terminal_serial;            // "Communications" "Standard", read at start-up
+  AllAccessSettings access;                  // both access methods, read at start-up
   std::unique_ptr<TerminalRunner> terminal;  // the terminal the retrieval flows run scripts in
 };
 

@@ -1,0 +1,167 @@
+#include "gui/config/access_dlg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/retrieval/script_generator.h"
+#include "gui/app/controls.h"
+#include "gui/app/run_dialog.h"
+#include "gui/comm/script_chooser.h"
+#include "gui/config/comm_group.h"
+#include "gui/config/comm_group_widget.h"
+#include "ui_AccessDlg.h"
+#include "ui_CSIDlg.h"
+#include "ui_ScriptDlg.h"
+
+namespace pellanor::gui {
+namespace {
+
+constexpr int kDailyFirstOption = 521;
+constexpr int kHistoryFirstOption = 531;
+constexpr int kBrowse = 997;
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+QString KindTitle(const char* method, AccessKind kind) {
+  return QString("%1 %2 Access").arg(method, kind == AccessKind::kDaily ? "Daily" : "History");
+}
+
+}  // namespace
+
+AccessDlg::AccessDlg(QWidget* owner, int /*start_parameter*/, AccessServices services)
+    : QDialog(owner), ui_(std::make_unique<Ui::AccessDlg>()), services_(services) {
+  ui_->setupUi(this);
+  for (const auto& [kind, first] : {std::pair{AccessKind::kDaily, kDailyFirstOption},
+                                    std::pair{AccessKind::kHistory, kHistoryFirstOption}}) {
+    for (int method = 0; method < 3; ++method) {
+      // The radio button and the push button of an option act alike.
+      auto choose = [this, kind = kind, method] { Choose(kind, method); };
+      for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (ControlId(button) == first + method) connect(button, &QAbstractButton::clicked, this, choose);
+      }
+    }
+  }
+  Mark();
+}
+
+AccessDlg::~AccessDlg() = default;
+
+void AccessDlg::Mark() {
+  for (const auto& [kind, first] : {std::pair{AccessKind::kDaily, kDailyFirstOption},
+                                    std::pair{AccessKind::kHistory, kHistoryFirstOption}}) {
+    const int method = services_.access.Of(kind).method;
+    if (auto* radio = FindControl<QRadioButton>(this, first + method)) radio->setChecked(true);
+  }
+}
+
+void AccessDlg::Choose(AccessKind kind, int method) {
+  // The method counts from the moment it is chosen, whatever the detail
+  // dialog then does.
+  services_.access.Of(kind).method = static_cast<std::int16_t>(method);
+  SaveAccessMethod(services_.settings, kind, static_cast<std::int16_t>(method));
+  Mark();
+  const int parameter = static_cast<int>(kind);
+  if (method == static_cast<int>(AccessMethod::kService)) {
+    RunDialog<CSIDlg>(this, parameter, services_);
+  } else if (method == static_cast<int>(AccessMethod::kUserScript)) {
+    RunDialog<ScriptDlg>(this, parameter, services_);
+  }
+}
+
+CSIDlg::CSIDlg(QWidget* owner, int start_parameter, AccessServices services)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::CSIDlg>()),
+      services_(services),
+      kind_(AccessKindOf(start_parameter)) {
+  ui_->setupUi(this);
+  setWindowTitle(KindTitle("CompuServe", kind_));
+  const AccessSettings& access = services_.access.Of(kind_);
+  FillCommGroup(this, access.serial, PortDevices(services_.settings));
+  ui_->phoneEdit->setText(FromStd(access.phone));
+  ui_->userIdEdit->setText(FromStd(access.user_id));
+  ui_->passwordEdit->setText(FromStd(access.password));
+  ui_->captureEdit->setText(FromStd(access.capture));
+  ui_->confirmBox->setChecked(access.confirm);
+  ui_->keepFilesBox->setChecked(access.keep_files);
+}
+
+CSIDlg::~CSIDlg() = default;
+
+bool CSIDlg::CheckCaptureFile(const std::string& path) {
+  if (path.empty()) {
+    ShowTitled(services_.messages,
+               {kWarningBox, "You must specify a valid capture file.", kCaptureErrorTitle});
+    return false;
+  }
+  // An existing capture keeps what it holds; a new one is made for its
+  // owner only, since the session it records holds the log-in.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ShowTitled(services_.messages,
+               {kWarningBox,
+                "The capture file could not created.\n\nEnsure that the drive and/or path "
+                "currently exists!",
+                kCaptureErrorTitle});
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+void CSIDlg::accept() {
+  const std::string capture = ToStd(ui_->captureEdit->text().left(195));
+  if (!CheckCaptureFile(capture)) return;
+  AccessSettings& access = services_.access.Of(kind_);
+  const settings::AccessKeys& keys = AccessKeysOf(kind_);
+  access.capture = capture;
+  services_.settings.WriteSetting(keys.capture, capture);
+  access.confirm = ui_->confirmBox->isChecked();
+  services_.settings.WriteSetting(keys.confirm, access.confirm ? "1" : "0");
+  access.keep_files = ui_->keepFilesBox->isChecked();
+  services_.settings.WriteSetting(keys.keep_files, access.keep_files ? "1" : "0");
+  ReadCommGroup(this, access.serial);
+  access.phone = ToStd(ui_->phoneEdit->text().left(63));
+  access.user_id = ToStd(ui_->userIdEdit->text().left(15));
+  access.password = ToStd(ui_->passwordEdit->text().left(63));
+  SaveSharedAccessValues(services_.settings, services_.access);
+  QDialog::accept();
+}
+
+ScriptDlg::ScriptDlg(QWidget* owner, int start_parameter, AccessServices services)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::ScriptDlg>()),
+      services_(services),
+      kind_(AccessKindOf(start_parameter)) {
+  ui_->setupUi(this);
+  setWindowTitle(KindTitle("Script", kind_));
+  const AccessSettings& access = services_.access.Of(kind_);
+  FillCommGroup(this, access.serial, PortDevices(services_.settings));
+  ui_->scriptEdit->setText(FromStd(access.script));
+  connect(ui_->browseButton, &QPushButton::clicked, this, [this] {
+    std::string buffer = chosen_.empty() ? services_.access.Of(kind_).script : chosen_;
+    if (ChooseScriptFile(this, kBrowse, services_.settings, services_.messages, &buffer)) {
+      chosen_ = buffer;
+      ui_->scriptEdit->setText(FromStd(buffer));
+    }
+  });
+}
+
+ScriptDlg::~ScriptDlg() = default;
+
+void ScriptDlg::accept() {
+  AccessSettings& access = services_.access.Of(kind_);
+  access.script = ToStd(ui_->scriptEdit->text().left(195));
+  services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
+  ReadCommGroup(this, access.serial);
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    SaveSerialSettings(services_.settings, AccessKeysOf(kind).communications,
+                       services_.access.Of(kind).serial);
+  }
+  QDialog::accept();
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,25 @@
+#include "gui/config/comm_group_widget.h"
+
+#include "gui/platform/port_map.h"
+#include "ui_CommGroupWidget.h"
+
+namespace pellanor::gui {
+
+CommGroupWidget::CommGroupWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::CommGroupWidget>()) {
+  ui_->setupUi(this);
+  layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+CommGroupWidget::~CommGroupWidget() = default;
+
+std::vector<QString> PortDevices(const SettingsFile& settings) {
+  std::vector<QString> devices;
+  const int count = PortCount(settings);
+  for (int n = 1; n <= count; ++n) {
+    devices.push_back(QString::fromStdString(PortDevicePath(settings, n)));
+  }
+  return devices;
+}
+
+}  // namespace pellanor::gui

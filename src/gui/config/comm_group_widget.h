@@ -1,0 +1,32 @@
+// The communication group (controls 551-561) as a widget of its own, so
+// that the access dialogs embed the same controls as the Communication
+// Settings dialog. FillCommGroup and ReadCommGroup work on it through the
+// dialog that holds it.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "core/config/settings_file.h"
+
+namespace Ui {
+class CommGroupWidget;
+}
+
+namespace pellanor::gui {
+
+class CommGroupWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CommGroupWidget(QWidget* parent = nullptr);
+  ~CommGroupWidget() override;
+
+ private:
+  std::unique_ptr<Ui::CommGroupWidget> ui_;
+};
+
+// The device of each port "COM1"... as the settings file maps them.
+std::vector<QString> PortDevices(const SettingsFile& settings);
+
+}  // namespace pellanor::gui

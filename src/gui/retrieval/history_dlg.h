@@ -1,0 +1,50 @@
+// The Historical Data Retrieval dialog: frequency and either a date range or
+// a count of recent quotes, the historical symbol list, and Retrieve Quotes!
+// which saves the parameters and runs a retrieval. It stays open across any
+// number of retrievals.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "core/retrieval/history_update.h"
+
+namespace Ui {
+class HistoryDlg;
+}
+
+namespace pellanor::gui {
+
+class HistoryDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum Control {
+    kDaily = 810,
+    kRangeSelection = 813,
+    kRecentSelection = 814,
+    kFrom = 815,
+    kTo = 816,
+    kCount = 817,
+    kRetrieve = 818,
+    kSymbolList = 819,
+  };
+
+  // `retrieve` runs one retrieval; `edit_symbols` opens the historical list.
+  HistoryDlg(QWidget* owner, int start_parameter, SettingsFile& settings, MessageService& messages,
+             std::function<void()> retrieve, std::function<void()> edit_symbols);
+  ~HistoryDlg() override;
+
+  void accept() override;
+
+ private:
+  HistoryParams Params() const;
+  bool Save();
+  void UpdateSelection();
+
+  std::unique_ptr<Ui::HistoryDlg> ui_;
+  SettingsFile& settings_;
+  MessageService& messages_;
+};
+
+}  // namespace pellanor::gui

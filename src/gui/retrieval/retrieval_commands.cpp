@@ -1,0 +1,61 @@
+#include "gui/retrieval/retrieval_commands.h"
+
+#include <QApplication>
+
+#include "core/pricedata/dates.h"
+#include "core/retrieval/daily_update.h"
+#include "core/retrieval/history_update.h"
+#include "gui/app/application.h"
+#include "gui/app/commands.h"
+#include "gui/app/main_window.h"
+#include "gui/app/run_dialog.h"
+#include "gui/config/access_dlg.h"
+#include "gui/config/symbols_dlg.h"
+#include "gui/retrieval/history_dlg.h"
+#include "gui/retrieval/manual_dlg.h"
+#include "gui/retrieval/operative_date_dlg.h"
+
+namespace pellanor::gui {
+
+void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
+  window.SetCommandHandler(kCmdDataAccess, [&window, &services] {
+    RunDialog<AccessDlg>(&window, 0,
+                         AccessServices{services.access, *services.settings, services.messages});
+  });
+
+  window.SetCommandHandler(kCmdDaily, [&window, &services] {
+    OperativeDateDialogPrompt date_prompt(&window, services.messages);
+    DailyUpdateContext context{
+        services.paths,
+        *services.settings,
+        services.access,
+        *services.terminal,
+        date_prompt,
+        services.messages,
+        [&window, &services] {
+          RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
+        },
+        [] { return MakeTimeStamp(); },
+    };
+    QApplication::beep();
+    RunDailyUpdate(context);
+  });
+
+  window.SetCommandHandler(kCmdHistorical, [&window, &services] {
+    HistoryContext context{services.paths, *services.settings, services.access, *services.terminal,
+                           services.messages, {}, [] { return MakeTimeStamp(); }};
+    context.open_history_dialog = [&window, &services, &context] {
+      RunDialog<HistoryDlg>(
+          &window, 0, *services.settings, services.messages,
+          [&context] { RetrieveHistory(context); },
+          [&window, &services] {
+            QWidget* owner = QApplication::activeModalWidget();
+            RunDialog<SymbolsDlg>(owner ? owner : &window, SymbolsDlg::kHistoryList,
+                                  *services.settings, services.messages);
+          });
+    };
+    RunHistoricalRetrieval(context);
+  });
+}
+
+}  // namespace pellanor::gui
