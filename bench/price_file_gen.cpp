@@ -2,14 +2,15 @@
 // one per day on consecutive calendar days, so every date is distinct and
 // the file runs across centuries.
 //
-//   price_file_gen N SEQUENCE OUT [--from YEAR] [--shuffle] [--no-head]
+//   price_file_gen N SEQUENCE OUT [--from YEAR] [--shuffle] [--no-head] [--sound]
 //
 // Days start on 1 January of --from (1000 by default). Years 1969 to 2068
 // are written with two digits, as a user's file holds them, so every file
 // long enough crosses 1999 into 2000 that way; other years are written in
 // full. --shuffle writes the
 // records in random order (input for the sort list), --no-head leaves out
-// the data sequence line.
+// the data sequence line, --sound writes prices that pass verification (low
+// <= open, close <= high) instead of independent random ones.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   int year = 1000;
   bool shuffle = false;
   bool head = true;
+  bool sound = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
       year = std::atoi(argv[++i]);
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
       shuffle = true;
     } else if (std::strcmp(argv[i], "--no-head") == 0) {
       head = false;
+    } else if (std::strcmp(argv[i], "--sound") == 0) {
+      sound = true;
     }
   }
   const pellanor::SequenceShape shape = pellanor::ParseSequenceShape(sequence);
@@ -62,6 +66,12 @@ int main(int argc, char** argv) {
   int day = 1;
   for (long n = 0; n < count; ++n) {
     std::string line;
+    // Low, open, close and high in cents, drawn once per record when sound.
+    int cents[4] = {};
+    if (sound) {
+      for (int& c : cents) c = static_cast<int>(2000 + random() % 8000);
+      std::sort(std::begin(cents), std::end(cents));
+    }
     for (int k = 0; k < shape.field_count; ++k) {
       if (k > 0) line.push_back(',');
       switch (shape.field_codes[static_cast<std::size_t>(k)]) {
@@ -80,9 +90,14 @@ int main(int argc, char** argv) {
           line += std::to_string(1000 + random() % 9000);
           break;
         default: {
-          const int cents = static_cast<int>(2000 + random() % 8000);
+          const std::int16_t code = shape.field_codes[static_cast<std::size_t>(k)];
+          const int value = !sound                        ? static_cast<int>(2000 + random() % 8000)
+                            : code == pellanor::kLowField ? cents[0]
+                            : code == pellanor::kOpenField  ? cents[1]
+                            : code == pellanor::kCloseField ? cents[2]
+                                                            : cents[3];
           char price[16];
-          std::snprintf(price, sizeof price, "%d.%02d", cents / 100, cents % 100);
+          std::snprintf(price, sizeof price, "%d.%02d", value / 100, value % 100);
           line += price;
         }
       }

@@ -62,7 +62,7 @@ void LargeBuffer::Release() {
   mapped_ = false;
 }
 
-void RecordLines::Add(std::string_view line) {
+RecordLines::Span RecordLines::Store(std::string_view line) {
   if (line.size() > room_) {
     const std::size_t size = line.size() > kBlockSize ? line.size() : kBlockSize;
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
@@ -70,19 +70,82 @@ void RecordLines::Add(std::string_view line) {
     room_ = size;
   }
   if (!line.empty()) std::memcpy(free_, line.data(), line.size());
-  spans_.push_back(Span{free_, static_cast<std::uint32_t>(line.size())});
+  const Span span{free_, static_cast<std::uint32_t>(line.size())};
   free_ += line.size();
   room_ -= line.size();
+  return span;
+}
+
+void RecordLines::Add(std::string_view line) {
+  spans_.push_back(Store(line));
   bytes_ += line.size();
 }
 
-void RecordLines::Clear() {
-  spans_.clear();
-  blocks_.clear();
-  text_ = LargeBuffer();
-  free_ = nullptr;
-  room_ = 0;
-  bytes_ = 0;
+void RecordLines::Insert(std::size_t index, std::string_view line) {
+  if (index > spans_.size()) index = spans_.size();
+  spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(index), Store(line));
+  bytes_ += line.size();
+}
+
+void RecordLines::Erase(std::size_t index) {
+  if (index >= spans_.size()) return;
+  bytes_ -= spans_[index].size;
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void RecordLines::Replace(std::size_t index, std::string_view line) {
+  if (index >= spans_.size()) return;
+  bytes_ -= spans_[index].size;
+  spans_[index] = Store(line);
+  bytes_ += line.size();
+}
+
+namespace {
+
+// Eight bytes at a time: a million-record file is tens of megabytes. The
+// zero-byte test below is exact (no borrow runs between bytes), so only
+// bytes equal to `from` change.
+void ReplaceIn(char* p, std::size_t n, char from, char to) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t find = kOnes * static_cast<unsigned char>(from);
+  const std::uint64_t flip = kOnes * static_cast<unsigned char>(static_cast<unsigned char>(from) ^
+                                                                static_cast<unsigned char>(to));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    const std::uint64_t x = word ^ find;
+    const std::uint64_t nonzero = ((x & kLows) + kLows) | x;
+    const std::uint64_t zero_bytes = ((~nonzero & ~kLows) >> 7) * 0xFF;
+    if (zero_bytes == 0) continue;
+    word ^= zero_bytes & flip;
+    std::memcpy(p + i, &word, sizeof word);
+  }
+  for (; i < n; ++i) {
+    if (p[i] == from) p[i] = to;
+  }
+}
+
+}  // namespace
+
+void RecordLines::ReplaceChar(char from, char to) {
+  // Every byte a span points at belongs to this object (the adopted text or
+  // a block), so writing through the spans is writing our own memory. Lines
+  // read from the adopted text lie in it in order, so its tail from the
+  // first such line is done in one sweep; copied lines one by one.
+  char* const text_begin = text_.data();
+  char* const text_end = text_begin + text_.size();
+  char* sweep_from = text_end;
+  for (const Span& span : spans_) {
+    char* data = const_cast<char*>(span.data);
+    if (data >= text_begin && data < text_end) {
+      if (data < sweep_from) sweep_from = data;
+    } else {
+      ReplaceIn(data, span.size, from, to);
+    }
+  }
+  ReplaceIn(sweep_from, static_cast<std::size_t>(text_end - sweep_from), from, to);
 }
 
 }  // namespace pellanor

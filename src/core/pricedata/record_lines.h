@@ -63,6 +63,16 @@ class RecordLines {
   }
   void Clear();
 
+  // Editing single lines, for the file-maintenance window. A replaced or
+  // erased line's bytes stay where they are until Clear, which is cheaper
+  // than moving a million lines for one edit.
+  void Insert(std::size_t index, std::string_view line);
+  void Erase(std::size_t index);
+  void Replace(std::size_t index, std::string_view line);
+  // Turns every `from` byte of every line into `to`, in place (the editor
+  // shows fields separated by tabs where the file has commas).
+  void ReplaceChar(char from, char to);
+
   std::size_t size() const { return spans_.size(); }
   bool empty() const { return spans_.empty(); }
   std::string_view operator[](std::size_t index) const {
@@ -76,6 +86,7 @@ class RecordLines {
     const char* data;
     std::uint32_t size;
   };
+  Span Store(std::string_view line);
   std::vector<Span> spans_;
   LargeBuffer text_;
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -11,6 +11,7 @@
 #include "gui/app/run_dialog.h"
 #include "gui/comm/comm_commands.h"
 #include "gui/config/symbols_dlg.h"
+#include "gui/pricedata/datamgr_commands.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/retrieval_commands.h"
 #include "gui/platform/single_instance.h"
@@ -31,6 +32,7 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
     RunDialog<SymbolsDlg>(&window, SymbolsDlg::kDailyList, *services.settings, services.messages);
   });
+  InstallDataMgrCommands(window, services);
   window.SetCommandHandler(kCmdManual, [&window, &services] {
     RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
   });

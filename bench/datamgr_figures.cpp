@@ -1,0 +1,195 @@
+// The file-maintenance window's large-file figures: each of the six works
+// (Open until the list shows its first rows, Verify, Apply Changes! to
+// D3VOHLCI, Adjust over the whole range, Merge with a second file, Save) timed
+// through the real window offscreen, beside the engine's own time for the
+// same work on the same files in the same run. Best of a few runs each.
+//
+//   datamgr_figures FILE MERGE_FILE OUT_DIR
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "core/config/settings_file.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/price_merge.h"
+#include "core/pricedata/resequence_records.h"
+#include "core/pricedata/split_adjust.h"
+#include "core/pricedata/verification.h"
+#include "core/util/atomic_file.h"
+#include "gui/app/controls.h"
+#include "gui/pricedata/datamgr.h"
+#include "gui/pricedata/record_list_model.h"
+#include "gui/pricedata/split_div_dlg.h"
+
+namespace {
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+constexpr int kRuns = 3;
+constexpr char kApplied[] = "D3VOHLCI";
+constexpr char kStart[] = "690101";
+constexpr char kEnd[] = "681231";
+
+class QuietMessages : public MessageService {
+ public:
+  MessageAnswer Show(BoxType, std::string_view, std::string_view) override {
+    return MessageAnswer::kNo;
+  }
+};
+
+class GivenFiles : public FileChooser {
+ public:
+  QString open;
+  QString save;
+  QString ChooseToOpen(QWidget*, OpenPurpose, const QString&) override { return open; }
+  QString ChooseToSave(QWidget*, const QString&) override { return save; }
+};
+
+double Milliseconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+struct Figures {
+  double open = 1e300, apply = 1e300, verify = 1e300, adjust = 1e300, merge = 1e300, save = 1e300;
+  void Keep(const Figures& run) {
+    open = std::min(open, run.open);
+    apply = std::min(apply, run.apply);
+    verify = std::min(verify, run.verify);
+    adjust = std::min(adjust, run.adjust);
+    merge = std::min(merge, run.merge);
+    save = std::min(save, run.save);
+  }
+};
+
+Figures EngineRun(const std::string& file, const std::string& other, const std::string& out) {
+  Figures f;
+  Adjustment adjustment = std::get<Adjustment>(CheckAdjustment(kStart, kEnd, "2"));
+  std::optional<PriceFileContents> contents;
+  f.open = Milliseconds([&] { contents = LoadPriceFile(file, PriceFileAccess::kUpdate); });
+  RecordLines records = std::move(contents->records);
+  // The window shows fields separated by tabs, and verification reads them
+  // so; the engine gets the same rows (this pass is part of the window's
+  // Open, not of the engine's).
+  records.ReplaceChar(',', '\t');
+  const std::string sequence = contents->head.sequence;
+  // Verify before Apply: the open that Apply adds is 0, which fails at once.
+  volatile long index = 0;
+  f.verify = Milliseconds([&] { index = VerifyAll(records, sequence).index; });
+  f.apply = Milliseconds([&] { records = ResequenceRecords(records, sequence, kApplied); });
+  f.adjust = Milliseconds([&] { records = AdjustRecords(records, kApplied, adjustment); });
+  f.merge = Milliseconds(
+      [&] { records = std::get<RecordLines>(MergePriceFile(other, records, kApplied)); });
+  f.save = Milliseconds([&] { SavePriceFile(out, records, kApplied, false); });
+  return f;
+}
+
+Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const QString& other,
+                  const QString& out) {
+  Figures f;
+  auto settle = [&window] {
+    QCoreApplication::processEvents();
+    window.repaint();  // the list has drawn its first rows
+  };
+  files.open = file;
+  f.open = Milliseconds([&] {
+    window.Dispatch(DataMgr::kCmdOpen);
+    settle();
+  });
+  f.verify = Milliseconds([&] {
+    window.Dispatch(DataMgr::kCmdVerify);
+    settle();
+  });
+  FindControl<QLineEdit>(&window, DataMgr::kSequence)->setText(kApplied);
+  f.apply = Milliseconds([&] {
+    window.Dispatch(DataMgr::kApply);
+    settle();
+  });
+  f.adjust = Milliseconds([&] {
+    // The adjustment dialog is answered as soon as its own loop runs.
+    QTimer::singleShot(0, [] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      FindControl<QLineEdit>(dialog, SplitDivDlg::kStartDate)->setText(kStart);
+      FindControl<QLineEdit>(dialog, SplitDivDlg::kEndDate)->setText(kEnd);
+      FindControl<QLineEdit>(dialog, SplitDivDlg::kFirstNumber)->setText("1");
+      FindControl<QLineEdit>(dialog, SplitDivDlg::kSecondNumber)->setText("2");
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    window.Dispatch(DataMgr::kCmdAdjust);
+    settle();
+  });
+  files.open = other;
+  f.merge = Milliseconds([&] {
+    window.Dispatch(DataMgr::kCmdMerge);
+    settle();
+  });
+  files.save = out;
+  f.save = Milliseconds([&] {
+    window.Dispatch(DataMgr::kCmdSaveAs);
+    settle();
+  });
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: datamgr_figures FILE MERGE_FILE OUT_DIR\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  const std::string file = argv[1];
+  const std::string other = argv[2];
+  const std::string out_dir = argv[3];
+
+  Figures engine;
+  for (int i = 0; i < kRuns; ++i) engine.Keep(EngineRun(file, other, out_dir + "/engine.csv"));
+
+  SettingsFile settings(out_dir + "/bench.INI");
+  QuietMessages messages;
+  GivenFiles files;
+  PrinterSelection printer;
+  DataMgrState state;
+  DataMgrContext context{settings, messages, files, printer, state, {}};
+  DataMgr window(nullptr, 0, context);
+  window.show();
+  QCoreApplication::processEvents();
+  Figures shown;
+  for (int i = 0; i < kRuns; ++i) {
+    shown.Keep(WindowRun(window, files, QString::fromStdString(file), QString::fromStdString(other),
+                         QString::fromStdString(out_dir + "/window.csv")));
+  }
+  // What the window ends with is what the engine ends with.
+  std::string a, b;
+  ReadWholeFile(out_dir + "/engine.csv", a);
+  ReadWholeFile(out_dir + "/window.csv", b);
+
+  const struct {
+    const char* name;
+    double window, engine;
+  } rows[] = {
+      {"Open (first rows shown)", shown.open, engine.open},
+      {"Verify", shown.verify, engine.verify},
+      {"Apply Changes! to D3VOHLCI", shown.apply, engine.apply},
+      {"Adjust over the whole range", shown.adjust, engine.adjust},
+      {"Merge a second 1,000,000", shown.merge, engine.merge},
+      {"Save", shown.save, engine.save},
+  };
+  for (const auto& row : rows) {
+    std::printf("%-30s window %8.1f ms   engine %8.1f ms   %.2fx   %s\n", row.name, row.window,
+                row.engine, row.window / row.engine,
+                row.window <= 1.5 * row.engine ? "ok" : "OVER 1.5x");
+  }
+  std::printf("Open within 2 s: %s;  window and engine saved the same bytes: %s\n",
+              shown.open <= 2000 ? "ok" : "OVER", a == b ? "yes" : "NO");
+  return 0;
+}

@@ -1,0 +1,167 @@
+#include "core/pricedata/split_adjust.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/date_order.h"
+#include "core/pricedata/prices.h"
+#include "core/pricedata/record_codec.h"
+#include "core/util/text.h"
+
+namespace pellanor {
+namespace {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The longest text a number field or the factor field is read to.
+constexpr std::size_t kNumberFieldLongest = 31;
+// Dates are read to this many characters, as the date fields keep them.
+constexpr std::size_t kDateTextLongest = 11;
+
+// A decimal number at the start of `text` (after a sign); the position past
+// it, or nothing when no digit starts it.
+std::optional<double> ReadDecimalAt(std::string_view text, std::size_t& used) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  if (pos >= text.size() || !(IsDigit(text[pos]) || text[pos] == '.')) return std::nullopt;
+  double value = 0;
+  const auto result = std::from_chars(text.data() + pos, text.data() + text.size(), value,
+                                      std::chars_format::general);
+  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  used = static_cast<std::size_t>(result.ptr - text.data());
+  return negative ? -value : value;
+}
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, format, value);
+  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+// "%01.<decimals>lf" without the formatted-print machinery: the same
+// correctly rounded digits, several times faster over a million records.
+std::string_view Fixed(double value, int decimals, char (&buffer)[400]) {
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+// A field's value for adjusting. Plain decimal numbers are read in full:
+// the price reader keeps whole parts in 16 bits, which would wrap a volume
+// of 100000 into a negative number and write that back multiplied. Other
+// notations (fractions, thirty-seconds) go through the price reader.
+double AdjustableValue(std::string_view text) {
+  const std::string_view trimmed = TrimmedView(text);
+  std::size_t used = 0;
+  const std::optional<double> plain = ReadDecimalAt(trimmed, used);
+  if (plain && used == trimmed.size()) return *plain;
+  return ParsePrice(text);
+}
+
+bool InRange(const DateRecord& date, const Adjustment& adjustment) {
+  const std::int32_t key = DateOrderKey(date);
+  return key >= DateOrderKey(adjustment.start) && key <= DateOrderKey(adjustment.end);
+}
+
+bool ValidYymmdd(std::string_view text, DateRecord& date) {
+  if (text.empty()) return false;
+  ParseDate(text.substr(0, kDateTextLongest), '3', date);
+  return IsValidDate(date);
+}
+
+}  // namespace
+
+double LeadingDecimal(std::string_view text) {
+  std::size_t used = 0;
+  return ReadDecimalAt(TrimmedView(text.substr(0, kNumberFieldLongest)), used).value_or(0.0);
+}
+
+std::optional<double> ReadFactor(std::string_view text) {
+  const std::string_view trimmed = TrimmedView(text.substr(0, kNumberFieldLongest));
+  std::size_t used = 0;
+  const std::optional<double> value = ReadDecimalAt(trimmed, used);
+  if (!value || used != trimmed.size()) return std::nullopt;
+  return value;
+}
+
+FactorUpdate ComputeFactor(AdjustmentType type, std::string_view first, std::string_view second) {
+  const double a = LeadingDecimal(first);
+  const double b = LeadingDecimal(second);
+  if (type == AdjustmentType::kFactorEntry || a == 0 || b == 0) return {};
+  const double factor = type == AdjustmentType::kSplit ? b / a : a / (a - b);
+  if (!std::isfinite(factor)) return FactorUpdate{FactorUpdate::kClear, {}};
+  return FactorUpdate{FactorUpdate::kSet, Format("%1.6lf", factor)};
+}
+
+std::variant<Adjustment, AdjustmentError> CheckAdjustment(std::string_view start_text,
+                                                          std::string_view end_text,
+                                                          std::string_view factor_text) {
+  Adjustment adjustment;
+  adjustment.start_text.assign(TrimmedView(start_text.substr(0, kDateTextLongest)));
+  adjustment.end_text.assign(TrimmedView(end_text.substr(0, kDateTextLongest)));
+  if (!ValidYymmdd(adjustment.start_text, adjustment.start)) {
+    return AdjustmentError{std::string(kStartDateError), std::string(kDateEntryErrorTitle), 0};
+  }
+  if (!ValidYymmdd(adjustment.end_text, adjustment.end) ||
+      CompareDates(adjustment.end, adjustment.start) < 0) {
+    return AdjustmentError{std::string(kEndDateError), std::string(kDateEntryErrorTitle), 1};
+  }
+  const std::optional<double> factor = ReadFactor(factor_text);
+  if (!factor || !(*factor > 0)) {
+    return AdjustmentError{std::string(kFactorError), std::string(kFactorErrorTitle), 2};
+  }
+  adjustment.factor = *factor;
+  return adjustment;
+}
+
+bool AdjustRecord(std::string_view record, std::string_view sequence, const Adjustment& adjustment,
+                  std::string& out) {
+  SequenceLayout layout;
+  ParseRecord(layout, record, sequence);
+  std::string date_text;
+  if (!GetFieldText(layout, kDateField, date_text)) return false;
+  char buffer[400];
+  DateRecord date;
+  ParseDate(date_text, DateFormatChar(layout.date_format), date);
+  if (!InRange(date, adjustment)) return false;
+
+  for (std::size_t k = 0; k < kMaxFields && layout.field_codes[k] != kNoField; ++k) {
+    const std::int16_t code = layout.field_codes[k];
+    const bool multiplied = code == kVolumeField || code == kOpenInterestField;
+    const bool divided =
+        code == kOpenField || code == kHighField || code == kLowField || code == kCloseField;
+    if (!multiplied && !divided) continue;
+    const double value = AdjustableValue(layout.field_texts[k].view());
+    if (value == 0) continue;
+    layout.field_texts[k].Assign(multiplied ? Fixed(value * adjustment.factor, 0, buffer)
+                                            : Fixed(value / adjustment.factor, 3, buffer));
+  }
+  JoinRecord(layout, out, '\t');
+  return true;
+}
+
+RecordLines AdjustRecords(const RecordLines& records, std::string_view sequence,
+                          const Adjustment& adjustment, std::size_t* adjusted) {
+  RecordLines result;
+  result.Reserve(records.size());
+  std::string line;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (AdjustRecord(records[i], sequence, adjustment, line)) {
+      result.Add(line);
+      ++count;
+    } else {
+      result.Add(records[i]);
+    }
+  }
+  if (adjusted != nullptr) *adjusted = count;
+  return result;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,67 @@
+// Verification of price records: empty fields, a data sequence without a
+// date or a close, dates that do not fit the date format, dates out of order,
+// and open, high, low and close values that contradict each other. It stops
+// at the first problem and names it by its string-table message; it never
+// changes a record, and it shows nothing (the window does).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/pricedata/record_lines.h"
+#include "core/util/messages.h"
+
+namespace pellanor {
+
+// The string-table messages of verification.
+inline constexpr int kVerifyCompleteMessage = 23;  // every record passed
+inline constexpr int kEmptyFieldMessage = 24;      // a field is missing or empty
+inline constexpr int kNoDateOrCloseMessage = 25;   // the sequence lacks a date or a close
+inline constexpr int kBadDateMessage = 26;         // the date does not read in its format
+inline constexpr int kDateOrderMessage = 27;       // not after the previous record's date
+inline constexpr int kOpenOutsideMessage = 28;     // open above the high or below the low
+inline constexpr int kHighTooLowMessage = 29;      // high below the low or the close
+inline constexpr int kLowTooHighMessage = 30;      // low above the close, or zero
+inline constexpr int kZeroCloseMessage = 31;       // close of zero
+inline constexpr int kMissingHighLowMessage = 32;  // open, high or low without its partners
+
+// How much of the data sequence a check reads: the same fourteen characters
+// that the editor builds records from.
+inline constexpr std::size_t kVerifiedSequenceLongest = 14;
+
+// The date of the record checked last in one Verify run. Dates are ordered
+// by the program's one ordering key, so 12/31/99 comes before 01/03/00; a
+// serialized date is ordered by its day number.
+class DateOrderCheck {
+ public:
+  bool has_previous() const { return has_previous_; }
+  // True when `key` comes after the previous date (or there is none), and
+  // `key` becomes the previous date.
+  bool Advance(std::int64_t key);
+
+ private:
+  bool has_previous_ = false;
+  std::int64_t previous_ = 0;
+};
+
+// Checks one record whose fields are separated by tabs (runs of tabs count
+// as one) under `sequence`. With `order`, the record's date must also come
+// after the previous one, which it then becomes. Gives 0 when the record
+// passes, otherwise the message number of the first failed check.
+int VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order);
+
+// The outcome of a whole-file check.
+struct VerifyAllResult {
+  long index = -1;  // the first record that failed, or -1 when all passed
+  int message = 0;  // its message number (0 when all passed)
+};
+
+// Checks every record in order with the date-order check.
+VerifyAllResult VerifyAll(const RecordLines& records, std::string_view sequence);
+
+// The box a verification message is shown in: 23 is information, the
+// failures are questions with an OK button.
+Message VerificationMessage(int number);
+
+}  // namespace pellanor

@@ -1,0 +1,602 @@
+#include "gui/pricedata/datamgr.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QValidator>
+#include <optional>
+
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/price_merge.h"
+#include "core/pricedata/report_convert.h"
+#include "core/pricedata/resequence_records.h"
+#include "core/pricedata/verification.h"
+#include "gui/app/controls.h"
+#include "gui/app/run_dialog.h"
+#include "gui/pricedata/record_list_model.h"
+#include "gui/pricedata/split_div_dlg.h"
+#include "gui/widgets/tab_columns_delegate.h"
+#include "ui_DataMgr.h"
+
+namespace pellanor::gui {
+namespace {
+
+constexpr int kConvertedMessage = 15;    // "Verify and change ... all converted information!"
+constexpr int kSaveNamedMessage = 6;     // "%s has been changed. ..."
+constexpr int kSaveUntitledMessage = 7;  // "New data has been entered. ..."
+
+// The date format code of each "Date Format:" button, from 311 on.
+constexpr char kDateFormatCodes[] = {'0', '1', '2', '3', '4', '5', '9'};
+// The frequency letter of each "Data Frequency:" button, from 318 on.
+constexpr char kFrequencyLetters[] = {'D', 'W', 'M', 'Q', 'Y'};
+
+QString FromStd(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsDateLetterQ(QChar c) {
+  return c.unicode() < 128 && IsDateLetter(static_cast<char>(c.unicode()));
+}
+
+// Field 310 takes upper case only, whatever is typed.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+// The wait cursor for as long as a pass over every record runs.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& context)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::DataMgr>()),
+      model_(new RecordListModel(this)),
+      menu_bar_(new QMenuBar(this)),
+      date_formats_(new QButtonGroup(this)),
+      frequencies_(new QButtonGroup(this)),
+      context_(context),
+      state_(context.state) {
+  ui_->setupUi(this);
+  layout()->setMenuBar(menu_bar_);
+  ui_->recordList->setModel(model_);
+  // One tab stop every 40 dialog units lines the fields up under the entry
+  // row.
+  QList<int> stops;
+  for (int i = 1; i <= 64; ++i) stops << i * EntryRowWidget::kIntervalDialogUnits;
+  ui_->recordList->setItemDelegate(new TabColumnsDelegate(stops, ui_->recordList));
+  ui_->sequenceField->setValidator(new UpperCaseValidator(ui_->sequenceField));
+
+  for (int i = 0; i < 7; ++i) {
+    date_formats_->addButton(FindControl<QRadioButton>(this, kFirstDateFormat + i),
+                             kFirstDateFormat + i);
+  }
+  for (int i = 0; i < 5; ++i) {
+    frequencies_->addButton(FindControl<QRadioButton>(this, kFirstFrequency + i),
+                            kFirstFrequency + i);
+  }
+  BuildMenu();
+  ConnectControls();
+  // The window starts with an empty, untitled file once it is running.
+  QTimer::singleShot(0, this, [this] { Dispatch(kCmdNew); });
+}
+
+DataMgr::~DataMgr() = default;
+
+void DataMgr::BuildMenu() {
+  auto add = [this](QMenu* menu, const QString& text, int command) {
+    QAction* action = menu->addAction(text);
+    action->setProperty("command", command);
+    connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
+    actions_[command] = action;
+  };
+  QMenu* file = menu_bar_->addMenu(tr("&File"));
+  add(file, tr("&New"), kCmdNew);
+  add(file, tr("&Open..."), kCmdOpen);
+  add(file, tr("&Save"), kCmdSave);
+  add(file, tr("Save &As..."), kCmdSaveAs);
+  file->addSeparator();
+  add(file, tr("&Convert..."), kCmdConvert);
+  add(file, tr("&Merge..."), kCmdMerge);
+  file->addSeparator();
+  add(file, tr("&Print..."), kCmdPrint);
+  add(file, tr("P&rint Setup..."), kCmdPrintSetup);
+  file->addSeparator();
+  add(file, tr("E&xit"), kCmdExit);
+  QMenu* edit = menu_bar_->addMenu(tr("&Edit"));
+  add(edit, tr("A&djust..."), kCmdAdjust);
+  add(edit, tr("&Verify"), kCmdVerify);
+}
+
+void DataMgr::ConnectControls() {
+  const std::pair<QPushButton*, int> buttons[] = {
+      {ui_->changeButton, kChange},    {ui_->insertButton, kInsert},
+      {ui_->deleteButton, kDelete},    {ui_->adjustButton, kCmdAdjust},
+      {ui_->verifyButton, kCmdVerify}, {ui_->mergeButton, kCmdMerge},
+      {ui_->exitButton, kCmdCancel},   {ui_->applyButton, kApply},
+  };
+  for (const auto& [button, command] : buttons) {
+    const int id = command;
+    connect(button, &QPushButton::clicked, this, [this, id] { Dispatch(id); });
+  }
+  connect(ui_->recordList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { RowSelected(); });
+  connect(ui_->sequenceField, &QLineEdit::textChanged, this, [this] { UpdateApplyEnabled(); });
+  connect(ui_->sequenceField, &QLineEdit::editingFinished, this, [this] { UpdateApplyEnabled(); });
+  connect(date_formats_, &QButtonGroup::idClicked, this, &DataMgr::DateFormatClicked);
+  connect(frequencies_, &QButtonGroup::idClicked, this, &DataMgr::FrequencyClicked);
+}
+
+QAction* DataMgr::CommandAction(int command) const {
+  const auto found = actions_.find(command);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void DataMgr::Dispatch(int command) {
+  switch (command) {
+    case kCmdNew:
+      New();
+      break;
+    case kCmdOpen:
+      Open();
+      break;
+    case kCmdSave:
+      Save();
+      break;
+    case kCmdSaveAs:
+      SaveAs();
+      break;
+    case kCmdPrint:
+      Print();
+      break;
+    case kCmdPrintSetup:
+      PrinterSetup(this, context_.printer);
+      break;
+    case kCmdConvert:
+      Convert();
+      break;
+    case kMerge:
+    case kCmdMerge:
+      Merge();
+      break;
+    case kAdjust:
+    case kCmdAdjust:
+      Adjust();
+      break;
+    case kCmdVerify:
+      Verify();
+      break;
+    case kApply:
+      Apply();
+      break;
+    case kChange:
+      Change();
+      break;
+    case kInsert:
+      Insert();
+      break;
+    case kDelete:
+      Delete();
+      break;
+    case kCmdOk:
+    case kCmdCancel:
+    case kCmdExit:
+      Close();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the file as a whole ------------------------------------------------
+
+bool DataMgr::SavePromptGoesOn() {
+  if (!state_.modified) return true;
+  const MessageAnswer answer =
+      state_.file_name.empty()
+          ? ShowMessage(context_.messages, kYesNoCancelBox, kSaveUntitledMessage)
+          : ShowMessage(context_.messages, kYesNoCancelBox, kSaveNamedMessage, {state_.file_name});
+  if (answer == MessageAnswer::kNo) return true;
+  if (answer != MessageAnswer::kYes) return false;
+  // A save that fails (its message has been shown) keeps the file on show:
+  // going on would drop the changes the user just asked to keep.
+  if (state_.file_name.empty() || state_.needs_name) return ChooseNameAndSave();
+  return SaveUnder(state_.file_name);
+}
+
+QString DataMgr::ChooseSaveName() {
+  return context_.files.ChooseToSave(this, FromStd(state_.file_name));
+}
+
+bool DataMgr::ChooseNameAndSave() {
+  const QString name = ChooseSaveName();
+  if (name.isEmpty()) return false;
+  return SaveUnder(name.toStdString());
+}
+
+bool DataMgr::SaveUnder(const std::string& name) {
+  // The rows are written in the applied sequence, so that is the sequence
+  // line; an edit of field 310 that was not applied stays pending.
+  std::optional<Message> failed = SavePriceFile(name, model_->records(), state_.applied_sequence,
+                                                ui_->includeCount->isChecked());
+  if (failed) {
+    ShowMessage(context_.messages, *failed);
+    return false;  // still modified, so closing asks again
+  }
+  state_.file_name = name;
+  state_.modified = false;
+  state_.needs_name = false;
+  UpdateTitle();
+  return true;
+}
+
+void DataMgr::Save() {
+  if (state_.file_name.empty() || state_.needs_name) {
+    ChooseNameAndSave();
+  } else {
+    SaveUnder(state_.file_name);
+  }
+}
+
+void DataMgr::SaveAs() { ChooseNameAndSave(); }
+
+void DataMgr::New() {
+  if (!SavePromptGoesOn()) return;
+  state_.file_name.clear();
+  state_.modified = false;
+  state_.needs_name = false;
+  ui_->includeCount->setChecked(false);
+  UpdateTitle();
+  state_.applied_sequence = kNewSequence;
+  ui_->sequenceField->setText(kNewSequence);
+  LayOutSequence(kNewSequence);
+  model_->Reset(RecordLines());
+  SelectRow(0);
+  UpdateApplyEnabled();
+  ui_->recordList->setFocus();
+}
+
+void DataMgr::Open() {
+  if (!SavePromptGoesOn()) return;
+  const QString chosen =
+      context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolder(context_.settings));
+  if (chosen.isEmpty()) return;
+  RememberDataFolder(context_.settings, chosen);
+  const std::string name = chosen.toStdString();
+  std::optional<PriceFileContents> file;
+  {
+    WaitCursor wait;
+    file = LoadPriceFile(name, PriceFileAccess::kUpdate);
+  }
+  if (!file) {
+    ShowMessage(context_.messages, CannotOpenMessage(name));
+    return;
+  }
+  ui_->includeCount->setChecked(file->head.has_count);
+  const QString sequence = FromStd(file->head.sequence).toUpper();
+  ui_->sequenceField->setText(sequence);
+  LayOutSequence(sequence);
+  {
+    WaitCursor wait;
+    // The list shows fields separated by tabs; the file has commas.
+    file->records.ReplaceChar(',', '\t');
+    model_->Reset(std::move(file->records));
+  }
+  state_.modified = false;
+  state_.needs_name = false;
+  ShowLoadedFile(name);
+}
+
+void DataMgr::Convert() {
+  if (!SavePromptGoesOn()) return;
+  const QString chosen =
+      context_.files.ChooseToOpen(this, OpenPurpose::kConvert, StartingFolder(context_.settings));
+  if (chosen.isEmpty()) return;
+  const std::string name = chosen.toStdString();
+  std::string text;
+  {
+    std::optional<PriceFile> file = PriceFile::Open(name, PriceFileAccess::kUpdate);
+    if (!file || !file->ReadContents(text)) {
+      ShowMessage(context_.messages, CannotOpenMessage(name));
+      return;
+    }
+  }
+  ConvertedReport report = ConvertReport(text);
+  if (report.heading_seen) {
+    ui_->sequenceField->setText(FromStd(report.sequence));
+    LayOutSequence(FromStd(report.sequence));
+  }
+  model_->Reset(std::move(report.records));
+  state_.modified = true;
+  state_.needs_name = true;
+  ShowLoadedFile(name);
+  ShowMessage(context_.messages, kInformationBox, kConvertedMessage);
+}
+
+void DataMgr::ShowLoadedFile(const std::string& name) {
+  state_.file_name = name;
+  UpdateTitle();
+  state_.applied_sequence = SequenceText().toStdString();
+  UpdateApplyEnabled();
+  SelectRow(0);
+  ui_->recordList->setFocus();
+}
+
+void DataMgr::Close() {
+  if (!SavePromptGoesOn()) return;
+  state_.modified = false;
+  state_.needs_name = false;
+  done(1);
+}
+
+void DataMgr::accept() { Close(); }
+void DataMgr::reject() { Close(); }
+
+void DataMgr::changeEvent(QEvent* event) {
+  // Coming back to the window puts the focus where the user left it.
+  if (event->type() == QEvent::ActivationChange) {
+    if (!isActiveWindow()) {
+      if (QWidget* focus = focusWidget()) remembered_focus_ = focus;
+    } else if (remembered_focus_) {
+      remembered_focus_->setFocus();
+    }
+  }
+  QDialog::changeEvent(event);
+}
+
+// ---- the data sequence --------------------------------------------------
+
+QString DataMgr::SequenceText() const {
+  return ui_->sequenceField->text().left(kSequenceLongest).toUpper();
+}
+
+void DataMgr::UpdateApplyEnabled() {
+  // Apply Changes! is there exactly while field 310 holds a sequence the
+  // rows are not written in.
+  ui_->applyButton->setEnabled(SequenceText() != FromStd(state_.applied_sequence));
+}
+
+void DataMgr::LayOutSequence(const QString& sequence) {
+  LayoutEntryRow(*ui_->entryRow, sequence.left(kSequenceLongest).toUpper());
+  SetRadioButtons(sequence.left(kSequenceLongest).toUpper());
+}
+
+void DataMgr::SetRadioButtons(const QString& sequence) {
+  int date_id = 0;
+  int frequency_id = 0;
+  for (int i = 0; i < sequence.size(); ++i) {
+    if (!IsDateLetterQ(sequence[i])) continue;
+    const char letter = static_cast<char>(sequence[i].unicode());
+    for (int k = 0; k < 5; ++k) {
+      if (kFrequencyLetters[k] == letter) frequency_id = kFirstFrequency + k;
+    }
+    const char next = i + 1 < sequence.size() ? static_cast<char>(sequence[i + 1].unicode()) : '\0';
+    const int format = DateFormatAfterDateLetter(next);
+    date_id = kFirstDateFormat + (format == 9 ? 6 : format);
+    break;
+  }
+  for (QButtonGroup* group : {date_formats_, frequencies_}) {
+    const int id = group == date_formats_ ? date_id : frequency_id;
+    group->setExclusive(false);
+    for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == id);
+    group->setExclusive(true);
+  }
+}
+
+void DataMgr::DateFormatClicked(int id) {
+  const QChar code = QChar(kDateFormatCodes[id - kFirstDateFormat]);
+  const QString old = ui_->sequenceField->text();
+  QString rewritten;
+  for (int i = 0; i < old.size(); ++i) {
+    rewritten += old[i];
+    if (!IsDateLetterQ(old[i])) continue;
+    rewritten += code;
+    if (i + 1 < old.size() && old[i + 1].isDigit()) ++i;  // the old code goes
+  }
+  ui_->sequenceField->setText(rewritten);
+  UpdateApplyEnabled();
+}
+
+void DataMgr::FrequencyClicked(int id) {
+  QString text = ui_->sequenceField->text();
+  for (int i = 0; i < text.size(); ++i) {
+    if (IsDateLetterQ(text[i])) {
+      text[i] = QChar(kFrequencyLetters[id - kFirstFrequency]);
+      ui_->sequenceField->setText(text);
+      break;
+    }
+  }
+}
+
+void DataMgr::Apply() {
+  const QString sequence = SequenceText();
+  LayOutSequence(sequence);
+  {
+    WaitCursor wait;
+    model_->Reset(ResequenceRecords(model_->records(), state_.applied_sequence,
+                                    sequence.toStdString(), '\t'));
+  }
+  state_.applied_sequence = sequence.toStdString();
+  state_.modified = true;
+  UpdateApplyEnabled();
+  SelectRow(0);
+}
+
+// ---- records ------------------------------------------------------------
+
+int DataMgr::selected_row() const {
+  const QModelIndex current = ui_->recordList->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void DataMgr::SelectRow(int row) {
+  const int rows = model_->rowCount();
+  if (row >= rows) row = rows - 1;
+  if (row < 0) row = 0;
+  const QModelIndex index = model_->index(row);
+  ui_->recordList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  ui_->recordList->scrollTo(index);
+  RowSelected();
+}
+
+void DataMgr::RowSelected() {
+  FillEntryFields();
+  const int row = selected_row();
+  const bool record = row >= 0 && !model_->IsPlaceholder(row);
+  ui_->insertButton->setEnabled(row >= 0);
+  ui_->changeButton->setEnabled(record);
+  ui_->deleteButton->setEnabled(record);
+  UpdateStatus();
+}
+
+void DataMgr::FillEntryFields() {
+  const int row = selected_row();
+  // The placeholder stands for a record still to be typed: it fills nothing.
+  const QStringList pieces = row >= 0 && !model_->IsPlaceholder(row)
+                                 ? model_->RowText(row).split('\t', Qt::SkipEmptyParts)
+                                 : QStringList();
+  for (int i = 0; i < kEntryRowFields; ++i) {
+    ui_->entryRow->field(i)->setText(i < pieces.size() ? pieces[i] : QString());
+  }
+}
+
+void DataMgr::UpdateStatus() {
+  const int records = model_->record_count();
+  const int position = selected_row() + 1;
+  ui_->statusText->setText(position <= records ? tr("%1 of %2 Records").arg(position).arg(records)
+                                               : tr("New Record %1").arg(position));
+}
+
+void DataMgr::UpdateTitle() {
+  ui_->fileNameText->setText(state_.file_name.empty() ? QString(kUntitled)
+                                                      : FromStd(state_.file_name));
+}
+
+bool DataMgr::BuildRecord(std::string& record) {
+  // The entry row is laid out for the applied sequence, and the rows are
+  // written in it; a pending edit of field 310 must not shape a record.
+  int count = 0;
+  for (const char c : state_.applied_sequence) {
+    if (FieldCodeOf(c) != kNoField) ++count;
+  }
+  if (count > kEntryRowFields) count = kEntryRowFields;
+  QStringList fields;
+  for (int i = 0; i < count; ++i) {
+    fields << ui_->entryRow->field(i)->text().left(kEntryFieldLongest);
+  }
+  record = fields.join('\t').toStdString();
+  const int message = VerifyRecord(record, state_.applied_sequence, nullptr);
+  if (message != 0) {
+    ShowVerifyMessage(message);
+    return false;
+  }
+  return true;
+}
+
+void DataMgr::ShowVerifyMessage(int message) {
+  ShowMessage(context_.messages, VerificationMessage(message));
+}
+
+void DataMgr::Change() {
+  const int row = selected_row();
+  if (row < 0 || model_->IsPlaceholder(row)) return;
+  std::string record;
+  if (!BuildRecord(record)) return;
+  model_->Replace(row, record);
+  state_.modified = true;
+  SelectRow(row);
+}
+
+void DataMgr::Insert() {
+  int row = selected_row();
+  if (row < 0) row = model_->record_count();
+  std::string record;
+  if (!BuildRecord(record)) return;
+  model_->Insert(row, record);
+  state_.modified = true;
+  SelectRow(row);
+}
+
+void DataMgr::Delete() {
+  const int row = selected_row();
+  if (row < 0 || model_->IsPlaceholder(row)) return;
+  model_->Remove(row);
+  state_.modified = true;
+  SelectRow(row);
+}
+
+void DataMgr::Adjust() {
+  if (RunDialog<SplitDivDlg>(this, 0, context_.messages, context_.show_adjust_help,
+                             state_.adjustment) == 0) {
+    return;
+  }
+  {
+    WaitCursor wait;
+    model_->Reset(AdjustRecords(model_->records(), state_.applied_sequence, state_.adjustment));
+  }
+  state_.modified = true;
+  SelectRow(0);
+}
+
+void DataMgr::Verify() {
+  VerifyAllResult result;
+  {
+    WaitCursor wait;
+    result = VerifyAll(model_->records(), state_.applied_sequence);
+  }
+  if (result.index < 0) {
+    ShowVerifyMessage(kVerifyCompleteMessage);
+    return;
+  }
+  ShowVerifyMessage(result.message);
+  SelectRow(static_cast<int>(result.index));
+  ui_->recordList->setFocus();
+}
+
+void DataMgr::Merge() {
+  const QString chosen =
+      context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolder(context_.settings));
+  if (chosen.isEmpty()) return;
+  std::variant<RecordLines, Message> merged;
+  {
+    WaitCursor wait;
+    merged = MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence);
+  }
+  if (auto* failed = std::get_if<Message>(&merged)) {
+    ShowMessage(context_.messages, *failed);
+    return;
+  }
+  {
+    WaitCursor wait;
+    model_->Reset(std::get<RecordLines>(std::move(merged)));
+  }
+  // The needs-name flag stays: a converted file that took a merge must
+  // still not be saved over the report it came from.
+  state_.modified = true;
+  SelectRow(0);
+  ui_->recordList->setFocus();
+}
+
+void DataMgr::Print() {
+  const RecordLines& records = model_->records();
+  PrintSource source{records.size(), [&records](std::size_t i) { return records[i]; }};
+  PrintLines(this, windowTitle(), source, context_.printer, context_.messages);
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,164 @@
+// The file-maintenance window: the editor for one price file at a time. It
+// shows the records as a list over a compact store, changes the data
+// sequence and rewrites every record to it, inserts, changes and deletes
+// records through the entry row, verifies, adjusts for splits and
+// dividends, merges another file, converts foreign reports, prints and
+// saves. Its state (file name, flags, applied sequence) is program-wide and
+// outlives the window; opening the window starts with New, which resets it.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/config/settings_file.h"
+#include "core/pricedata/split_adjust.h"
+#include "core/util/messages.h"
+#include "gui/pricedata/file_dialogs.h"
+#include "gui/pricedata/printing.h"
+
+class QAction;
+class QButtonGroup;
+class QMenuBar;
+
+namespace Ui {
+class DataMgr;
+}
+
+namespace pellanor::gui {
+
+class RecordListModel;
+
+// The window state that lives for the whole run.
+struct DataMgrState {
+  std::string file_name;  // empty for an untitled file
+  bool modified = false;
+  bool needs_name = false;                  // a converted file: Save asks for a name first
+  std::string applied_sequence = "D0VHLC";  // the sequence the rows are written in
+  Adjustment adjustment;                    // what the adjustment dialog left last
+};
+
+// What the window works with, handed in by whoever opens it.
+struct DataMgrContext {
+  SettingsFile& settings;
+  MessageService& messages;
+  FileChooser& files;
+  PrinterSelection& printer;
+  DataMgrState& state;
+  std::function<void()> show_adjust_help;  // the help topic "Adjusting data"
+};
+
+class DataMgr : public QDialog {
+  Q_OBJECT
+ public:
+  enum Control {
+    kVerify = 303,
+    kAdjust = 305,
+    kApply = 306,
+    kDelete = 307,
+    kInsert = 308,
+    kChange = 309,
+    kSequence = 310,
+    kFirstDateFormat = 311,  // to 317
+    kFirstFrequency = 318,   // to 322
+    kIncludeCount = 323,
+    kFileName = 302,
+    kStatus = 324,
+    kMerge = 325,
+    kRecordList = 908,
+    kExit = 2,
+  };
+  enum Command {
+    kCmdOk = 1,
+    kCmdCancel = 2,
+    kCmdNew = 1001,
+    kCmdOpen = 1002,
+    kCmdSave = 1003,
+    kCmdSaveAs = 1004,
+    kCmdPrint = 1005,
+    kCmdPrintSetup = 1007,
+    kCmdConvert = 1009,
+    kCmdMerge = 1010,
+    kCmdExit = 1013,
+    kCmdAdjust = 1014,
+    kCmdVerify = 303,
+  };
+  static constexpr char kUntitled[] = "-Untitled-";
+  static constexpr char kNewSequence[] = "D0VHLC";
+  // The longest data sequence the window uses, and the longest entry field.
+  static constexpr int kSequenceLongest = 14;
+  static constexpr int kEntryFieldLongest = 10;
+
+  DataMgr(QWidget* owner, int start_parameter, DataMgrContext& context);
+  ~DataMgr() override;
+
+  // Carries out a command of the menu, a button or a key.
+  void Dispatch(int command);
+  // The menu item of a command (nullptr when it has none).
+  QAction* CommandAction(int command) const;
+
+  RecordListModel& model() const { return *model_; }
+  int selected_row() const;
+  void SelectRow(int row);
+
+  void accept() override;  // command 1
+  void reject() override;  // command 2, Escape
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void ConnectControls();
+
+  bool SavePromptGoesOn();
+  bool SaveUnder(const std::string& name);
+  bool ChooseNameAndSave();
+  QString ChooseSaveName();
+
+  void New();
+  void Open();
+  void Convert();
+  void Save();
+  void SaveAs();
+  void Change();
+  void Insert();
+  void Delete();
+  void Apply();
+  void Adjust();
+  void Verify();
+  void Merge();
+  void Print();
+  void Close();
+
+  // Shows a file just loaded (Open, Convert) as the window's file.
+  void ShowLoadedFile(const std::string& name);
+  void LayOutSequence(const QString& sequence);
+  void SetRadioButtons(const QString& sequence);
+  void DateFormatClicked(int id);
+  void FrequencyClicked(int id);
+  void UpdateApplyEnabled();
+  QString SequenceText() const;
+
+  void RowSelected();
+  void FillEntryFields();
+  void UpdateStatus();
+  void UpdateTitle();
+  bool BuildRecord(std::string& record);
+  void ShowVerifyMessage(int message);
+
+  std::unique_ptr<Ui::DataMgr> ui_;
+  RecordListModel* model_;
+  QMenuBar* menu_bar_;
+  QButtonGroup* date_formats_;
+  QButtonGroup* frequencies_;
+  std::map<int, QAction*> actions_;
+  DataMgrContext& context_;
+  DataMgrState& state_;
+  QPointer<QWidget> remembered_focus_;
+};
+
+}  // namespace pellanor::gui

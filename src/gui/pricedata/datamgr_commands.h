@@ -1,0 +1,14 @@
+// The main window's command 1011, File Maintenance: it opens the
+// file-maintenance window with the state that the window keeps for the
+// whole run (file name, flags, applied sequence, the last adjustment and
+// the printer chosen in a printer setup).
+#pragma once
+
+namespace pellanor::gui {
+
+class MainWindow;
+struct AppServices;
+
+void InstallDataMgrCommands(MainWindow& window, AppServices& services);
+
+}  // namespace pellanor::gui

@@ -1,0 +1,75 @@
+#include "gui/pricedata/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "core/config/settings_keys.h"
+
+namespace pellanor::gui {
+namespace {
+
+// On this platform names are case-sensitive and "*.*" would miss a name
+// without a dot, so both cases are listed and "All Files" is "*".
+const QStringList kFilters = {"Text (*.CSV *.ASC *.TXT *.csv *.asc *.txt)", "All Files (*)"};
+
+QString ChosenFile(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
+}  // namespace
+
+QString StartingFolder(const SettingsFile& settings) {
+  QString folder = QString::fromStdString(settings.ReadSetting(settings::kDataDir));
+  if (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+  return folder;
+}
+
+void RememberDataFolder(SettingsFile& settings, const QString& chosen_file) {
+  const int slash = chosen_file.lastIndexOf('/');
+  if (slash < 0) return;
+  settings.WriteSetting(settings::kDataDir, chosen_file.left(slash + 1).toStdString());
+}
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, OpenPurpose purpose,
+                                            const QString& start_folder) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters(kFilters);
+  // Reports rarely carry a price file's extension, so Convert shows all.
+  dialog->selectNameFilter(kFilters[purpose == OpenPurpose::kConvert ? 1 : 0]);
+  if (purpose == OpenPurpose::kMerge) dialog->setWindowTitle(QObject::tr("Merge"));
+  if (purpose == OpenPurpose::kConvert) dialog->setWindowTitle(QObject::tr("Convert"));
+  if (!start_folder.isEmpty()) dialog->setDirectory(start_folder);
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const QString& current_name) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilters(kFilters);
+  // Saving onto an existing file replaces it without a question, and a name
+  // typed without an extension is used as typed.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog->setDefaultSuffix(QString());
+  if (current_name.isEmpty()) {
+    dialog->selectFile("*.CSV");
+  } else {
+    dialog->selectFile(current_name);
+  }
+  return dialog;
+}
+
+QString DialogFileChooser::ChooseToOpen(QWidget* owner, OpenPurpose purpose,
+                                        const QString& start_folder) {
+  return ChosenFile(*MakeOpenDialog(owner, purpose, start_folder));
+}
+
+QString DialogFileChooser::ChooseToSave(QWidget* owner, const QString& current_name) {
+  return ChosenFile(*MakeSaveDialog(owner, current_name));
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,62 @@
+// The split and dividend adjustment dialog: the date range of the records
+// to adjust and the factor, typed or worked out from a split or a
+// distribution. It only asks; the file-maintenance window adjusts.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "core/pricedata/split_adjust.h"
+#include "core/util/messages.h"
+
+namespace Ui {
+class SplitDivDlg;
+}
+
+namespace pellanor::gui {
+
+class SplitDivDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum Control {
+    kFactor = 826,
+    kStartDate = 827,
+    kEndDate = 828,
+    kSplitType = 829,
+    kDistributionType = 830,
+    kFactorType = 831,
+    kFirstNumber = 834,
+    kSecondNumber = 835,
+    kFirstLabel = 836,
+    kSecondLabel = 837,
+    kFactorLabel = 838,
+    kHelp = 107,
+    kAdjust = 1,
+    kCancel = 2,
+  };
+
+  // `result` receives the checked request when the dialog ends with 1
+  // ("Adjust Data!"); Cancel ends with 0 and leaves it alone. `show_help`
+  // opens the help topic "Adjusting data".
+  SplitDivDlg(QWidget* owner, int start_parameter, MessageService& messages,
+              std::function<void()> show_help, Adjustment& result);
+  ~SplitDivDlg() override;
+
+  void accept() override;  // Adjust Data!
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SelectType(AdjustmentType type);
+  void UpdateFactor();
+
+  std::unique_ptr<Ui::SplitDivDlg> ui_;
+  MessageService& messages_;
+  std::function<void()> show_help_;
+  Adjustment& result_;
+  AdjustmentType type_ = AdjustmentType::kSplit;
+};
+
+}  // namespace pellanor::gui

@@ -1,0 +1,52 @@
+#include "core/pricedata/record_lines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/resequence_records.h"
+
+namespace pellanor {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> Rows(const RecordLines& records) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < records.size(); ++i) rows.emplace_back(records[i]);
+  return rows;
+}
+
+TEST(RecordLinesEditTest, InsertEraseReplaceKeepTheOthersAndTheByteCount) {
+  RecordLines lines;
+  lines.Add("b");
+  lines.Add("dd");
+  lines.Insert(0, "a");
+  lines.Insert(99, "eee");  // past the end: appended
+  lines.Replace(2, "cccc");
+  lines.Erase(1);
+  lines.Erase(99);  // nothing there: nothing happens
+  EXPECT_THAT(Rows(lines), ElementsAre("a", "cccc", "eee"));
+  EXPECT_EQ(lines.bytes(), 8u);
+}
+
+TEST(RecordLinesEditTest, ReplaceCharReachesReadAndCopiedLinesOnly) {
+  // The quoted line is copied by the reader; the others stay in the text.
+  PriceFileContents file = ParsePriceFileText(
+      "D0,VHLC\r\n1/2/95,1,2,1,1\r\n; a,b\r\n\"1/3/95\",1,2,1,1\r\n1/4/95,3,4\r\n");
+  file.records.ReplaceChar(',', '\t');
+  EXPECT_THAT(Rows(file.records),
+              ElementsAre("1/2/95\t1\t2\t1\t1", "1/3/95 \t1\t2\t1\t1", "1/4/95\t3\t4"));
+  EXPECT_EQ(file.head.sequence, "D0,VHLC");
+}
+
+TEST(ResequenceRecordsTest, EveryRecordFollowsTheNewSequence) {
+  RecordLines records;
+  records.Add("03/01/95\t1200\t45.5\t44.25\t45");
+  records.Add("12/31/99,1,2,1,1.5");
+  EXPECT_THAT(Rows(ResequenceRecords(records, "D0VHLC", "D3VOHLC")),
+              ElementsAre("950301\t1200\t0\t45.5\t44.25\t45", "991231\t1\t0\t2\t1\t1.5"));
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,101 @@
+#include "core/pricedata/split_adjust.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace pellanor {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(ComputeFactorTest, FactorsFromSharesAndDistributions) {
+  struct Case {
+    AdjustmentType type;
+    const char* first;
+    const char* second;
+    FactorUpdate::Kind kind;
+    const char* text;
+  } cases[] = {
+      {AdjustmentType::kSplit, "100", "200", FactorUpdate::kSet, "2.000000"},
+      {AdjustmentType::kDistribution, "50", "1", FactorUpdate::kSet, "1.020408"},
+      {AdjustmentType::kDistribution, "1", "2", FactorUpdate::kSet, "-1.000000"},
+      {AdjustmentType::kSplit, " 3 ", "2 shares", FactorUpdate::kSet, "0.666667"},
+      // Either number still 0 or not a number: the factor stays as it was.
+      {AdjustmentType::kSplit, "100", "", FactorUpdate::kUnchanged, ""},
+      {AdjustmentType::kSplit, "abc", "200", FactorUpdate::kUnchanged, ""},
+      // A distribution equal to the close makes no factor at all.
+      {AdjustmentType::kDistribution, "50", "50", FactorUpdate::kClear, ""},
+  };
+  for (const Case& c : cases) {
+    const FactorUpdate update = ComputeFactor(c.type, c.first, c.second);
+    EXPECT_EQ(update.kind, c.kind) << c.first << " " << c.second;
+    EXPECT_EQ(update.text, c.text) << c.first << " " << c.second;
+  }
+}
+
+TEST(CheckAdjustmentTest, DatesAndFactorAreChecked) {
+  struct Case {
+    const char* start;
+    const char* end;
+    const char* factor;
+    int error_field;  // -1 accepted
+  } cases[] = {
+      {"930301", "930301", "2", -1},  {" 930301 ", "930401", "0.5", -1},
+      {"991201", "000131", "2", -1},  // across the century
+      {"", "930301", "2", 0},         {"931301", "940101", "2", 0},
+      {"930301", "930201", "2", 1},   {"930301", "", "2", 1},
+      {"930301", "930401", "0", 2},   {"930301", "930401", "-1.000000", 2},
+      {"930301", "930401", "abc", 2}, {"930301", "930401", "2x", 2},
+      {"930301", "930401", "", 2},
+  };
+  for (const Case& c : cases) {
+    const auto result = CheckAdjustment(c.start, c.end, c.factor);
+    if (c.error_field < 0) {
+      EXPECT_TRUE(std::holds_alternative<Adjustment>(result)) << c.start << " " << c.end;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<AdjustmentError>(result)) << c.start << " " << c.end;
+      const AdjustmentError& error = std::get<AdjustmentError>(result);
+      EXPECT_EQ(error.field, c.error_field) << c.start << " " << c.end << " " << c.factor;
+      EXPECT_EQ(error.title, c.error_field == 2 ? kFactorErrorTitle : kDateEntryErrorTitle);
+    }
+  }
+  EXPECT_EQ(std::get<AdjustmentError>(CheckAdjustment("930301", "930201", "2")).text,
+            kEndDateError);
+}
+
+Adjustment Range(const char* start, const char* end, const char* factor) {
+  return std::get<Adjustment>(CheckAdjustment(start, end, factor));
+}
+
+TEST(AdjustRecordsTest, RecordsInTheRangeAreAdjustedOthersKeptExactly) {
+  RecordLines records;
+  records.Add("02/28/95\t1000\t45\t44\t44.5");
+  records.Add("03/01/95\t1000\t45\t44\t44.5");
+  records.Add("03/02/95\t100000\t45 1/2\t0\t99:16");
+  records.Add("03/03/95\t1000\t45\t44\t44.5");
+  std::size_t adjusted = 0;
+  const RecordLines result =
+      AdjustRecords(records, "D0VHLC", Range("950301", "950302", "2"), &adjusted);
+  EXPECT_EQ(adjusted, 2u);
+  ASSERT_EQ(result.size(), 4u);
+  EXPECT_EQ(result[0], "02/28/95\t1000\t45\t44\t44.5");
+  EXPECT_EQ(result[1], "03/01/95\t2000\t22.500\t22.000\t22.250");
+  // A volume past 16 bits is read whole; a zero low stays; fractions and
+  // thirty-seconds are read as prices.
+  EXPECT_EQ(result[2], "03/02/95\t200000\t22.750\t0\t49.750");
+  EXPECT_EQ(result[3], "03/03/95\t1000\t45\t44\t44.5");
+}
+
+TEST(AdjustRecordsTest, OpenInterestMultipliedAndRangeByDateOrder) {
+  RecordLines records;
+  records.Add("991231,10,20,21,19,20.5,300");
+  records.Add("000103,10,20,21,19,20.5,300");
+  records.Add("000201,10,20,21,19,20.5,300");
+  const RecordLines result = AdjustRecords(records, "D3VOHLCI", Range("991201", "000131", "0.5"));
+  EXPECT_EQ(result[0], "991231\t5\t40.000\t42.000\t38.000\t41.000\t150");
+  EXPECT_EQ(result[1], "000103\t5\t40.000\t42.000\t38.000\t41.000\t150");
+  EXPECT_EQ(result[2], "000201,10,20,21,19,20.5,300");
+}
+
+}  // namespace
+}  // namespace pellanor

@@ -1,0 +1,608 @@
+// The file-maintenance window against real price files, driven by control
+// and command numbers, with messages and file dialogs answered by script.
+#include "gui/pricedata/datamgr.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <deque>
+
+#include "core/config/settings_file.h"
+#include "core/config/settings_keys.h"
+#include "core/pricedata/price_file.h"
+#include "gui/app/controls.h"
+#include "gui/pricedata/file_dialogs.h"
+#include "gui/pricedata/printing.h"
+#include "gui/pricedata/record_list_model.h"
+#include "gui/pricedata/split_div_dlg.h"
+#include "pellanor_test/modal.h"
+#include "pellanor_test/scripted_messages.h"
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+namespace {
+
+// File dialogs answered from a script: each call takes the next answer (an
+// empty one is Cancel) and is recorded.
+class ScriptedFiles : public FileChooser {
+ public:
+  std::deque<QString> opens;
+  std::deque<QString> saves;
+  std::vector<std::pair<OpenPurpose, QString>> open_calls;
+  QStringList save_calls;
+
+  QString ChooseToOpen(QWidget*, OpenPurpose purpose, const QString& start) override {
+    open_calls.emplace_back(purpose, start);
+    return Take(opens);
+  }
+  QString ChooseToSave(QWidget*, const QString& current) override {
+    save_calls << current;
+    return Take(saves);
+  }
+
+ private:
+  static QString Take(std::deque<QString>& answers) {
+    if (answers.empty()) return {};
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+const char kTenRecords[] =
+    "D0VHLC\r\n"
+    "03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45,45.5\r\n03/03/95,1000,46,45,45.75\r\n"
+    "03/06/95,1100,46.5,45.5,46\r\n03/07/95,800,46.25,45.75,46\r\n03/08/95,700,46,45,45.25\r\n"
+    "03/09/95,1300,45.5,44.5,45\r\n03/10/95,1250,45.25,44,44.5\r\n03/13/95,990,45,44,44.75\r\n"
+    "03/14/95,1010,45.5,44.5,45.25";
+
+}  // namespace
+
+class DataMgrTest : public QObject {
+  Q_OBJECT
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes) {
+    QFile file(Path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  }
+  QByteArray Read(const QString& name) {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // A fresh window on fresh state, its queued New already run.
+  std::unique_ptr<DataMgr> OpenWindow() {
+    auto dlg = std::make_unique<DataMgr>(nullptr, 0, *context_);
+    dlg->show();
+    QCoreApplication::processEvents();
+    return dlg;
+  }
+  // The window with `name` opened through File > Open.
+  std::unique_ptr<DataMgr> OpenFile(const QString& name) {
+    auto dlg = OpenWindow();
+    files_.opens.push_back(Path(name));
+    dlg->CommandAction(DataMgr::kCmdOpen)->trigger();
+    return dlg;
+  }
+
+  QString Text(QWidget* dlg, int id) { return FindControl<QLabel>(dlg, id)->text(); }
+  QLineEdit* Field(QWidget* dlg, int k) { return FindControl<QLineEdit>(dlg, 900 + k); }
+  QLineEdit* Sequence(QWidget* dlg) { return FindControl<QLineEdit>(dlg, DataMgr::kSequence); }
+  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
+  QRadioButton* Radio(QWidget* dlg, int id) { return FindControl<QRadioButton>(dlg, id); }
+  QStringList Rows(DataMgr& dlg) {
+    QStringList rows;
+    for (int i = 0; i < dlg.model().rowCount(); ++i) rows << dlg.model().RowText(i);
+    return rows;
+  }
+  void TypeRow(QWidget* dlg, const QStringList& values) {
+    for (int i = 0; i < values.size(); ++i) test::TypeInto(Field(dlg, i + 1), values[i]);
+  }
+  QString Shown(int i) { return QString::fromStdString(messages_->shown().at(i).text); }
+
+ private slots:
+  void init() {
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(Path(name));
+    settings_ = std::make_unique<SettingsFile>(Path("p.INI").toStdString());
+    messages_ = std::make_unique<test::ScriptedMessages>();
+    files_ = ScriptedFiles();
+    state_ = DataMgrState();
+    printer_ = std::make_unique<PrinterSelection>();
+    context_ = std::make_unique<DataMgrContext>(DataMgrContext{
+        *settings_, *messages_, files_, *printer_, state_, [this] { ++help_shown_; }});
+    help_shown_ = 0;
+  }
+
+  void OpensUntitledAndOpenShowsTheFile() {
+    auto dlg = OpenWindow();
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), QString("-Untitled-"));
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D0VHLC"));
+    QCOMPARE(Rows(*dlg), QStringList({" "}));
+    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("New Record 1"));
+    const QStringList captions = {"Date", "Volume", "High", "Low", "Close", ""};
+    for (int k = 0; k < 6; ++k) {
+      QCOMPARE(FindControl<QLabel>(dlg.get(), 920 + k)->text(), captions[k]);
+    }
+    QVERIFY(Radio(dlg.get(), 311)->isChecked());
+    QVERIFY(Radio(dlg.get(), 318)->isChecked());
+    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+
+    Write("ten.csv", QByteArray("10\r\n") + kTenRecords);
+    files_.opens.push_back(Path("ten.csv"));
+    dlg->CommandAction(DataMgr::kCmdOpen)->trigger();
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
+    QVERIFY(FindControl<QCheckBox>(dlg.get(), DataMgr::kIncludeCount)->isChecked());
+    QCOMPARE(dlg->model().rowCount(), 11);
+    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("1 of 10 Records"));
+    QCOMPARE(Field(dlg.get(), 1)->text(), QString("03/01/95"));
+    // Open remembers its folder; the next dialog starts there.
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)), dir_.path() + "/");
+    dlg->Dispatch(DataMgr::kCmdMerge);
+    QCOMPARE(files_.open_calls.back().second, dir_.path());
+
+    dlg->SelectRow(2);
+    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("3 of 10 Records"));
+    QCOMPARE(Field(dlg.get(), 2)->text(), QString("1000"));
+    dlg->SelectRow(10);
+    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("New Record 11"));
+    QVERIFY(!Button(dlg.get(), DataMgr::kChange)->isEnabled());
+    QVERIFY(!Button(dlg.get(), DataMgr::kDelete)->isEnabled());
+    QVERIFY(Button(dlg.get(), DataMgr::kInsert)->isEnabled());
+
+    // A file that will not open leaves the window as it was.
+    files_.opens.push_back(Path("missing.csv"));
+    dlg->Dispatch(DataMgr::kCmdOpen);
+    QCOMPARE(Shown(0), "Can't open the file '" + Path("missing.csv") + "'");
+    QCOMPARE(dlg->model().record_count(), 10);
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
+  }
+
+  void RadioButtonsRewriteTheSequenceAndApplyRewritesEveryRecord() {
+    Write("ten.csv", kTenRecords);
+    auto dlg = OpenFile("ten.csv");
+    Radio(dlg.get(), 314)->click();  // yymmdd
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));
+    QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    Radio(dlg.get(), 319)->click();  // Weekly: the records wait for Apply
+    QCOMPARE(Sequence(dlg.get())->text(), QString("W3VHLC"));
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45"));
+    // Back to what is applied: nothing to apply.
+    Radio(dlg.get(), 318)->click();
+    Radio(dlg.get(), 311)->click();
+    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    test::TypeInto(Sequence(dlg.get()), "w9vohlc");
+    QCOMPARE(Sequence(dlg.get())->text(), QString("W9VOHLC"));
+    Radio(dlg.get(), 314)->click();
+    QCOMPARE(Sequence(dlg.get())->text(), QString("W3VOHLC"));
+    test::TypeInto(Sequence(dlg.get()), "D3VHLC");
+
+    Button(dlg.get(), DataMgr::kApply)->click();
+    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    QCOMPARE(dlg->model().record_count(), 10);
+    for (int i = 0; i < 10; ++i) {
+      QVERIFY2(dlg->model().RowText(i).startsWith("9503"), qPrintable(dlg->model().RowText(i)));
+    }
+    QCOMPARE(dlg->model().RowText(9), QString("950314\t1010\t45.5\t44.5\t45.25"));
+    QVERIFY(Radio(dlg.get(), 314)->isChecked());
+    QVERIFY(state_.modified);
+
+    // Save writes the applied sequence even with an edit pending.
+    test::TypeInto(Sequence(dlg.get()), "D0VOHLC");
+    dlg->CommandAction(DataMgr::kCmdSave)->trigger();
+    QVERIFY(Read("ten.csv").startsWith("D3VHLC\r\n950301,1200,45.5,44.25,45\r\n"));
+    QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    // Records built from the entry row follow the applied sequence too.
+    dlg->SelectRow(10);
+    TypeRow(dlg.get(), {"950315", "5", "46", "45", "45.5"});
+    Button(dlg.get(), DataMgr::kInsert)->click();
+    QCOMPARE(dlg->model().RowText(10), QString("950315\t5\t46\t45\t45.5"));
+  }
+
+  void InsertChangeDeleteAndTheirChecks() {
+    auto dlg = OpenWindow();
+    TypeRow(dlg.get(), {"03/01/95", "1200", "45.5", "44.25", "45"});
+    Button(dlg.get(), DataMgr::kInsert)->click();
+    TypeRow(dlg.get(), {"03/02/95", "900", "45.75", "45", "45.5"});
+    dlg->SelectRow(1);  // the placeholder: insert appends
+    TypeRow(dlg.get(), {"03/02/95", "900", "45.75", "45", "45.5"});
+    Button(dlg.get(), DataMgr::kInsert)->click();
+    QCOMPARE(Rows(*dlg), QStringList({"03/01/95\t1200\t45.5\t44.25\t45",
+                                      "03/02/95\t900\t45.75\t45\t45.5", " "}));
+    QCOMPARE(dlg->selected_row(), 1);
+    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("2 of 2 Records"));
+
+    // A record that fails its check changes nothing.
+    dlg->SelectRow(0);
+    test::TypeInto(Field(dlg.get(), 5), "46");
+    Button(dlg.get(), DataMgr::kChange)->click();
+    QCOMPARE(Shown(0), QString("High value is either less than the low, or less than the Close!"));
+    QCOMPARE(messages_->shown().at(0).box, kQuestionBox);
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45"));
+    test::TypeInto(Field(dlg.get(), 5), "45.25");
+    Button(dlg.get(), DataMgr::kChange)->click();
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45.25"));
+    // Fields past ten characters are cut; an empty one is a missing field.
+    test::TypeInto(Field(dlg.get(), 2), "123456789012");
+    Button(dlg.get(), DataMgr::kChange)->click();
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1234567890\t45.5\t44.25\t45.25"));
+    Field(dlg.get(), 2)->clear();
+    Button(dlg.get(), DataMgr::kInsert)->click();
+    QCOMPARE(Shown(1), QString("Data field cannot be empty!"));
+    QCOMPARE(dlg->model().record_count(), 2);
+
+    Button(dlg.get(), DataMgr::kDelete)->click();
+    QCOMPARE(Rows(*dlg), QStringList({"03/02/95\t900\t45.75\t45\t45.5", " "}));
+    QCOMPARE(dlg->selected_row(), 0);
+    QCOMPARE(Field(dlg.get(), 1)->text(), QString("03/02/95"));
+  }
+
+  void ClosingAsksToSaveAndAFailedSaveAsksAgain() {
+    auto dlg = OpenWindow();
+    dlg->Dispatch(DataMgr::kCmdExit);  // unmodified: no question
+    QVERIFY(messages_->shown().empty());
+    QCOMPARE(dlg->result(), 1);
+
+    dlg = OpenWindow();
+    TypeRow(dlg.get(), {"03/01/95", "1200", "45.5", "44.25", "45"});
+    Button(dlg.get(), DataMgr::kInsert)->click();
+    // Cancel keeps the window; Yes with a name that cannot be written keeps
+    // it too, still modified; then Yes with a good name saves and closes.
+    messages_->Answer(MessageAnswer::kCancel);
+    messages_->Answer(MessageAnswer::kYes);
+    messages_->Answer(MessageAnswer::kOk);
+    messages_->Answer(MessageAnswer::kYes);
+    files_.saves = {Path("no-such-folder/x.csv"), Path("new.csv")};
+    dlg->reject();
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(Shown(0), QString("New data has been entered.  Save data to file before closing?"));
+    dlg->reject();
+    QVERIFY(dlg->isVisible());
+    QVERIFY(state_.modified);
+    QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") + "'");
+    QCOMPARE(files_.save_calls.first(), QString());
+    dlg->Dispatch(DataMgr::kCmdCancel);
+    QCOMPARE(Shown(3), Shown(0));  // still modified, so it asks again
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(Read("new.csv"), QByteArray("D0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n"));
+    QVERIFY(!state_.modified);
+
+    // A named file asks with its name; No leaves the file alone.
+    Write("ten.csv", kTenRecords);
+    dlg = OpenFile("ten.csv");
+    Button(dlg.get(), DataMgr::kDelete)->click();
+    messages_->Answer(MessageAnswer::kNo);
+    dlg->Dispatch(DataMgr::kCmdNew);
+    QCOMPARE(Shown(4), Path("ten.csv") + " has been changed.  Save file before closing?");
+    QCOMPARE(Read("ten.csv"), QByteArray(kTenRecords));
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), QString("-Untitled-"));
+  }
+
+  void SaveAsReplacesAnExistingFileWithoutAsking() {
+    Write("ten.csv", kTenRecords);
+    Write("other", "old contents");
+    auto dlg = OpenFile("ten.csv");
+    FindControl<QCheckBox>(dlg.get(), DataMgr::kIncludeCount)->setChecked(true);
+    files_.saves = {Path("other")};
+    dlg->CommandAction(DataMgr::kCmdSaveAs)->trigger();
+    QVERIFY(messages_->shown().empty());
+    QCOMPARE(files_.save_calls, QStringList({Path("ten.csv")}));
+    QVERIFY(Read("other").startsWith("10\r\nD0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n"));
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("other"));
+
+    // The file dialogs as the window sets them up.
+    auto save = MakeSaveDialog(nullptr, QString());
+    QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(save->defaultSuffix(), QString());
+    auto convert = MakeOpenDialog(nullptr, OpenPurpose::kConvert, dir_.path());
+    QCOMPARE(convert->windowTitle(), QString("Convert"));
+    QCOMPARE(convert->selectedNameFilter(), QString("All Files (*)"));
+    QCOMPARE(convert->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(QDir(convert->directory()).absolutePath(), QDir(dir_.path()).absolutePath());
+    QCOMPARE(MakeOpenDialog(nullptr, OpenPurpose::kMerge, {})->windowTitle(), QString("Merge"));
+  }
+
+  void VerifySelectsTheBadRecordOrReportsCompletion() {
+    Write("v.csv", "D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n");
+    auto dlg = OpenFile("v.csv");
+    dlg->CommandAction(DataMgr::kCmdVerify)->trigger();
+    QCOMPARE(Shown(0),
+             QString("Date is equal to, or before, the date in the previous data record!"));
+    QCOMPARE(dlg->selected_row(), 2);
+    Button(dlg.get(), DataMgr::kDelete)->click();
+    Button(dlg.get(), DataMgr::kVerify)->click();
+    QCOMPARE(Shown(1), QString("Data verification procedure complete."));
+    QCOMPARE(messages_->shown().at(1).box, kInformationBox);
+  }
+
+  void MergeAndConvert() {
+    Write("a.csv", "D0VOHLCI\r\n03/01/95,1,10,11,9,10.5,100\r\n03/03/95,3,30,31,29,30.5,300\r\n");
+    Write("b.csv", "D3VOHLCI\r\n950306,6,60,61,59,60.5,600\r\n950302,2,20,21,19,20.5,200\r\n");
+    auto dlg = OpenFile("a.csv");
+    files_.opens.push_back(Path("b.csv"));
+    Button(dlg.get(), DataMgr::kMerge)->click();
+    QCOMPARE(files_.open_calls.back().first, OpenPurpose::kMerge);
+    QCOMPARE(Rows(*dlg),
+             QStringList({"03/01/95\t1\t10\t11\t9\t10.5\t100", "03/02/95\t2\t20\t21\t19\t20.5\t200",
+                          "03/03/95\t3\t30\t31\t29\t30.5\t300",
+                          "03/06/95\t6\t60\t61\t59\t60.5\t600", " "}));
+    QVERIFY(state_.modified);
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("a.csv"));
+
+    // A merged file held by another opener: message 1, nothing changes.
+    std::optional<PriceFile> holder =
+        PriceFile::Open(Path("b.csv").toStdString(), PriceFileAccess::kUpdate);
+    QVERIFY(holder.has_value());
+    files_.opens.push_back(Path("b.csv"));
+    dlg->Dispatch(DataMgr::kCmdMerge);
+    QCOMPARE(Shown(0), "Can't open the file '" + Path("b.csv") + "'");
+    QCOMPARE(dlg->model().record_count(), 4);
+    holder.reset();
+
+    // Convert: the report's sequence and rows, a name still to choose.
+    QFile::copy(QString(qgetenv("PELLANOR_FIXTURES")) + "/reports/weekly.txt", Path("weekly.txt"));
+    messages_->Answer(MessageAnswer::kNo);  // do not save the merge
+    files_.opens.push_back(Path("weekly.txt"));
+    dlg->CommandAction(DataMgr::kCmdConvert)->trigger();
+    QCOMPARE(files_.open_calls.back().first, OpenPurpose::kConvert);
+    QCOMPARE(Sequence(dlg.get())->text(), QString("WVHLC"));
+    QCOMPARE(Rows(*dlg), QStringList({"03/01/95\t1200\t45 1/2\t44 1/4\t45",
+                                      "03/08/95\t950\t46\t45 1/8\t45.5", " "}));
+    QCOMPARE(Shown(2), QString("Verify and change (as necessary) all converted information!"));
+    QVERIFY(Radio(dlg.get(), 319)->isChecked());
+    QCOMPARE(FindControl<QLabel>(dlg.get(), 920)->text(), QString("Date"));
+    // Save asks for a name rather than write over the report, even after a
+    // merge; cancelling it writes nothing.
+    files_.opens.push_back(Path("a.csv"));
+    dlg->Dispatch(DataMgr::kCmdMerge);
+    dlg->Dispatch(DataMgr::kCmdSave);
+    QCOMPARE(files_.save_calls, QStringList({Path("weekly.txt")}));
+    QVERIFY(Read("weekly.txt").startsWith("WEEKS ENDING"));
+    files_.saves = {Path("weekly.csv")};
+    dlg->Dispatch(DataMgr::kCmdSave);
+    QVERIFY(Read("weekly.csv").startsWith("WVHLC\r\n03/01/95,1,11,9,10.5\r\n"));
+    QVERIFY(!state_.needs_name);
+  }
+
+  void AdjustAppliesTheDialogsFactorToTheRange() {
+    Write("s.csv",
+          "D0VHLC\r\n02/28/95,1000,45,44,44.5\r\n03/01/95,1000,45,44,44.5\r\n03/02/"
+          "95,0,45,44,44.5\r\n");
+    auto dlg = OpenFile("s.csv");
+    test::WhenModal([](QWidget* modal) {
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate), "950301");
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kEndDate), "950331");
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kFirstNumber), "100");
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kSecondNumber), "200");
+      FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate)->setFocus();  // leaves 835
+      QCOMPARE(FindControl<QLineEdit>(modal, SplitDivDlg::kFactor)->text(), QString("2.000000"));
+      FindControl<QPushButton>(modal, SplitDivDlg::kAdjust)->click();
+    });
+    Button(dlg.get(), DataMgr::kAdjust)->click();
+    QCOMPARE(Rows(*dlg),
+             QStringList({"02/28/95\t1000\t45\t44\t44.5", "03/01/95\t2000\t22.500\t22.000\t22.250",
+                          "03/02/95\t0\t22.500\t22.000\t22.250", " "}));
+    QVERIFY(state_.modified);
+    QCOMPARE(Read("s.csv").left(6), QByteArray("D0VHLC"));
+    QVERIFY(Read("s.csv").contains("03/01/95,1000,45,44,44.5"));
+
+    // Cancel changes nothing.
+    test::WhenModal([](QWidget* modal) { modal->close(); });
+    dlg->CommandAction(DataMgr::kCmdAdjust)->trigger();
+    QCOMPARE(dlg->model().RowText(1), QString("03/01/95\t2000\t22.500\t22.000\t22.250"));
+  }
+
+  void SplitDivDialogChecksAndComputes() {
+    test::ScriptedMessages messages;
+    Adjustment result;
+    int helps = 0;
+    SplitDivDlg dlg(
+        nullptr, 0, messages, [&helps] { ++helps; }, result);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));  // focus changes need an active window
+    auto field = [&dlg](int id) { return FindControl<QLineEdit>(&dlg, id); };
+    QCOMPARE(FindControl<QLabel>(&dlg, SplitDivDlg::kFirstLabel)->text(),
+             QString("Shares before distribution:"));
+    QVERIFY(!field(SplitDivDlg::kFactor)->isEnabled());
+    FindControl<QRadioButton>(&dlg, SplitDivDlg::kDistributionType)->click();
+    QCOMPARE(FindControl<QLabel>(&dlg, SplitDivDlg::kSecondLabel)->text(),
+             QString("Amount of distribution:"));
+    test::TypeInto(field(SplitDivDlg::kFirstNumber), "50");
+    field(SplitDivDlg::kStartDate)->setFocus();  // the other number is still empty
+    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString());
+    test::TypeInto(field(SplitDivDlg::kSecondNumber), "1");
+    field(SplitDivDlg::kStartDate)->setFocus();
+    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString("1.020408"));
+    test::TypeInto(field(SplitDivDlg::kSecondNumber), "50");  // equal to the close
+    field(SplitDivDlg::kStartDate)->setFocus();
+    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString());
+
+    test::TypeInto(field(SplitDivDlg::kStartDate), "930301");
+    test::TypeInto(field(SplitDivDlg::kEndDate), "930201");
+    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    QCOMPARE(messages.shown().at(0).title, std::string("Date Entry Error"));
+    QCOMPARE(messages.shown().at(0).box, kErrorBox);
+    test::TypeInto(field(SplitDivDlg::kEndDate), "930301");
+    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    QCOMPARE(messages.shown().at(1).text,
+             std::string("The adjustment factor must be greater than zero!"));
+    QCOMPARE(messages.shown().at(1).title, std::string("Adjustment Factor Error"));
+    FindControl<QRadioButton>(&dlg, SplitDivDlg::kFactorType)->click();
+    QVERIFY(!field(SplitDivDlg::kFirstNumber)->isEnabled());
+    test::TypeInto(field(SplitDivDlg::kFactor), "abc");
+    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    QCOMPARE(messages.shown().size(), std::size_t{3});
+    QVERIFY(dlg.isVisible());
+    FindControl<QPushButton>(&dlg, SplitDivDlg::kHelp)->click();
+    QCOMPARE(helps, 1);
+    test::TypeInto(field(SplitDivDlg::kFactor), "0.5");
+    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    QCOMPARE(dlg.result(), 1);
+    QCOMPARE(result.factor, 0.5);
+    QCOMPARE(result.start_text, std::string("930301"));
+  }
+
+  void EveryMenuCommandHasItsItem() {
+    auto dlg = OpenWindow();
+    const std::pair<int, const char*> items[] = {
+        {1001, "&New"},        {1002, "&Open..."},  {1003, "&Save"},
+        {1004, "Save &As..."}, {1005, "&Print..."}, {1007, "P&rint Setup..."},
+        {1009, "&Convert..."}, {1010, "&Merge..."}, {1013, "E&xit"},
+        {1014, "A&djust..."},  {303, "&Verify"},
+    };
+    for (const auto& [command, text] : items) {
+      QAction* action = dlg->CommandAction(command);
+      QVERIFY2(action != nullptr, text);
+      QCOMPARE(action->text(), QString(text));
+    }
+  }
+
+  void PrintingPagesAndColumns_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("96 dpi") << int(QPrinter::ScreenResolution);
+    QTest::newRow("1200 dpi") << int(QPrinter::HighResolution);
+  }
+
+  void PrintingPagesAndColumns() {
+    QFETCH(int, mode);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
+    QByteArray file = "D0VHLC\r\n";
+    for (int i = 0; i < 130; ++i) {
+      file += QByteArray("03/01/95,") + QByteArray::number(i % 2 ? 7 : 1234567) + "," +
+              (i % 3 ? "45.5" : "145.125") + ",44,45\r\n";
+    }
+    Write("p.csv", file);
+    auto dlg = OpenFile("p.csv");
+    const QString pdf = Path("p.pdf");
+    context_->printer.choose_print = [pdf, mode](QWidget*, QPrinter& printer) {
+      // A page that holds exactly 60 lines of the printer's font.
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setResolution(mode == int(QPrinter::HighResolution) ? 1200 : 96);
+      printer.setOutputFileName(pdf);
+      printer.setFullPage(true);
+      printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      const int line = QFontMetrics(QFont(QApplication::font(), &printer), &printer).height();
+      const double points = (60.5 * line) * 72.0 / printer.resolution();
+      printer.setPageSize(QPageSize(QSizeF(400, points), QPageSize::Point));
+      return true;
+    };
+    dlg->CommandAction(DataMgr::kCmdPrint)->trigger();
+    QVERIFY(messages_->shown().empty());
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    QVERIFY(info.waitForFinished());
+    QVERIFY(info.readAllStandardOutput().contains("Pages:           3"));
+    for (const auto& [page, lines] : {std::pair{1, 60}, std::pair{3, 10}}) {
+      QProcess text;
+      text.start("pdftotext",
+                 {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+      QVERIFY(text.waitForFinished());
+      QStringList rows = QString::fromUtf8(text.readAllStandardOutput()).split('\n');
+      rows.removeIf([](const QString& row) { return row.trimmed().isEmpty(); });
+      QCOMPARE(rows.size(), lines);
+      // Every field starts in the same column on every line.
+      QSet<qsizetype> volume_at, high_at, close_at;
+      for (const QString& row : rows) {
+        QVERIFY2(row.startsWith("03/01/95"), qPrintable(row));
+        volume_at << row.indexOf(QRegularExpression("(1234567|7) "));
+        high_at << row.indexOf(QRegularExpression("(145\\.125|45\\.5) "));
+        close_at << row.lastIndexOf("45");
+      }
+      QCOMPARE(volume_at.size(), 1);
+      QCOMPARE(high_at.size(), 1);
+      QCOMPARE(close_at.size(), 1);
+    }
+  }
+
+  void PrintCancelAndTheRememberedPrinter() {
+    auto dlg = OpenWindow();
+    // Cancelling the printer choice: the message, nothing printed.
+    context_->printer.choose_print = [](QWidget*, QPrinter&) { return false; };
+    dlg->Dispatch(DataMgr::kCmdPrint);
+    QCOMPARE(Shown(0), QString("Cannot print Pellanor - File Maintenance!"));
+    QCOMPARE(messages_->shown().at(0).box, kWarningBox);
+
+    // A setup's printer serves the next job only.
+    QStringList used;
+    QStringList job_names;
+    context_->printer.choose_setup = [this](QWidget*, QPrinter& printer) {
+      printer.setOutputFileName(Path("setup.pdf"));
+      return true;
+    };
+    context_->printer.choose_print = [&used, &job_names, this](QWidget*, QPrinter& printer) {
+      used << printer.outputFileName();
+      job_names << printer.docName();
+      if (printer.outputFileName().isEmpty()) printer.setOutputFileName(Path("default.pdf"));
+      return true;
+    };
+    dlg->CommandAction(DataMgr::kCmdPrintSetup)->trigger();
+    dlg->Dispatch(DataMgr::kCmdPrint);
+    dlg->Dispatch(DataMgr::kCmdPrint);
+    QCOMPARE(used, QStringList({Path("setup.pdf"), QString()}));
+    QCOMPARE(job_names.first(), QString("Pellanor - Pellanor - File Maintenance"));
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    QVERIFY(QFile::exists(Path("setup.pdf")));  // an empty list: one empty page
+
+    // Cancel in the Print dialog stops the job with the message.
+    Write("c.csv", "D0VHLC\r\n03/01/95,1,2,1,1\r\n03/02/95,1,2,1,1\r\n");
+    files_.opens.push_back(Path("c.csv"));
+    dlg->Dispatch(DataMgr::kCmdOpen);
+    bool found = false;
+    context_->printer.choose_print = [&found, this](QWidget*, QPrinter& printer) {
+      printer.setOutputFileName(Path("cancelled.pdf"));
+      QTimer::singleShot(0, [&found] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == "printDialog") {
+          found = true;
+          FindControl<QPushButton>(modal, kPrintCancelButton)->click();
+        }
+      });
+      return true;
+    };
+    dlg->Dispatch(DataMgr::kCmdPrint);
+    QVERIFY(found);
+    QCOMPARE(Shown(1), QString("Cannot print Pellanor - File Maintenance!"));
+  }
+
+  void BadPriceFilesNeverCrash() {
+    // Eight field letters, binary bytes and a 10 kB line.
+    QByteArray bytes = "D0VOHLCIV\r\n03/01/95,1,2,3,1,2,3,4\r\n";
+    bytes += QByteArray("\x01\x02\xff,\x80", 5) + "\r\n" + QByteArray(10000, '9') + "\r\n";
+    Write("bad.csv", bytes);
+    auto dlg = OpenFile("bad.csv");
+    // The reader hands a long line out in pieces of 255 bytes.
+    QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
+    dlg->SelectRow(0);
+    Button(dlg.get(), DataMgr::kChange)->click();
+    QCOMPARE(Shown(0), QString("Data field cannot be empty!"));
+    dlg->Dispatch(DataMgr::kCmdVerify);  // the first record has all eight fields
+    QCOMPARE(dlg->selected_row(), 1);
+    Radio(dlg.get(), 314)->click();
+    Button(dlg.get(), DataMgr::kApply)->click();
+    QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
+    QCOMPARE(Read("bad.csv"), bytes);  // nothing written without Save
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<SettingsFile> settings_;
+  std::unique_ptr<test::ScriptedMessages> messages_;
+  ScriptedFiles files_;
+  DataMgrState state_;
+  std::unique_ptr<PrinterSelection> printer_;
+  std::unique_ptr<DataMgrContext> context_;
+  int help_shown_ = 0;
+};
+
+QTEST_MAIN(DataMgrTest)
+#include "datamgr_test.moc"
