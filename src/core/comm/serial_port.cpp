@@ -1,4 +1,5 @@
 #include "core/comm/serial_port.h"
+#include "core/util/text.h"
 
 #include <climits>
 #include <cstdio>
@@ -37,22 +38,6 @@ std::string ExpandCarets(std::string_view text) {
     }
   }
   return out;
-}
-
-long long LeadingInteger(std::string_view text) {
-  std::size_t p = 0;
-  while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) ++p;
-  bool negative = false;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  long long value = 0;
-  for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
-    if (value > (LLONG_MAX - 9) / 10) {
-      value = LLONG_MAX;
-      break;
-    }
-    value = value * 10 + (text[p] - '0');
-  }
-  return negative ? -value : value;
 }
 
 bool SerialPort::Open(const SerialSettings& settings, MessageService& messages) {

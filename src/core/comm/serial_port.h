@@ -35,11 +35,6 @@ std::string OpenFailureText(int code, std::string_view detail);
 // lower and is kept as it is.
 std::string ExpandCarets(std::string_view text);
 
-// A leading decimal number the way the C library's atoi reads it: blanks, an
-// optional sign, digits; 0 when there is none. Saturates instead of
-// overflowing.
-long long LeadingInteger(std::string_view text);
-
 class SerialPort {
  public:
   SerialPort(SerialDevice& device, Clock& clock, TextSink& display)

@@ -1,6 +1,6 @@
 #include "core/config/access_settings.h"
 
-#include <climits>
+#include "core/util/text.h"
 
 namespace pellanor {
 
@@ -8,31 +8,18 @@ const settings::AccessKeys& AccessKeysOf(AccessKind kind) {
   return kind == AccessKind::kDaily ? settings::kDaily : settings::kHistory;
 }
 
-long LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const int digit = text[i] - '0';
-    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
-
 AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind) {
   const settings::AccessKeys& keys = AccessKeysOf(kind);
   AccessSettings access;
-  access.method = static_cast<std::int16_t>(LeadingNumber(file.ReadSetting(keys.type)));
+  access.method = static_cast<std::int16_t>(LeadingInteger(file.ReadSetting(keys.type)));
   access.phone = file.ReadSetting(keys.phone);
   access.user_id = file.ReadSetting(keys.id);
   access.password = file.ReadSetting(keys.password);
   access.capture = file.ReadSetting(keys.capture);
   access.script = file.ReadSetting(keys.script);
   // A missing key reads as "1"; a present but empty one as 0.
-  access.confirm = LeadingNumber(file.ReadSetting(keys.confirm)) != 0;
-  access.keep_files = LeadingNumber(file.ReadSetting(keys.keep_files)) != 0;
+  access.confirm = LeadingInteger(file.ReadSetting(keys.confirm)) != 0;
+  access.keep_files = LeadingInteger(file.ReadSetting(keys.keep_files)) != 0;
   access.serial = LoadSerialSettings(file, keys.communications);
   return access;
 }

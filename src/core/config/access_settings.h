@@ -42,10 +42,6 @@ struct AllAccessSettings {
 
 const settings::AccessKeys& AccessKeysOf(AccessKind kind);
 
-// The number at the start of a text: blanks and tabs skipped, an optional
-// sign, then decimal digits up to the first other character; 0 without digits.
-long LeadingNumber(std::string_view text);
-
 AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind);
 AllAccessSettings LoadAccessSettings(const SettingsFile& file);
 

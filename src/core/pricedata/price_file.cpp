@@ -184,22 +184,7 @@ Message CannotCreateMessage(const std::string& path) {
   return Message{kCannotCreateFileMessage, {path}, kErrorBox};
 }
 
-long ReadLeadingLong(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
-  long value = 0;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-    const int digit = text[pos] - '0';
-    value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
-    ++pos;
-  }
-  return negative ? -value : value;
-}
+long ReadLeadingLong(std::string_view text) { return static_cast<long>(LeadingInteger(text)); }
 
 namespace {
 

@@ -31,7 +31,7 @@ bool ValidYymmdd(const std::string& text) {
 
 HistoryParams LoadHistoryParams(const SettingsFile& settings) {
   HistoryParams params;
-  params.frequency = static_cast<int>(LeadingNumber(settings.ReadSetting(settings::kHistoryFrequency)));
+  params.frequency = static_cast<int>(LeadingInteger(settings.ReadSetting(settings::kHistoryFrequency)));
   const std::string range = settings.ReadSetting(settings::kHistoryRange);
   if (range.empty()) return params;
   // Empty parts between commas keep their place here: "0,930101," has an
@@ -44,7 +44,7 @@ HistoryParams LoadHistoryParams(const SettingsFile& settings) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  params.selection = static_cast<int>(LeadingNumber(parts[0]));
+  params.selection = static_cast<int>(LeadingInteger(parts[0]));
   if (params.selection != 0) {
     params.count = parts.size() > 1 ? parts[1] : "";
   } else {

@@ -1,6 +1,7 @@
 #include "core/util/text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace pellanor {
 
@@ -34,6 +35,22 @@ bool ReadMeaningfulLine(LineReader& in, std::string& line) {
   }
   line.clear();
   return false;
+}
+
+long long LeadingInteger(std::string_view text) {
+  std::size_t p = 0;
+  while (p < text.size() && IsBlank(text[p])) ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  long long value = 0;
+  for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+    if (value > (LLONG_MAX - 9) / 10) {
+      value = LLONG_MAX;
+      break;
+    }
+    value = value * 10 + (text[p] - '0');
+  }
+  return negative ? -value : value;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -33,6 +33,11 @@ inline constexpr std::size_t kMeaningfulLinePiece = 255;
 // counts as the end.
 bool ReadMeaningfulLine(LineReader& in, std::string& line);
 
+// A leading decimal number the way the C library's atoi reads it: blanks, an
+// optional sign, digits up to the first other character; 0 when there are no
+// digits. Saturates instead of overflowing.
+long long LeadingInteger(std::string_view text);
+
 // ASCII comparison without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

@@ -1,4 +1,5 @@
 #include "core/comm/serial_port.h"
+#include "core/util/text.h"
 
 #include <gtest/gtest.h>
 

@@ -379,16 +379,19 @@ class DataMgrTest : public QObject {
           "D0VHLC\r\n02/28/95,1000,45,44,44.5\r\n03/01/95,1000,45,44,44.5\r\n03/02/"
           "95,0,45,44,44.5\r\n");
     auto dlg = OpenFile("s.csv");
-    test::WhenModal([](QWidget* modal) {
+    QString factor;
+    // Nothing in here may return early: the dialog must always be ended.
+    test::WhenModal([&factor](QWidget* modal) {
       test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate), "950301");
       test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kEndDate), "950331");
       test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kFirstNumber), "100");
       test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kSecondNumber), "200");
-      FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate)->setFocus();  // leaves 835
-      QCOMPARE(FindControl<QLineEdit>(modal, SplitDivDlg::kFactor)->text(), QString("2.000000"));
       FindControl<QPushButton>(modal, SplitDivDlg::kAdjust)->click();
+      factor = FindControl<QLineEdit>(modal, SplitDivDlg::kFactor)->text();
+      if (modal->isVisible()) modal->close();
     });
     Button(dlg.get(), DataMgr::kAdjust)->click();
+    QCOMPARE(factor, QString("2.000000"));
     QCOMPARE(Rows(*dlg),
              QStringList({"02/28/95\t1000\t45\t44\t44.5", "03/01/95\t2000\t22.500\t22.000\t22.250",
                           "03/02/95\t0\t22.500\t22.000\t22.250", " "}));
