@@ -1,7 +1,9 @@
 #include "sim/quote_service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace sim {
@@ -42,24 +44,60 @@ std::uint32_t SymbolSeed(const std::string& symbol, std::uint32_t seed) {
   return h;
 }
 
-// Trading days backwards from the daily date, as YYMMDD (weekends are not
-// skipped: the readers do not care).
-std::string DaysBefore(const std::string& yymmdd, int days) {
-  int y = std::stoi(yymmdd.substr(0, 2)), m = std::stoi(yymmdd.substr(2, 2)),
-      d = std::stoi(yymmdd.substr(4, 2));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  for (int i = 0; i < days; ++i) {
-    if (--d == 0) {
-      if (--m == 0) {
-        m = 12;
-        y = (y + 99) % 100;
-      }
-      d = kDays[m - 1] + (m == 2 && y % 4 == 0 ? 1 : 0);
-    }
-  }
+// Days since 1 January 1970 of a civil date, and back (proleptic Gregorian).
+long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// A two-digit year as the program orders it: 69-99 are 1969-1999, 00-68 2000-2068.
+int FullYear(int yy) { return yy < 69 ? 2000 + yy : 1900 + yy; }
+
+long ParseDay(const std::string& yymmdd) {
+  return DaysFromCivil(FullYear(std::stoi(yymmdd.substr(0, 2))), std::stoi(yymmdd.substr(2, 2)),
+                       std::stoi(yymmdd.substr(4, 2)));
+}
+
+std::string FormatDay(long day) {
+  int y = 0, m = 0, d = 0;
+  CivilFromDays(day, y, m, d);
   char text[8];
-  std::snprintf(text, sizeof text, "%02d%02d%02d", y, m, d);
+  std::snprintf(text, sizeof text, "%02d%02d%02d", y % 100, m, d);
   return text;
+}
+
+// The trading day (Monday to Friday) before `day`.
+long PreviousTradingDay(long day) {
+  for (;;) {
+    --day;
+    const long weekday = ((day % 7) + 7 + 4) % 7;  // 0 Sunday; day 0 was a Thursday
+    if (weekday != 0 && weekday != 6) return day;
+  }
+}
+
+// YYMMDD as a number that orders across the century.
+long DateKey(const std::string& yymmdd) {
+  return FullYear(std::stoi(yymmdd.substr(0, 2))) * 10000L + std::stol(yymmdd.substr(2, 4));
+}
+
+bool IsYymmdd(const std::string& text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), ::isdigit);
 }
 
 std::string Price(double value) {
@@ -80,9 +118,10 @@ std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, in
   std::mt19937 random(SymbolSeed(symbol, config.seed));
   double close = 10 + static_cast<double>(random() % 9000) / 100.0;
   std::vector<Quote> quotes;
-  for (int i = 0; i < count; ++i) {
+  long day = ParseDay(config.date);
+  for (int i = 0; i < count; ++i, day = PreviousTradingDay(day)) {
     Quote q;
-    q.date = DaysBefore(config.date, i);
+    q.date = FormatDay(day);
     q.close = close;
     q.high = close + static_cast<double>(random() % 200) / 100.0;
     q.low = std::max(0.125, close - static_cast<double>(random() % 200) / 100.0);
@@ -109,14 +148,66 @@ std::string DailyTable(const Config& config, const std::vector<std::string>& sym
   return text + "\r\n";
 }
 
-std::string HistoryListing(const Config& config, const std::string& symbol, int count) {
+std::optional<HistorySelection> ParseHistorySelection(const std::string& text) {
+  HistorySelection selection;
+  if (!text.empty() && std::all_of(text.begin(), text.end(), ::isdigit)) {
+    selection.count = std::clamp(std::atoi(text.c_str()), 1, kMostHistoryQuotes);
+    return selection;
+  }
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() < 2 || parts[0].size() != 1) return std::nullopt;
+  selection.frequency = static_cast<char>(std::toupper(static_cast<unsigned char>(parts[0][0])));
+  if (selection.frequency != 'D' && selection.frequency != 'W' && selection.frequency != 'M') {
+    return std::nullopt;
+  }
+  if (parts.size() == 2) {
+    if (parts[1].empty() || !std::all_of(parts[1].begin(), parts[1].end(), ::isdigit)) {
+      return std::nullopt;
+    }
+    selection.count = std::clamp(std::atoi(parts[1].c_str()), 1, kMostHistoryQuotes);
+    return selection;
+  }
+  if (parts.size() != 3 || !IsYymmdd(parts[1]) || !(parts[2].empty() || IsYymmdd(parts[2]))) {
+    return std::nullopt;
+  }
+  selection.from = parts[1];
+  selection.to = parts[2];
+  return selection;
+}
+
+std::string HistoryListing(const Config& config, const std::string& symbol,
+                           const HistorySelection& selection) {
+  const int step = selection.frequency == 'W' ? 5 : selection.frequency == 'M' ? 21 : 1;
+  const bool range = !selection.from.empty();
+  const int wanted = range ? kMostHistoryQuotes : selection.count * step;
+  std::vector<Quote> quotes = QuotesFor(config, symbol, wanted);
+  std::vector<Quote> picked;  // newest first
+  for (const Quote& q : quotes) {
+    if (range && DateKey(q.date) < DateKey(selection.from)) break;
+    if (range && !selection.to.empty() && DateKey(q.date) > DateKey(selection.to)) continue;
+    picked.push_back(q);
+  }
   std::string text = ":" + symbol + "," + symbol + " historical quotes\r\n";
-  const std::vector<Quote> quotes = QuotesFor(config, symbol, count);
-  for (auto q = quotes.rbegin(); q != quotes.rend(); ++q) {
+  std::vector<const Quote*> listed;
+  for (std::size_t i = 0; i < picked.size(); i += static_cast<std::size_t>(step)) {
+    if (!range && listed.size() >= static_cast<std::size_t>(selection.count)) break;
+    listed.push_back(&picked[i]);
+  }
+  for (auto q = listed.rbegin(); q != listed.rend(); ++q) {
+    for (const Split& split : config.splits) {
+      if (split.symbol == symbol && split.date == (*q)->date) text += "S" + split.factor + "\r\n";
+    }
     char line[160];
-    std::snprintf(line, sizeof line, "%s %ld %s %s %s\r\n", q->date.c_str(), q->volume,
-                  Price(q->high).c_str(), Price(q->high - q->low).c_str(),
-                  Price(q->high - q->close).c_str());
+    std::snprintf(line, sizeof line, "%s %ld %s %s %s\r\n", (*q)->date.c_str(), (*q)->volume,
+                  Price((*q)->high).c_str(), Price((*q)->high - (*q)->low).c_str(),
+                  Price((*q)->high - (*q)->close).c_str());
     text += line;
   }
   return text + "\r\n";
@@ -288,16 +379,28 @@ void Session::ServiceLine(const std::string& line) {
   verb = Upper(verb);
   std::string rest;
   std::getline(words, rest);
+  // A drop inside the first quote table counts from where the table starts.
+  if (config_.drop_in_table >= 0 && drop_at_ < 0 &&
+      (verb == "BASICQUOTES" || verb == "QUOTES" || verb == "MQINT" || verb == "HISTORY")) {
+    drop_at_ = online_sent_ + static_cast<long>(out_.size()) + config_.drop_in_table;
+  }
   if (verb == "BASICQUOTES" || verb == "QUOTES") {
     Send(DailyTable(config_, SplitSymbols(rest)));
   } else if (verb == "MQINT" || verb == "HISTORY") {
-    std::vector<std::string> parts = SplitSymbols(rest);
-    int count = 20;
-    if (parts.size() > 1 && std::all_of(parts.back().begin(), parts.back().end(), ::isdigit)) {
-      count = std::clamp(std::stoi(parts.back()), 1, 2000);
-      parts.pop_back();
+    // MQINT SYMBOL[,SYMBOL...] [SELECTION]: the selection is F,COUNT or
+    // F,FROM,TO (F is D, W or M; TO may be empty), or a bare count.
+    std::istringstream args(rest);
+    std::string symbols, selection_text;
+    args >> symbols >> selection_text;
+    const std::optional<HistorySelection> selection =
+        selection_text.empty() ? HistorySelection{} : ParseHistorySelection(selection_text);
+    if (!selection) {
+      Send("\r\nInvalid selection " + selection_text + "\r\n");
+    } else {
+      for (const std::string& symbol : SplitSymbols(symbols)) {
+        Send(HistoryListing(config_, symbol, *selection));
+      }
     }
-    for (const std::string& symbol : parts) Send(HistoryListing(config_, symbol, count));
   } else if (verb == "FLOOD") {
     flood_left_ = std::max(0L, std::atol(rest.c_str()));
     flood_line_ = 0;
@@ -361,9 +464,14 @@ std::string Session::TakeOutput(std::size_t max, std::int64_t now_ms) {
     if (allowed <= 0) return {};
     max = std::min<std::size_t>(max, static_cast<std::size_t>(allowed));
   }
-  if (mode_ == Mode::kOnline && config_.drop_after >= 0) {
-    const long left = config_.drop_after - online_sent_;
+  long drop_at = config_.drop_after;
+  if (drop_at_ >= 0 && (drop_at < 0 || drop_at_ < drop_at)) drop_at = drop_at_;
+  if (mode_ == Mode::kOnline && drop_at >= 0) {
+    const long left = drop_at - online_sent_;
     if (left <= 0) {
+      // What the service had still to send is lost with the line.
+      out_.clear();
+      flood_left_ = 0;
       DropCarrier();
     } else {
       max = std::min<std::size_t>(max, static_cast<std::size_t>(left));

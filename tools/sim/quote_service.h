@@ -2,13 +2,15 @@
 // the "+++" escape with its guard time, hang-up) and, once "connected", a
 // quote service with a login, a daily-quote command in the layout the daily
 // reader takes and a historical-quote command in the layout the historical
-// reader takes. Everything is driven by bytes in, bytes out and the time,
+// reader takes. Quotes fall on trading days, Monday to Friday. Everything
+// is driven by bytes in, bytes out and the time,
 // so one session object serves the pseudo-terminal and each TCP client.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,14 @@ struct Quote {
   double high = 0, low = 0, close = 0;
 };
 
+// A split or dividend the historical listing marks with an "S<factor>" line
+// before the quote of its date.
+struct Split {
+  std::string symbol;
+  std::string date;    // YYMMDD
+  std::string factor;  // as the service prints it, e.g. 2.000
+};
+
 struct Config {
   std::string user = "70000,100";
   std::string password = "SECRET";
@@ -31,8 +41,10 @@ struct Config {
   // Quotes from a file ("SYMBOL,YYMMDD,volume,high,low,close" lines); the
   // generator covers every symbol the file lacks.
   std::map<std::string, std::vector<Quote>> data;
+  std::vector<Split> splits;
   // Faults.
   long drop_after = -1;   // carrier drops after this many bytes sent while online
+  long drop_in_table = -1;  // carrier drops after this many bytes of the first quote table
   int noise_per_mille = 0;
   int chunk = 0;          // bytes per write (0: as much as fits)
   int bytes_per_second = 0;  // 0: full speed
@@ -47,9 +59,26 @@ struct Config {
 // derived from the symbol, so every run gives the same numbers.
 std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, int count);
 
-// The daily table for `symbols` and the historical listing for one symbol.
+// What a historical request selects: the frequency (D daily, W weekly taking
+// every 5th trading day, M monthly taking every 21st) and either the `count`
+// most recent quotes or the quotes from `from` to `to` (YYMMDD, `to` empty
+// meaning up to the latest).
+inline constexpr int kMostHistoryQuotes = 5000;
+struct HistorySelection {
+  char frequency = 'D';
+  int count = 20;
+  std::string from, to;
+};
+
+// "D,50", "W,930101,930315", "M,930101," or a bare count "50"; nothing for
+// any other text.
+std::optional<HistorySelection> ParseHistorySelection(const std::string& text);
+
+// The daily table for `symbols` and the historical listing for one symbol,
+// oldest quote first.
 std::string DailyTable(const Config& config, const std::vector<std::string>& symbols);
-std::string HistoryListing(const Config& config, const std::string& symbol, int count);
+std::string HistoryListing(const Config& config, const std::string& symbol,
+                           const HistorySelection& selection);
 
 class Session {
  public:
@@ -100,6 +129,7 @@ class Session {
   std::int64_t last_rx_ms_ = -1000000;
   std::int64_t plus_ms_ = 0;
   long online_sent_ = 0;
+  long drop_at_ = -1;  // online byte count at which the carrier drops
   long flood_left_ = 0;
   long flood_line_ = 0;
   std::int64_t rate_start_ms_ = -1;

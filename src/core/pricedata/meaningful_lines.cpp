@@ -25,7 +25,8 @@ bool MeaningfulLines::NextPiece(std::string_view& piece) {
 
 bool MeaningfulLines::Next(std::string_view& line) {
   std::string_view piece;
-  while (NextPiece(piece)) {
+  std::size_t start = pos_;
+  for (; NextPiece(piece); start = pos_) {
     std::size_t first = 0;
     while (first < piece.size() &&
            (piece[first] == ' ' || piece[first] == '\t' || piece[first] == ',')) {
@@ -40,6 +41,7 @@ bool MeaningfulLines::Next(std::string_view& line) {
       const std::string_view trimmed = TrimmedView(piece);
       if (trimmed.find('\r') == std::string_view::npos) {
         line = trimmed;
+        line_offset_ = start;
         return true;
       }
     }
@@ -48,6 +50,7 @@ bool MeaningfulLines::Next(std::string_view& line) {
         scratch_.begin(), scratch_.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; },
         ' ');
     line = TrimmedView(scratch_);
+    line_offset_ = start;
     return true;
   }
   line = {};

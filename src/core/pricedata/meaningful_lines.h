@@ -19,10 +19,14 @@ class MeaningfulLines {
   // The next piece as it stands (up to and including its line feed, at most
   // 255 bytes), for the first lines that some readers take as plain lines.
   bool NextPiece(std::string_view& piece);
+  // Where in the text the piece that gave the last line from Next begins,
+  // so that a reader can tell the user which line of the file it was.
+  std::size_t line_offset() const { return line_offset_; }
 
  private:
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t line_offset_ = 0;
   std::string scratch_;
 };
 

@@ -253,6 +253,23 @@ PriceFileContents ParsePriceFileText(std::string_view text) {
   return contents;
 }
 
+long RecordLineNumber(std::string_view text, std::size_t index) {
+  // The same reading as ParseInto, so the count and sequence lines are
+  // passed over exactly as it passes them over.
+  MeaningfulLines lines(text);
+  std::string_view line;
+  ReadHead([&](std::string& out) {
+    if (!lines.Next(line)) return false;
+    out.assign(line);
+    return true;
+  });
+  for (std::size_t i = 0; i <= index; ++i) {
+    if (!lines.Next(line)) return 0;
+  }
+  const std::string_view before = text.substr(0, lines.line_offset());
+  return 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+}
+
 std::optional<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access) {
   std::optional<PriceFile> file = PriceFile::Open(path, access);
   if (!file) return std::nullopt;

@@ -95,6 +95,12 @@ struct PriceFileContents {
 // Reads a price file's text the way the editor's Open does (meaningful lines
 // throughout).
 PriceFileContents ParsePriceFileText(std::string_view text);
+// The line of `text` (counted from 1, comment and blank lines counting too)
+// on which the record that ParsePriceFileText gives at `index` stands, so
+// that a failing record can be named by its place in the file; 0 when there
+// is no such record. A line longer than a piece gives several records, all
+// on that line.
+long RecordLineNumber(std::string_view text, std::size_t index);
 // Opens `path` with `access`, reads it and closes it. Nothing when it cannot
 // be opened or read (the caller shows CannotOpenMessage).
 std::optional<PriceFileContents> LoadPriceFile(const std::string& path,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/pricedata/dates.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/prices.h"
@@ -90,6 +91,11 @@ std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::strin
     line.remove_prefix(end);
   }
   if (words.size() < 5) return std::nullopt;
+  // A line of the service inside a section (its prompt with the next
+  // request, a notice) is no quote, however many words it has.
+  DateRecord date;
+  ParseDate(words[0], '3', date);
+  if (words[0].size() != 6 || !IsValidDate(date)) return std::nullopt;
   MqintQuote quote;
   quote.symbol = symbol;
   quote.date = Cut(words[0], kLongestDate);

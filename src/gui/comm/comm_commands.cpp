@@ -17,8 +17,7 @@ TerminalWindowRunner::TerminalWindowRunner(QWidget* owner, AppServices& services
 
 TerminalWindowRunner::~TerminalWindowRunner() = default;
 
-bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
-                                             SerialSelector selector) {
+bool TerminalWindowRunner::Prepare() {
   if (services_.settings == nullptr) return false;
   // The devices are made at the first use, when the settings file is known.
   if (!device_) {
@@ -36,6 +35,17 @@ bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
       return LoadSerialSettings(*services_.settings, keys.communications);
     };
   }
+  return true;
+}
+
+TerminalContext& TerminalWindowRunner::context() {
+  Prepare();
+  return context_;
+}
+
+bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
+                                             SerialSelector selector) {
+  if (!Prepare()) return false;
   return RunDialog<TTYTerminal>(owner_, selector, context_, script_path) == QDialog::Accepted;
 }
 

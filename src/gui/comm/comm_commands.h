@@ -26,9 +26,14 @@ class TerminalWindowRunner : public TerminalRunner {
   // The interactive terminal of the Terminal! command.
   void OpenTerminal();
 
-  TerminalContext& context() { return context_; }
+  // What the terminal works with: made at the first use, once the settings
+  // file is known, and kept, so a test may replace the clock or the message
+  // service in it before running a script.
+  TerminalContext& context();
 
  private:
+  bool Prepare();
+
   QWidget* owner_;
   AppServices& services_;
   std::unique_ptr<SerialDevice> device_;

@@ -303,5 +303,32 @@ TEST(PriceFileTest, BadInputNeverOverruns) {
   EXPECT_EQ(pieces.records[2].size(), 90u);
 }
 
+// Each record's line must be the one the user sees in an editor: count and
+// sequence lines, comments, CR-only blanks, quoted lines and long lines that
+// the reader cuts into pieces all shift or share a line number.
+TEST(PriceFileTest, RecordLineNumbersCountEveryLineOfTheFile) {
+  const std::string long_record = "03/05/95," + std::string(300, '1');
+  struct Case {
+    std::string text;
+    std::vector<long> lines;  // of records 0, 1, ...
+  };
+  const std::vector<Case> cases = {
+      {"D0VHLC\r\n03/01/95,1,2,1,2\r\n03/02/95,1,2,1,2", {2, 3}},
+      {"2\r\nD0VHLC\r\n03/01/95,1,2,1,2\r\n03/02/95,1,2,1,2\r\n", {3, 4}},
+      {"; broker\r\nD0VHLC\r\n\r\n  ; note\r\n03/01/95,1,2,1,2\r\n\r\n\"03/02/95\",1,2,1,2\r\n",
+       {5, 7}},
+      {"D0VHLC\n03/01/95,1,2,1,2\n" + long_record + "\n03/06/95,1,2,1,2\n", {2, 3, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const PriceFileContents parsed = ParsePriceFileText(c.text);
+    ASSERT_EQ(parsed.records.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(RecordLineNumber(c.text, i), c.lines[i]) << "record " << i;
+    }
+    EXPECT_EQ(RecordLineNumber(c.text, c.lines.size()), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pellanor

@@ -33,6 +33,9 @@ TEST_F(HistoryTest, ParsesQuoteLinesIntoLowAndCloseBelowTheHigh) {
   EXPECT_EQ(ParseMqintLine("930315 12000 45.5 1.25 0.5", "XYZ"),
             (MqintQuote{"XYZ", "930315", "12000", "45.5", "44.250", "45.000"}));
   EXPECT_EQ(ParseMqintLine("930315 12000 45.5 1.25", "XYZ"), std::nullopt);
+  // The service's prompt with the next request, inside the section before it.
+  EXPECT_EQ(ParseMqintLine("Enter command: MQINT GLEN D,921201,930315", "XYZ"), std::nullopt);
+  EXPECT_EQ(ParseMqintLine("931315 12000 45.5 1.25 0.5", "XYZ"), std::nullopt);
   EXPECT_EQ(MqintCommonLine(*ParseMqintLine("930315 12000 45.5 1.25 0.5", "X")),
             "930315,12000,0,45.5,44.250,45.000,0");
 }

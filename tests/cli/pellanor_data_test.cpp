@@ -1,0 +1,392 @@
+// pellanor-data as a batch job runs it: each case starts the executable on
+// copies of the fixtures in a fresh folder, with stdin that is not a
+// terminal, and checks its exit status, what it printed and the files it
+// left. "@" in any text of a case stands for that folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pellanor_test/temp_dir.h"
+
+extern char** environ;
+
+namespace pellanor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings of the retrieval cases: the daily list asks before each
+// append, the historical list does not; no session copies are kept.
+constexpr char kSettings[] =
+    "[DailyAccess]\n"
+    "Phone=555-1212\n"
+    "Confirm=1\n"
+    "KeepFiles=0\n"
+    "[HistoryAccess]\n"
+    "Confirm=0\n"
+    "KeepFiles=0\n"
+    "[Daily Symbols]\n"
+    "Symbol1=IBM,Intl Business Machines,@/ibm.csv\n"
+    "Symbol2=DEC,Digital Equipment,@/dec.csv\n"
+    "[History Symbols]\n"
+    "Symbol1=XYZ,Xyz Corp,@/xyz.csv\n";
+
+std::string Replace(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+    text.replace(at, 1, dir);
+    at += dir.size();
+  }
+  return text;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Starts the tool without a shell, stdin from /dev/null, and waits for it.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& dir) {
+  std::vector<std::string> argv_text{PELLANOR_DATA};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // The program directory is the case's folder, so the default settings
+  // file is the one the case wrote there.
+  std::vector<std::string> env_text{"PELLANOR_HOME=" + dir};
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).starts_with("PELLANOR_HOME=")) continue;
+    env_text.emplace_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  pid_t pid = 0;
+  ToolRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = Read(out_path);
+  run.err = Read(err_path);
+  return run;
+}
+
+// A file the case checks afterwards: its exact bytes, or (with
+// `unchanged`) the bytes of the fixture it was copied from.
+struct FileCheck {
+  std::string name;
+  std::string bytes;
+  bool unchanged = false;
+};
+
+struct Case {
+  std::string name;
+  std::vector<std::string> arguments;
+  int status;
+  std::vector<std::string> out = {};  // texts stdout must hold
+  std::vector<std::string> err = {};  // texts stderr must hold
+  std::vector<FileCheck> files = {};
+  std::function<void(const std::string& dir)> prepare = {};
+};
+
+FileCheck Unchanged(std::string name) { return {std::move(name), {}, true}; }
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // ---- verify ----
+      {"verify passes a good file",
+       {"verify", "@/good.csv"},
+       0,
+       {"Data verification procedure complete."},
+       {},
+       {Unchanged("good.csv")}},
+      {"verify names the file line of the failing record",
+       {"verify", "@/good.csv", "@/bad.csv"},
+       1,
+       {"@/bad.csv:8: Date is equal to, or before, the date in the previous data record!\n"},
+       {},
+       {Unchanged("bad.csv")}},
+      {"verify of a missing file",
+       {"verify", "@/missing.csv"},
+       3,
+       {},
+       {"Can't open the file '@/missing.csv'"}},
+      {"verify of a folder", {"verify", "@"}, 3, {}, {"Can't open the file '@'"}},
+
+      // ---- convert ----
+      {"convert writes the heading's sequence then the records",
+       {"convert", "@/report.txt", "-o", "@/acme.csv"},
+       0,
+       {"2 records"},
+       {},
+       {{"acme.csv", "WVHLC\r\n03/01/95,1200,45 1/2,44 1/4,45\r\n03/08/95,950,46,45 1/8,45.5\r\n"},
+        Unchanged("report.txt")}},
+      {"convert of a report without a heading",
+       {"convert", "@/no-heading.txt", "-o", "@/x.csv"},
+       1,
+       {},
+       {"no heading line"},
+       {}},
+      {"convert into a folder that is not there",
+       {"convert", "@/report.txt", "-o", "@/no/such/acme.csv"},
+       3,
+       {},
+       {"Can't create the file '@/no/such/acme.csv'"},
+       {Unchanged("report.txt")}},
+
+      // ---- merge ----
+      {"merge rewrites FILE in its own sequence, keeping open and open interest",
+       {"merge", "@/good.csv", "@/other.csv"},
+       0,
+       {"3 records"},
+       {},
+       {{"good.csv",
+         "3\r\nD0VOHLCI\r\n03/01/95,1200,44.5,45.5,44.25,45,10\r\n03/02/95,1000,0,46,45,45.75,0\r\n"
+         "03/03/95,900,45,45.75,45,45.5,12\r\n"},
+        Unchanged("other.csv")}},
+      {"merge into an output that cannot be written leaves FILE whole",
+       {"merge", "@/good.csv", "@/other.csv", "-o", "@/no/such/out.csv"},
+       3,
+       {},
+       {"Can't create the file '@/no/such/out.csv'"},
+       {Unchanged("good.csv")}},
+      {"merge of a missing OTHER",
+       {"merge", "@/good.csv", "@/missing.csv"},
+       3,
+       {},
+       {"Can't open the file '@/missing.csv'"},
+       {Unchanged("good.csv")}},
+
+      // ---- resequence ----
+      {"resequence applies a new sequence to -o",
+       {"resequence", "@/good.csv", "d3vhlc", "-o", "@/out.csv"},
+       0,
+       {"2 records"},
+       {},
+       {{"out.csv", "2\r\nD3VHLC\r\n950301,1200,45.5,44.25,45\r\n950303,900,45.75,45,45.5\r\n"},
+        Unchanged("good.csv")}},
+      {"resequence of a read-only file in place leaves it whole",
+       {"resequence", "@/good.csv", "D3VHLC"},
+       3,
+       {},
+       {"Can't create the file '@/good.csv'"},
+       {Unchanged("good.csv")},
+       [](const std::string& dir) { fs::permissions(dir + "/good.csv", fs::perms::owner_read); }},
+
+      // ---- adjust ----
+      {"adjust a 1:2 split of one day",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950302", "--split", "1:2"},
+       0,
+       {"1 of 2 records adjusted by 2.000000"},
+       {},
+       {{"good.csv",
+         "2\r\nD0VOHLCI\r\n03/01/95,2400,22.250,22.750,22.125,22.500,20\r\n"
+         "03/03/95,900,45,45.75,45,45.5,12\r\n"}}},
+      {"adjust for a distribution into -o",
+       {"adjust", "@/good.csv", "--from", "950303", "--to", "950303", "--distribution", "50:5",
+        "-o", "@/out.csv"},
+       0,
+       {"1 of 2 records adjusted by 1.111111"},
+       {},
+       {{"out.csv",
+         "2\r\nD0VOHLCI\r\n03/01/95,1200,44.5,45.5,44.25,45,10\r\n"
+         "03/03/95,1000,40.500,41.175,40.500,40.950,13\r\n"},
+        Unchanged("good.csv")}},
+      {"adjust refuses an end before the start",
+       {"adjust", "@/good.csv", "--from", "950303", "--to", "950301", "--factor", "2"},
+       2,
+       {},
+       {"Date Entry Error: End date is invalid and must follow the starting date!"},
+       {Unchanged("good.csv")}},
+      {"adjust refuses a factor of zero",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--factor", "0"},
+       2,
+       {},
+       {"Adjustment Factor Error: The adjustment factor must be greater than zero!"},
+       {Unchanged("good.csv")}},
+
+      // ---- generate ----
+      {"generate stops at a token it does not know",
+       {"generate", "@/bad-token.tpl", "-o", "@/BAD.SCR", "--settings", "@/pellanor.INI"},
+       1,
+       {},
+       {"Script Error: Unrecognized Token [F]"},
+       {}},
+      {"generate from a missing template",
+       {"generate", "@/none.tpl", "-o", "@/X.SCR", "--settings", "@/pellanor.INI"},
+       3,
+       {},
+       {"File Error: Unable to open template file @/none.tpl!"},
+       {}},
+      {"generate with a missing settings file",
+       {"generate", "@/daily.tpl", "-o", "@/X.SCR", "--settings", "@/none.INI"},
+       3,
+       {},
+       {"Can't open the file '@/none.INI'"},
+       {}},
+
+      // ---- daily ----
+      {"daily appends each quote in its file's sequence with --yes",
+       {"daily", "@/basicquotes.cap", "--date", "930316", "--settings", "@/pellanor.INI", "--yes"},
+       0,
+       {"IBM @/ibm.csv: appended 03/16/93,1234500,45.5,44.75,45\n",
+        "DEC @/dec.csv: appended 930316,12000,0,38.5,37.25,38\n"},
+       {"Retrieval and processing complete."},
+       {{"ibm.csv", "D0VHLC\r\n03/12/93,1000,45,44,44.5\r\n\r\n03/16/93,1234500,45.5,44.75,45"},
+        {"dec.csv", "D3VOHLC\r\n930312,500,37,38,37,37.5\r\n\r\n930316,12000,0,38.5,37.25,38"}}},
+      {"daily without a terminal and without --yes answers no",
+       {"daily", "@/basicquotes.cap", "--date", "930316"},
+       0,
+       {"IBM @/ibm.csv: skipped, declined\n", "DEC @/dec.csv: skipped, declined\n"},
+       {"no terminal to ask, use --yes"},
+       {Unchanged("ibm.csv"), Unchanged("dec.csv")}},
+      {"daily with a price file that is not there",
+       {"daily", "@/basicquotes.cap", "--date", "930316", "--yes"},
+       3,
+       {"IBM @/ibm.csv: skipped, the price file could not be opened\n", "DEC @/dec.csv: appended"},
+       {"Can't open the file '@/ibm.csv'"},
+       {},
+       [](const std::string& dir) { fs::remove(dir + "/ibm.csv"); }},
+      {"daily refuses a date the operative date dialog refuses",
+       {"daily", "@/basicquotes.cap", "--date", "931345"},
+       2,
+       {},
+       {"Operative date is not a valid date!"},
+       {Unchanged("ibm.csv")}},
+      {"daily of a missing capture",
+       {"daily", "@/none.cap", "--date", "930316"},
+       3,
+       {},
+       {"Can't open the file '@/none.cap'"},
+       {Unchanged("ibm.csv")}},
+
+      // ---- history (default settings: $PELLANOR_HOME/pellanor.INI) ----
+      {"history merges the listed symbols and tells of the split on stderr",
+       {"history", "@/mqint.cap"},
+       0,
+       {"XYZ @/xyz.csv: merged 1 quotes\n",
+        "NOTLISTED: skipped, not in the historical symbol list\n"},
+       {"A split/div adjustment for 'XYZ' has occurred in the data."},
+       {{"xyz.csv",
+         "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/15/93,12000,0,45.5,44.250,45.000,0\r\n"}}},
+
+      // ---- usage ----
+      {"no subcommand", {}, 2, {}, {"A subcommand is required"}},
+      {"an unknown subcommand", {"frobnicate"}, 2, {}, {}},
+      {"verify without a file", {"verify"}, 2, {}, {"FILE is required"}},
+      {"merge without OTHER", {"merge", "@/good.csv"}, 2, {}, {}, {Unchanged("good.csv")}},
+      {"adjust with two factors",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--factor", "2", "--split",
+        "1:2"},
+       2,
+       {},
+       {},
+       {Unchanged("good.csv")}},
+      {"adjust with a split that is not BEFORE:AFTER",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--split", "2"},
+       2,
+       {},
+       {"--split takes BEFORE:AFTER"},
+       {Unchanged("good.csv")}},
+      {"an unknown option", {"verify", "--fast", "@/good.csv"}, 2, {}, {}},
+      {"help of a subcommand", {"merge", "--help"}, 0, {"Usage:", "OTHER", "--output"}, {}},
+  };
+  return cases;
+}
+
+class PellanorDataTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PellanorDataTest, RunsAsDocumented) {
+  const Case& c = GetParam();
+  test::TempDir dir;
+  const std::string home = dir.path().string();
+  for (const auto& entry : fs::directory_iterator(PELLANOR_CLI_FIXTURES)) {
+    fs::copy_file(entry.path(), dir.path() / entry.path().filename());
+  }
+  std::ofstream(dir.File("pellanor.INI")) << Replace(kSettings, home);
+  if (c.prepare) c.prepare(home);
+
+  std::vector<std::string> arguments;
+  for (const std::string& a : c.arguments) arguments.push_back(Replace(a, home));
+  const ToolRun run = RunTool(arguments, home);
+
+  EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+  for (const std::string& text : c.out) {
+    EXPECT_NE(run.out.find(Replace(text, home)), std::string::npos)
+        << "stdout lacks: " << Replace(text, home) << "\nstdout:\n"
+        << run.out;
+  }
+  for (const std::string& text : c.err) {
+    EXPECT_NE(run.err.find(Replace(text, home)), std::string::npos)
+        << "stderr lacks: " << Replace(text, home) << "\nstderr:\n"
+        << run.err;
+  }
+  for (const FileCheck& file : c.files) {
+    const std::string expected =
+        file.unchanged ? Read(std::string(PELLANOR_CLI_FIXTURES) + "/" + file.name) : file.bytes;
+    EXPECT_EQ(Read(dir.File(file.name)), expected) << file.name;
+  }
+  // No temporary file of a rewrite (".NAME.XXXXXX") is left beside a file.
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".stdout" || name == ".stderr") continue;
+    EXPECT_FALSE(name.starts_with(".")) << name;
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PellanorDataTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// The generated script holds the password, so it is the owner's alone, and
+// its block repeated the symbol line for each symbol of the daily list.
+TEST(PellanorDataGenerateTest, ScriptIsCompleteAndPrivate) {
+  test::TempDir dir;
+  const std::string home = dir.path().string();
+  fs::copy_file(std::string(PELLANOR_CLI_FIXTURES) + "/daily.tpl", dir.File("daily.tpl"));
+  std::ofstream(dir.File("pellanor.INI")) << Replace(kSettings, home);
+  const ToolRun run =
+      RunTool({"generate", dir.File("daily.tpl"), "-o", dir.File("DAILY.SCR")}, home);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string script = Read(dir.File("DAILY.SCR"));
+  EXPECT_NE(script.find("ATDT 555-1212"), std::string::npos) << script;
+  EXPECT_NE(script.find("IBM"), std::string::npos) << script;
+  EXPECT_NE(script.find("DEC"), std::string::npos) << script;
+  EXPECT_EQ(fs::status(dir.File("DAILY.SCR")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace pellanor

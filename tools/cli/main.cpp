@@ -1,0 +1,163 @@
+// pellanor-data: the program's price-file operations and capture readers
+// for batch jobs and shell pipelines. The arguments are read here; each
+// subcommand is one Run function that calls the core as the windows do.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/retrieval/daily_update.h"
+#include "tools/cli/exit_codes.h"
+#include "tools/cli/price_commands.h"
+#include "tools/cli/retrieval_commands.h"
+#include "tools/cli/terminal_answers.h"
+
+namespace pellanor::cli {
+namespace {
+
+constexpr char kFooter[] =
+    "Exit status: 0 done, 1 the data failed a check, 2 usage, 3 a file could not be opened,\n"
+    "created or written (a price file is rewritten atomically: never half-written).";
+
+int Main(int argc, char** argv) {
+  CLI::App app{
+      "pellanor-data - Pellanor's price-file operations and capture readers for batch "
+      "jobs.",
+      "pellanor-data"};
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  app.fallthrough(false);
+
+  std::vector<std::string> verify_files;
+  CLI::App* verify = app.add_subcommand(
+      "verify",
+      "Check every record as the Verify command does; the first failing record of a "
+      "file is printed as FILE:LINE: message.");
+  verify->add_option("FILE", verify_files, "price files to check")->required();
+
+  std::string report, convert_out;
+  bool with_count = false;
+  CLI::App* convert = app.add_subcommand(
+      "convert",
+      "Convert a text report (a heading line naming its columns, then one line per "
+      "quote) into a new price file.");
+  convert->add_option("REPORT", report, "the text report")->required();
+  convert->add_option("-o,--output", convert_out, "the price file to write")->required();
+  convert->add_flag("--count", with_count, "begin the file with a record count line");
+
+  std::string merge_file, merge_other, merge_out;
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "Merge OTHER into FILE in date order, in FILE's data sequence; every record of "
+      "both is kept.");
+  merge->add_option("FILE", merge_file, "the price file merged into")->required();
+  merge->add_option("OTHER", merge_other, "the price file merged from")->required();
+  merge->add_option("-o,--output", merge_out, "write here instead of rewriting FILE");
+
+  std::string reseq_file, reseq_sequence, reseq_out;
+  CLI::App* resequence =
+      app.add_subcommand("resequence",
+                         "Re-express every record under another data sequence, as Apply Changes! "
+                         "does (e.g. D0VHLC to D3VOHLCI).");
+  resequence->add_option("FILE", reseq_file, "the price file")->required();
+  resequence->add_option("SEQUENCE", reseq_sequence, "the new data sequence")->required();
+  resequence->add_option("-o,--output", reseq_out, "write here instead of rewriting FILE");
+
+  AdjustArguments adjust_arguments;
+  CLI::App* adjust =
+      app.add_subcommand("adjust",
+                         "Adjust the records of a date range for a split or a distribution: prices "
+                         "divided by the factor, volume and open interest multiplied.");
+  adjust->add_option("FILE", adjust_arguments.file, "the price file")->required();
+  adjust->add_option("--from", adjust_arguments.from, "first date of the range, YYMMDD")
+      ->required();
+  adjust->add_option("--to", adjust_arguments.to, "last date of the range, YYMMDD")->required();
+  CLI::Option_group* factor = adjust->add_option_group("factor", "exactly one of");
+  factor->add_option("--factor", adjust_arguments.factor, "the adjustment factor");
+  factor->add_option("--split", adjust_arguments.split,
+                     "BEFORE:AFTER shares; the factor is AFTER / BEFORE");
+  factor->add_option("--distribution", adjust_arguments.distribution,
+                     "CLOSE:AMOUNT; the factor is CLOSE / (CLOSE - AMOUNT)");
+  factor->require_option(1);
+  adjust->add_option("-o,--output", adjust_arguments.out, "write here instead of rewriting FILE");
+
+  const std::string default_settings = DefaultSettingsPath();
+  const std::string settings_help =
+      "the settings file (default: " + default_settings +
+      "; $PELLANOR_HOME/pellanor.INI when PELLANOR_HOME is set, else pellanor.INI beside this "
+      "executable)";
+
+  std::string template_path, script_path, generate_settings = default_settings;
+  CLI::App* generate =
+      app.add_subcommand("generate",
+                         "Write a retrieval script from its template with the access values, modem "
+                         "strings, history parameters and symbols of the settings file.");
+  generate->add_option("TEMPLATE", template_path, "the template (e.g. DAILY.TPL)")->required();
+  generate->add_option("-o,--output", script_path, "the script to write")->required();
+  generate->add_option("--settings", generate_settings, settings_help);
+
+  CaptureArguments daily_arguments{{}, default_settings, false, std::nullopt};
+  std::string daily_date;
+  CLI::App* daily = app.add_subcommand(
+      "daily",
+      "Append the quotes of a BASICQUOTES capture to the price files of the daily "
+      "symbol list; one line per symbol.");
+  daily->add_option("CAPTURE", daily_arguments.capture, "the capture file")->required();
+  daily->add_option("--date", daily_date,
+                    "the operative date, YYMMDD (without it: asked on the terminal; with --yes "
+                    "the capture's own date)");
+  daily->add_option("--settings", daily_arguments.settings, settings_help);
+  daily->add_flag("-y,--yes", daily_arguments.yes,
+                  "answer every confirmation yes (without it, and without a terminal, each is "
+                  "answered no)");
+
+  CaptureArguments history_arguments{{}, default_settings, false, std::nullopt};
+  CLI::App* history = app.add_subcommand(
+      "history",
+      "Merge an MQINT capture into the price files of the historical symbol list; "
+      "one line per symbol, split notices on stderr.");
+  history->add_option("CAPTURE", history_arguments.capture, "the capture file")->required();
+  history->add_option("--settings", history_arguments.settings, settings_help);
+  history->add_flag("-y,--yes", history_arguments.yes,
+                    "answer every confirmation yes (without it, and without a terminal, each is "
+                    "answered no)");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitDone : kExitUsage;
+  }
+
+  if (verify->parsed()) return RunVerify(verify_files);
+  if (convert->parsed()) return RunConvert(report, convert_out, with_count);
+  if (merge->parsed()) return RunMerge(merge_file, merge_other, merge_out);
+  if (resequence->parsed()) {
+    if (reseq_sequence.empty()) {
+      std::fprintf(stderr, "pellanor-data: SEQUENCE is empty\n");
+      return kExitUsage;
+    }
+    return RunResequence(reseq_file, reseq_sequence, reseq_out);
+  }
+  if (adjust->parsed()) return RunAdjust(adjust_arguments);
+  if (generate->parsed()) return RunGenerate(template_path, script_path, generate_settings);
+  if (daily->parsed()) {
+    if (!daily_date.empty() || daily->count("--date") > 0) {
+      daily_arguments.date = CheckOperativeDate(daily_date);
+      if (!daily_arguments.date) {
+        std::fprintf(stderr, "pellanor-data: %s: Operative date is not a valid date!\n",
+                     kDailyTitle);
+        return kExitUsage;
+      }
+    }
+    return RunDaily(daily_arguments);
+  }
+  if (history->parsed()) return RunHistory(history_arguments);
+  return kExitUsage;
+}
+
+}  // namespace
+}  // namespace pellanor::cli
+
+int main(int argc, char** argv) { return pellanor::cli::Main(argc, argv); }
