@@ -160,7 +160,7 @@ bool PriceFile::ReadContents(std::string& contents) const {
   return true;
 }
 
-bool PriceFile::AppendRecord(std::string_view record) {
+bool PriceFile::AppendRecord(std::string_view record, bool sync) {
   if (fd_ < 0) return false;
   const off_t old_end = ::lseek(fd_, 0, SEEK_END);
   if (old_end < 0) return false;
@@ -168,13 +168,17 @@ bool PriceFile::AppendRecord(std::string_view record) {
   data.reserve(record.size() + 2);
   data.append("\r\n");
   data.append(record);
-  if (WriteAll(fd_, data) && ::fdatasync(fd_) == 0) return true;
+  if (WriteAll(fd_, data) && (!sync || ::fdatasync(fd_) == 0)) return true;
   // Leave no half record behind for the next reader.
   if (::ftruncate(fd_, old_end) == 0) ::fdatasync(fd_);
   return false;
 }
 
-bool AppendRecord(PriceFile& file, std::string_view record) { return file.AppendRecord(record); }
+bool AppendRecord(PriceFile& file, std::string_view record, bool sync) {
+  return file.AppendRecord(record, sync);
+}
+
+void SyncAppends() { ::sync(); }
 
 Message CannotOpenMessage(const std::string& path) {
   return Message{kCannotOpenFileMessage, {path}, kErrorBox};

@@ -50,8 +50,10 @@ class PriceFile {
 
   // Moves to the end and writes CR LF and `record` (no line end after it).
   // The count line is not touched. False when the write did not complete;
-  // the file is then cut back to its old length.
-  bool AppendRecord(std::string_view record);
+  // the file is then cut back to its old length. With `sync` the record is
+  // on disk when the call returns; a run that appends to many files passes
+  // false and syncs once at its end (SyncAppends).
+  bool AppendRecord(std::string_view record, bool sync = true);
 
  private:
   PriceFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -62,7 +64,10 @@ class PriceFile {
 };
 
 // AppendRecord as a free function, the way the updates call it.
-bool AppendRecord(PriceFile& file, std::string_view record);
+bool AppendRecord(PriceFile& file, std::string_view record, bool sync = true);
+
+// Puts every append made without its own sync on disk before it returns.
+void SyncAppends();
 
 Message CannotOpenMessage(const std::string& path);
 Message CannotCreateMessage(const std::string& path);

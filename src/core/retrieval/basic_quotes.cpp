@@ -68,7 +68,11 @@ std::optional<Quote> BasicQuotesReader::Next(OperativeDatePrompt& prompt) {
         } else if (line.empty()) {
           in_table_ = false;
         } else {
-          return ParseQuoteLine(line);
+          Quote quote = ParseQuoteLine(line);
+          // A capture that stops inside a line was cut off with the line:
+          // its last number may be short, so the line gives no record.
+          if (raw.back() != '\n' && raw.size() < kLongestLine) quote.complete = false;
+          return quote;
         }
         break;
       case Phase::kDateCancelled:

@@ -79,7 +79,7 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       if (!yes) {
         declined = std::move(quote);
         outcome.kind = SymbolOutcome::kDeclined;
-      } else if (AppendRecord(*file, outcome.record)) {
+      } else if (AppendRecord(*file, outcome.record, /*sync=*/false)) {
         outcome.kind = SymbolOutcome::kAppended;
       } else {
         ShowMessage(messages, CannotCreateMessage(entry.file_name));
@@ -88,6 +88,9 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     }
     result.outcomes.push_back(std::move(outcome));
   }
+  // One sync for the whole run instead of one per file: a list of two
+  // thousand symbols would otherwise wait on the disk two thousand times.
+  SyncAppends();
   result.operative_date = reader.operative_date();
   result.cancelled = reader.phase() == BasicQuotesReader::Phase::kDateCancelled;
   capture.reset();

@@ -121,6 +121,9 @@ std::optional<MqintQuote> MqintReader::Next() {
       factor = Cut(line.substr(1), kLongestFactor);
       continue;
     }
+    // A capture that stops inside a line was cut off with the line: its
+    // last number may be short, so it gives no quote.
+    if (raw.back() != '\n' && raw.size() < kLongestLine) continue;
     auto quote = ParseMqintLine(line, symbol_);
     if (!quote) continue;
     if (factor) {

@@ -138,6 +138,14 @@ TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
   EXPECT_TRUE(never.offered.empty());
   EXPECT_EQ(Read(a), "DVHLC");
 
+  // A capture cut off inside its last line gives that symbol nothing.
+  const std::string cut = PriceFile("cap3", "DATE\n930315\n-----\nFIRST                      1 1 1 1\nSECOND                     2 2 2 2");
+  const std::string b = PriceFile("b.csv", "DVHLC");
+  result = ProcessDailyCapture(cut, {{"A", "", a}, {"B", "", b}}, false, false, "x", never, messages_);
+  EXPECT_EQ(Read(a), "DVHLC\r\n03/15/93,1,1,1,1");
+  EXPECT_EQ(Read(b), "DVHLC");
+  EXPECT_EQ(result.outcomes[1].kind, SymbolOutcome::kIncomplete);
+
   result = ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
   EXPECT_FALSE(result.capture_opened);
   EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'");

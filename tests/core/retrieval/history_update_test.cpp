@@ -76,6 +76,13 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
   EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kNotInList);
 }
 
+TEST_F(HistoryTest, ALineCutOffAtTheEndOfTheCaptureIsNotMerged) {
+  const std::string a = File("a.csv", "D3VHLC\r\n930301,1,1,1,1");
+  const std::string capture = File("cap", ":A\n930315 1 2 0 0\n930316 1 2 0 0.2");
+  MergeHistoryCapture(capture, {{"A", "", a}}, false, false, "9303151407", messages_);
+  EXPECT_EQ(Read(a), "D3VHLC\r\n930301,1,1,1,1\r\n930315,1,2,2.000,2.000\r\n");
+}
+
 TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
   const std::string a = File("a.csv", "DVHLC\r\n930301,1,1,1,1");
   const std::string b = File("b.csv", "DVHLC\r\n930301,1,1,1,1");
