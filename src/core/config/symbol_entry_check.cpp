@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "core/util/atomic_file.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -37,17 +38,7 @@ SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view descripti
 bool CreateDefaultPriceFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST;
-  std::string_view data = kDefaultDataSequence;
-  bool ok = true;
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
+  bool ok = WriteAll(fd, kDefaultDataSequence);
   if (::close(fd) != 0) ok = false;
   // A half-made file would pass the next check as existing; take it away.
   if (!ok) ::unlink(path.c_str());

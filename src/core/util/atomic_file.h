@@ -22,6 +22,10 @@ struct WriteResult {
 WriteResult WriteFileAtomically(const std::string& path, std::string_view contents,
                                 mode_t new_file_mode = 0600);
 
+// Writes all of `data` to an open descriptor, going on after short writes
+// and interruptions; false (with errno set) when the system refuses.
+bool WriteAll(int fd, std::string_view data);
+
 // Reads the whole file into `contents`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 

@@ -62,15 +62,9 @@ TEST(BuildDailyRecord, WritesTheFilesOwnLayout) {
 class ProcessDailyCaptureTest : public ::testing::Test {
  protected:
   std::string PriceFile(const std::string& name, const std::string& text) {
-    const std::string path = dir_.File(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return dir_.Write(name, text);
   }
-  std::string Read(const std::string& path) {
-    std::string text;
-    ReadWholeFile(path, text);
-    return text;
-  }
+  static std::string Read(const std::string& path) { return test::ReadBytes(path); }
   test::TempDir dir_;
   test::ScriptedMessages messages_;
 };

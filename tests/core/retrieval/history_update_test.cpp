@@ -15,15 +15,9 @@ namespace {
 class HistoryTest : public ::testing::Test {
  protected:
   std::string File(const std::string& name, const std::string& text) {
-    const std::string path = dir_.File(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return dir_.Write(name, text);
   }
-  std::string Read(const std::string& path) {
-    std::string text;
-    ReadWholeFile(path, text);
-    return text;
-  }
+  static std::string Read(const std::string& path) { return test::ReadBytes(path); }
   test::TempDir dir_;
   SettingsFile settings_{dir_.File("p.INI")};
   test::ScriptedMessages messages_;
