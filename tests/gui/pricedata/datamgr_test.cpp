@@ -24,6 +24,7 @@
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 
 using namespace pellanor;
@@ -72,14 +73,9 @@ class DataMgrTest : public QObject {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   void Write(const QString& name, const QByteArray& bytes) {
-    QFile file(Path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    QVERIFY(test::WriteFileBytes(Path(name), bytes));
   }
-  QByteArray Read(const QString& name) {
-    QFile file(Path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray Read(const QString& name) { return test::ReadFileBytes(Path(name)); }
 
   // A fresh window on fresh state, its queued New already run.
   std::unique_ptr<DataMgr> OpenWindow() {

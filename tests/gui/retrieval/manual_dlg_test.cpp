@@ -10,6 +10,7 @@
 #include "gui/app/controls.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 
 using namespace pellanor;
@@ -20,14 +21,9 @@ class ManualDlgTest : public QObject {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   void Write(const QString& name, const QByteArray& bytes) {
-    QFile file(Path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    QVERIFY(test::WriteFileBytes(Path(name), bytes));
   }
-  QByteArray Read(const QString& name) {
-    QFile file(Path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray Read(const QString& name) { return test::ReadFileBytes(Path(name)); }
   void SetSymbols(const QStringList& entries) {
     std::vector<std::pair<std::string, std::string>> keys;
     for (int i = 0; i < entries.size(); ++i) {
