@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "core/comm/capture_file.h"
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/platform/qt_serial_device.h"
@@ -121,8 +121,8 @@ void BM_TerminalFlood(benchmark::State& state) {
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     ticker.stop();
 
-    std::string captured;
-    ReadWholeFile(capture, captured);
+    Result<std::string> read = ReadWholeFile(capture);
+    const std::string captured = read.ok() ? std::move(read).value() : std::string();
     const std::string end = "END-OF-FLOOD";
     const std::string expected = CaptureFilter(stream.substr(0, stream.find(end) + end.size()));
     const bool complete = result == QDialog::Accepted && captured.size() >= expected.size() &&

@@ -1,6 +1,6 @@
 // The file-maintenance window's large-file figures: each of the six works
 // (Open until the list shows its first rows, Verify, Apply Changes! to
-// D3VOHLCI, Adjust over the whole range, Merge with a second file, Save) timed
+// D2VOHLCI, Adjust over the whole range, Merge with a second file, Save) timed
 // through the real window offscreen, beside the engine's own time for the
 // same work on the same files in the same run. Best of a few runs each.
 //
@@ -20,7 +20,7 @@
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "gui/app/controls.h"
 #include "gui/pricedata/datamgr.h"
 #include "gui/pricedata/record_list_model.h"
@@ -32,7 +32,8 @@ using namespace pellanor;
 using namespace pellanor::gui;
 
 constexpr int kRuns = 3;
-constexpr char kApplied[] = "D3VOHLCI";
+// yy/mm/dd: it holds the generated years past 2068, written in full.
+constexpr char kApplied[] = "D2VOHLCI";
 constexpr char kStart[] = "690101";
 constexpr char kEnd[] = "681231";
 
@@ -73,22 +74,25 @@ struct Figures {
 Figures EngineRun(const std::string& file, const std::string& other, const std::string& out) {
   Figures f;
   Adjustment adjustment = std::get<Adjustment>(CheckAdjustment(kStart, kEnd, "2"));
-  std::optional<PriceFileContents> contents;
-  f.open = Milliseconds([&] { contents = LoadPriceFile(file, PriceFileAccess::kUpdate); });
-  RecordLines records = std::move(contents->records);
+  std::optional<Result<PriceFileContents>> contents;
+  f.open = Milliseconds([&] { contents.emplace(LoadPriceFile(file, PriceFileAccess::kUpdate)); });
+  if (!contents->ok()) std::exit(1);
+  RecordLines records = std::move((*contents)->records);
   // The window shows fields separated by tabs, and verification reads them
   // so; the engine gets the same rows (this pass is part of the window's
   // Open, not of the engine's).
   records.ReplaceChar(',', '\t');
-  const std::string sequence = contents->head.sequence;
+  const std::string sequence = (*contents)->head.sequence;
   // Verify before Apply: the open that Apply adds is 0, which fails at once.
   volatile long index = 0;
   f.verify = Milliseconds([&] { index = VerifyAll(records, sequence).index; });
-  f.apply = Milliseconds([&] { records = ResequenceRecords(records, sequence, kApplied); });
-  f.adjust = Milliseconds([&] { records = AdjustRecords(records, kApplied, adjustment); });
+  f.apply = Milliseconds([&] { records = ResequenceRecords(records, sequence, kApplied).value(); });
+  f.adjust = Milliseconds([&] { records = AdjustRecords(records, kApplied, adjustment).value(); });
   f.merge = Milliseconds(
-      [&] { records = std::get<RecordLines>(MergePriceFile(other, records, kApplied)); });
-  f.save = Milliseconds([&] { SavePriceFile(out, records, kApplied, false); });
+      [&] { records = std::move(MergePriceFile(other, records, kApplied).value()); });
+  f.save = Milliseconds([&] {
+    if (!SavePriceFile(out, records, kApplied, false).ok()) std::exit(1);
+  });
   return f;
 }
 
@@ -169,9 +173,8 @@ int main(int argc, char** argv) {
                          QString::fromStdString(out_dir + "/window.csv")));
   }
   // What the window ends with is what the engine ends with.
-  std::string a, b;
-  ReadWholeFile(out_dir + "/engine.csv", a);
-  ReadWholeFile(out_dir + "/window.csv", b);
+  const std::string a = ReadWholeFile(out_dir + "/engine.csv").value();
+  const std::string b = ReadWholeFile(out_dir + "/window.csv").value();
 
   const struct {
     const char* name;
@@ -179,7 +182,7 @@ int main(int argc, char** argv) {
   } rows[] = {
       {"Open (first rows shown)", shown.open, engine.open},
       {"Verify", shown.verify, engine.verify},
-      {"Apply Changes! to D3VOHLCI", shown.apply, engine.apply},
+      {"Apply Changes! to D2VOHLCI", shown.apply, engine.apply},
       {"Adjust over the whole range", shown.adjust, engine.adjust},
       {"Merge a second 1,000,000", shown.merge, engine.merge},
       {"Save", shown.save, engine.save},

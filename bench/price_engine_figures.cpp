@@ -3,7 +3,7 @@
 // price_file_gen wrote and prints the best of a few runs in milliseconds.
 //
 //   price_engine_figures read FILE              read and parse every record
-//   price_engine_figures resequence FILE        D0VOHLCI -> D3VOHLCI -> D0VOHLCI
+//   price_engine_figures resequence FILE        D0VOHLCI -> D2VOHLCI -> D0VOHLCI
 //   price_engine_figures sort FILE              every line through the sort list
 //   price_engine_figures save FILE OUT          save all records (atomic, synced)
 //   price_engine_figures memory FILE            peak memory of the sort list
@@ -18,7 +18,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/sort_list.h"
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "core/util/line_reader.h"
 
 namespace {
@@ -39,9 +39,9 @@ double BestMilliseconds(int runs, const std::function<void()>& work) {
 }
 
 pellanor::PriceFileContents MustLoad(const std::string& path) {
-  std::optional<pellanor::PriceFileContents> file =
+  pellanor::Result<pellanor::PriceFileContents> file =
       pellanor::LoadPriceFile(path, PriceFileAccess::kReadOnly);
-  if (!file) {
+  if (!file.ok()) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     std::exit(1);
   }
@@ -73,10 +73,11 @@ int Resequence(const std::string& path) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < file.records.size(); ++i) {
       pellanor::ParseRecord(layout, file.records[i], "D0VOHLCI");
-      pellanor::ResequenceRecord(layout, "D3VOHLCI");
+      // yy/mm/dd holds the generated years written in full; yymmdd would refuse them.
+      if (!pellanor::ResequenceRecord(layout, "D2VOHLCI").ok()) std::exit(1);
       pellanor::JoinRecord(layout, line, ',');
-      pellanor::ParseRecord(layout, line, "D3VOHLCI");
-      pellanor::ResequenceRecord(layout, "D0VOHLCI");
+      pellanor::ParseRecord(layout, line, "D2VOHLCI");
+      if (!pellanor::ResequenceRecord(layout, "D0VOHLCI").ok()) std::exit(1);
       pellanor::JoinRecord(layout, line, ',');
       bytes += line.size();
     }
@@ -88,8 +89,9 @@ int Resequence(const std::string& path) {
 
 int Sort(const std::string& path) {
   // The lines are in memory before the clock starts, as a merge has them.
-  std::string text;
-  if (!pellanor::ReadWholeFile(path, text)) return 1;
+  pellanor::Result<std::string> read = pellanor::ReadWholeFile(path);
+  if (!read.ok()) return 1;
+  const std::string text = std::move(read).value();
   pellanor::LineReader in{std::string_view(text)};
   pellanor::RecordLines lines;
   std::string piece;
@@ -116,7 +118,7 @@ int Sort(const std::string& path) {
 int Save(const std::string& path, const std::string& out) {
   const pellanor::PriceFileContents file = MustLoad(path);
   const double ms = BestMilliseconds(3, [&] {
-    if (pellanor::SavePriceFile(out, file.records, file.head.sequence, false)) std::exit(1);
+    if (!pellanor::SavePriceFile(out, file.records, file.head.sequence, false).ok()) std::exit(1);
   });
   std::printf("%.1f\n", ms);
   return 0;
@@ -131,8 +133,8 @@ long PeakKilobytes() {
 int Memory(const std::string& path) {
   // Lines stream in through the reader's small buffer, so what the process
   // gains at its peak is the sort list's own cost.
-  std::optional<pellanor::LineReader> in = pellanor::LineReader::Open(path);
-  if (!in) return 1;
+  pellanor::Result<pellanor::LineReader> in = pellanor::LineReader::Open(path);
+  if (!in.ok()) return 1;
   const long before = PeakKilobytes();
   pellanor::SortList& list = pellanor::CreateSortList();
   std::string piece;

@@ -27,7 +27,7 @@
 #include "core/pricedata/record_codec.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/mqint.h"
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ std::vector<pellanor::SymbolEntry> Symbols(const std::string& dir, int count) {
 }
 
 void MustWrite(const std::string& path, const std::string& text) {
-  if (!pellanor::WriteFileAtomically(path, text, 0644)) {
+  if (!pellanor::ReplaceFile(path, text, {.new_file_mode = 0644}).ok()) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(1);
   }
@@ -198,15 +198,16 @@ int Engine(const std::string& dir, int count) {
         pellanor::SequenceLayout layout;
         std::size_t fields = 0;
         for (int i = 0; i < count; ++i) {
-          std::optional<pellanor::PriceFileContents> file =
+          pellanor::Result<pellanor::PriceFileContents> file =
               pellanor::LoadPriceFile(PricePath(dir, i));
-          if (!file) std::exit(1);
+          if (!file.ok()) std::exit(1);
           for (std::size_t r = 0; r < file->records.size(); ++r) {
             pellanor::ParseRecord(layout, file->records[r], file->head.sequence);
             fields += layout.field_texts[5].view().size();
           }
-          if (pellanor::SavePriceFile(PricePath(dir, i), file->records, file->head.sequence,
-                                      false)) {
+          if (!pellanor::SavePriceFile(PricePath(dir, i), file->records, file->head.sequence,
+                                       false)
+                   .ok()) {
             std::fprintf(stderr, "cannot save %s\n", PricePath(dir, i).c_str());
             std::exit(1);
           }

@@ -119,6 +119,17 @@ struct Case {
 
 FileCheck Unchanged(std::string name) { return {std::move(name), {}, true}; }
 
+// Files of the cases about values a format cannot hold.
+constexpr char kCenturyFile[] =
+    "D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n03/15/1993,5,6,5,5.5\r\n";
+constexpr char kSerialFile[] = "D9VHLC\r\n34759,1,2,1,1.5\r\n";
+void WriteValueFiles(const std::string& dir) {
+  std::ofstream(dir + "/century.csv", std::ios::binary) << kCenturyFile;
+  std::ofstream(dir + "/serial.csv", std::ios::binary) << kSerialFile;
+  std::ofstream(dir + "/long.txt", std::ios::binary)
+      << "DATE  VOLUME  CLOSE\n03/01/95  " << std::string(300, '1') << "  45\n";
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       // ---- verify ----
@@ -139,7 +150,20 @@ const std::vector<Case>& Cases() {
        3,
        {},
        {"Can't open the file '@/missing.csv'"}},
-      {"verify of a folder", {"verify", "@"}, 3, {}, {"Can't open the file '@'"}},
+      {"verify of a folder", {"verify", "@"}, 3, {}, {"Can't open the file '@': Is a directory"}},
+      // A device or a pipe would fill the memory or wait for ever.
+      {"verify of a device",
+       {"verify", "/dev/zero"},
+       3,
+       {},
+       {"Can't open the file '/dev/zero': it is not a regular file"}},
+      {"verify of a named pipe",
+       {"verify", "@/pipe"},
+       3,
+       {},
+       {"Can't open the file '@/pipe': it is not a regular file"},
+       {},
+       [](const std::string& dir) { ::mkfifo((dir + "/pipe").c_str(), 0600); }},
 
       // ---- convert ----
       {"convert writes the heading's sequence then the records",
@@ -201,6 +225,29 @@ const std::vector<Case>& Cases() {
        {Unchanged("good.csv")},
        [](const std::string& dir) { fs::permissions(dir + "/good.csv", fs::perms::owner_read); }},
 
+      {"resequence refuses a date the new format cannot hold and writes nothing",
+       {"resequence", "@/century.csv", "D9VHLC", "-o", "@/out.csv"},
+       1,
+       {},
+       {"pellanor-data: @/century.csv: Record 2: The date '01/03/00' (3 January 2000) cannot be "
+        "written in the Serialized date format, which holds only 1 March 1900 to 31 December "
+        "1999.\n"},
+       {{"century.csv", kCenturyFile}, {"out.csv", ""}},
+       WriteValueFiles},
+      {"resequence writes a year in full as two digits where a layout has no separators",
+       {"resequence", "@/century.csv", "D1VHLC", "-o", "@/out.csv"},
+       0,
+       {"3 records"},
+       {},
+       {{"out.csv", "D1VHLC\r\n123199,1,2,1,1.5\r\n010300,1,2,1,1.5\r\n031593,5,6,5,5.5\r\n"}},
+       WriteValueFiles},
+      {"resequence refuses a sequence that names no field",
+       {"resequence", "@/good.csv", " 12"},
+       2,
+       {},
+       {"The data sequence ' 12' names no field, so applying it would empty every record."},
+       {Unchanged("good.csv")}},
+
       // ---- adjust ----
       {"adjust a 1:2 split of one day",
        {"adjust", "@/good.csv", "--from", "950301", "--to", "950302", "--split", "1:2"},
@@ -232,6 +279,46 @@ const std::vector<Case>& Cases() {
        {},
        {"Adjustment Factor Error: The adjustment factor must be greater than zero!"},
        {Unchanged("good.csv")}},
+
+      {"adjust refuses a factor that makes a price infinite",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--factor", "1e-320"},
+       1,
+       {},
+       {"pellanor-data: @/good.csv: Record 1: Adjusting by the factor 1e-320 would turn the Open "
+        "44.5 into a number too large to write.\n"},
+       {Unchanged("good.csv")}},
+      {"adjust refuses a factor that makes a volume longer than its field",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--factor", "1e300"},
+       1,
+       {},
+       {"Record 1: Adjusting by the factor 1e+300 would turn the Volume 1200 into 1.2e+303, longer "
+        "than the 11 characters a field holds.\n"},
+       {Unchanged("good.csv")}},
+      {"adjust with a split whose factor has a long text",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950303", "--split",
+        "0.000000000000000000000000001:1000000000000000000000000000000"},
+       1,
+       {},
+       {"Adjusting by the factor 1e+57 would turn the Volume 1200 into 1.2e+60"},
+       {Unchanged("good.csv")}},
+
+      // ---- values a format cannot hold: merge and convert ----
+      {"merge refuses a date FILE's format cannot hold, naming OTHER's line",
+       {"merge", "@/serial.csv", "@/century.csv"},
+       1,
+       {},
+       {"pellanor-data: @/century.csv, line 3: The date '01/03/00' (3 January 2000) cannot be "
+        "written in the Serialized date format"},
+       {{"serial.csv", kSerialFile}, {"century.csv", kCenturyFile}},
+       WriteValueFiles},
+      {"convert refuses a record longer than a line and writes nothing",
+       {"convert", "@/long.txt", "-o", "@/long.csv"},
+       1,
+       {},
+       {"pellanor-data: @/long.txt: Line 2 of the report makes a record of 312 characters, more "
+        "than the 253 a line of a price file holds.\n"},
+       {{"long.csv", ""}},
+       WriteValueFiles},
 
       // ---- generate ----
       {"generate stops at a token it does not know",
@@ -271,7 +358,7 @@ const std::vector<Case>& Cases() {
       {"daily with a price file that is not there",
        {"daily", "@/basicquotes.cap", "--date", "930316", "--yes"},
        3,
-       {"IBM @/ibm.csv: skipped, the price file could not be opened\n", "DEC @/dec.csv: appended"},
+       {"IBM @/ibm.csv: skipped, the price file could not be opened or read (it is as it was)\n", "DEC @/dec.csv: appended"},
        {"Can't open the file '@/ibm.csv'"},
        {},
        [](const std::string& dir) { fs::remove(dir + "/ibm.csv"); }},

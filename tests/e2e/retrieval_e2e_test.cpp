@@ -18,7 +18,7 @@
 #include "core/config/settings_keys.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "demo/demo_home.h"
 #include "gui/app/application.h"
 #include "gui/comm/comm_commands.h"
@@ -48,7 +48,7 @@ class ScriptedDatePrompt : public OperativeDatePrompt {
 
 std::string FileText(const std::string& path) {
   std::string text;
-  ReadWholeFile(path, text);
+  test::ReadFileInto(path, text);
   return text;
 }
 

@@ -11,7 +11,7 @@
 
 #include "../core/comm/comm_fakes.h"
 #include "core/comm/capture_file.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/platform/qt_serial_device.h"
@@ -43,7 +43,7 @@ class TerminalEndToEndTest : public QObject {
   }
   std::string FileText(const std::string& path) {
     std::string text;
-    ReadWholeFile(path, text);
+    test::ReadFileInto(path, text);
     return text;
   }
   bool Run(const std::string& script) {

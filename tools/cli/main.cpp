@@ -133,13 +133,7 @@ int Main(int argc, char** argv) {
   if (verify->parsed()) return RunVerify(verify_files);
   if (convert->parsed()) return RunConvert(report, convert_out, with_count);
   if (merge->parsed()) return RunMerge(merge_file, merge_other, merge_out);
-  if (resequence->parsed()) {
-    if (reseq_sequence.empty()) {
-      std::fprintf(stderr, "pellanor-data: SEQUENCE is empty\n");
-      return kExitUsage;
-    }
-    return RunResequence(reseq_file, reseq_sequence, reseq_out);
-  }
+  if (resequence->parsed()) return RunResequence(reseq_file, reseq_sequence, reseq_out);
   if (adjust->parsed()) return RunAdjust(adjust_arguments);
   if (generate->parsed()) return RunGenerate(template_path, script_path, generate_settings);
   if (daily->parsed()) {

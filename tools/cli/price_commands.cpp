@@ -38,17 +38,22 @@ std::string SequenceFieldText(std::string_view sequence) {
 void Error(Progress& progress, const std::string& text) {
   progress.Message("pellanor-data: " + text);
 }
-void Error(Progress& progress, const Message& message) {
-  Error(progress, MessageText(message.number, message.args));
+void Error(Progress& progress, const Status& status) { Error(progress, status.ToString()); }
+
+// A file that could not be opened, read or written is told by its
+// string-table message; a failure told in a text of its own is the data
+// refused by a check (a date or a value its field cannot hold).
+int ExitFor(const Status& status) {
+  return status.message_number() != 0 ? kExitFileError : kExitCheckFailed;
 }
 
 // Reading never takes the update lock's write access, so a read-only file
 // can be verified or used as the source of a merge; replacing a file goes
 // through SavePriceFile, which refuses a read-only one.
 std::optional<OpenedFile> OpenAsWindowDoes(const std::string& path, Progress& progress) {
-  std::optional<PriceFileContents> contents = LoadPriceFile(path, PriceFileAccess::kReadOnly);
-  if (!contents) {
-    Error(progress, CannotOpenMessage(path));
+  Result<PriceFileContents> contents = LoadPriceFile(path, PriceFileAccess::kReadOnly);
+  if (!contents.ok()) {
+    Error(progress, contents.status());
     return std::nullopt;
   }
   contents->records.ReplaceChar(',', '\t');
@@ -59,8 +64,8 @@ std::optional<OpenedFile> OpenAsWindowDoes(const std::string& path, Progress& pr
 
 int Save(const std::string& path, const RecordLines& records, std::string_view sequence,
          bool with_count, Progress& progress) {
-  if (std::optional<Message> failed = SavePriceFile(path, records, sequence, with_count)) {
-    Error(progress, *failed);
+  if (Status saved = SavePriceFile(path, records, sequence, with_count); !saved.ok()) {
+    Error(progress, saved);
     return kExitFileError;
   }
   return kExitDone;
@@ -108,15 +113,22 @@ int RunConvert(const std::string& report, const std::string& out, bool with_coun
   progress.Step("reading " + report);
   std::string text;
   {
-    std::optional<PriceFile> file = PriceFile::Open(report, PriceFileAccess::kReadOnly);
-    if (!file || !file->ReadContents(text)) {
+    Result<PriceFile> file = PriceFile::Open(report, PriceFileAccess::kReadOnly);
+    Status read = file.ok() ? file->ReadContents(text) : file.status();
+    if (!read.ok()) {
       progress.Finish();
-      Error(progress, CannotOpenMessage(report));
+      Error(progress, read);
       return kExitFileError;
     }
   }
   progress.Step("converting");
-  ConvertedReport converted = ConvertReport(text);
+  Result<ConvertedReport> result = ConvertReport(text);
+  if (!result.ok()) {
+    progress.Finish();
+    Error(progress, report + ": " + result.status().ToString());
+    return kExitCheckFailed;
+  }
+  ConvertedReport& converted = *result;
   if (!converted.heading_seen) {
     progress.Finish();
     Error(progress,
@@ -140,14 +152,13 @@ int RunMerge(const std::string& file, const std::string& other, const std::strin
   std::optional<OpenedFile> opened = OpenAsWindowDoes(file, progress);
   if (!opened) return kExitFileError;
   progress.Step("merging " + other);
-  std::variant<RecordLines, Message> merged =
-      MergePriceFile(other, opened->contents.records, opened->sequence);
-  if (auto* failed = std::get_if<Message>(&merged)) {
+  Result<RecordLines> merged = MergePriceFile(other, opened->contents.records, opened->sequence);
+  if (!merged.ok()) {
     progress.Finish();
-    Error(progress, *failed);
-    return kExitFileError;
+    Error(progress, merged.status());
+    return ExitFor(merged.status());
   }
-  const RecordLines& records = std::get<RecordLines>(merged);
+  const RecordLines& records = *merged;
   const std::string& target = out.empty() ? file : out;
   progress.Step("writing " + target);
   const int status =
@@ -158,14 +169,24 @@ int RunMerge(const std::string& file, const std::string& other, const std::strin
 }
 
 int RunResequence(const std::string& file, const std::string& sequence, const std::string& out) {
+  const std::string applied = SequenceFieldText(sequence);
+  if (Status usable = CheckNewSequence(applied); !usable.ok()) {
+    std::fprintf(stderr, "pellanor-data: %s\n", usable.ToString().c_str());
+    return kExitUsage;
+  }
   Progress progress("resequence", 3);
   progress.Step("reading " + file);
   std::optional<OpenedFile> opened = OpenAsWindowDoes(file, progress);
   if (!opened) return kExitFileError;
   progress.Step("resequencing");
-  const std::string applied = SequenceFieldText(sequence);
-  const RecordLines records =
+  Result<RecordLines> resequenced =
       ResequenceRecords(opened->contents.records, opened->sequence, applied, '\t');
+  if (!resequenced.ok()) {
+    progress.Finish();
+    Error(progress, file + ": " + resequenced.status().ToString());
+    return kExitCheckFailed;
+  }
+  const RecordLines& records = *resequenced;
   const std::string& target = out.empty() ? file : out;
   progress.Step("writing " + target);
   const int status = Save(target, records, applied, opened->contents.head.has_count, progress);
@@ -209,8 +230,14 @@ int RunAdjust(const AdjustArguments& arguments) {
   if (!opened) return kExitFileError;
   progress.Step("adjusting");
   std::size_t adjusted = 0;
-  const RecordLines records =
+  Result<RecordLines> result =
       AdjustRecords(opened->contents.records, opened->sequence, adjustment, &adjusted);
+  if (!result.ok()) {
+    progress.Finish();
+    Error(progress, arguments.file + ": " + result.status().ToString());
+    return kExitCheckFailed;
+  }
+  const RecordLines& records = *result;
   const std::string& target = arguments.out.empty() ? arguments.file : arguments.out;
   progress.Step("writing " + target);
   const int status =

@@ -16,6 +16,7 @@
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/mqint.h"
 #include "core/retrieval/script_generator.h"
+#include "core/util/file_system.h"
 #include "core/util/program_paths.h"
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/terminal_answers.h"
@@ -44,8 +45,9 @@ std::string ExecutableDirectory() {
 // An explicitly named or default settings file that is not there is a
 // mistake in a batch job, not a wish for empty settings: it is reported.
 bool SettingsReadable(const std::string& path, MessageService& messages) {
-  if (::access(path.c_str(), R_OK) == 0) return true;
-  ShowMessage(messages, CannotOpenMessage(path));
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
+  if (file.ok()) return true;
+  ShowStatus(messages, file.status());
   return false;
 }
 
@@ -123,7 +125,7 @@ int RunDaily(const CaptureArguments& arguments) {
         status = WorseExit(status, kExitCheckFailed);
         break;
       case SymbolOutcome::kCannotOpen:
-        what = "skipped, the price file could not be opened";
+        what = "skipped, the price file could not be opened or read (it is as it was)";
         status = WorseExit(status, kExitFileError);
         break;
       case SymbolOutcome::kWriteFailed:
@@ -139,6 +141,10 @@ int RunDaily(const CaptureArguments& arguments) {
   }
   std::fflush(stdout);
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
+  if (!result.status.ok()) {
+    ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kDailyTitle});
+    return WorseExit(status, kExitFileError);
+  }
   if (!result.cancelled) ShowTitled(messages, {kInformationBox, kComplete, kDailyTitle});
   return status;
 }
@@ -173,7 +179,7 @@ int RunHistory(const CaptureArguments& arguments) {
         what = "skipped, declined";
         break;
       case HistoryOutcome::kCannotOpen:
-        what = "skipped, the price file could not be opened";
+        what = "skipped, the price file could not be opened or read (it is as it was)";
         status = WorseExit(status, kExitFileError);
         break;
       case HistoryOutcome::kWriteFailed:
@@ -185,6 +191,10 @@ int RunHistory(const CaptureArguments& arguments) {
   }
   std::fflush(stdout);
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
+  if (!result.status.ok()) {
+    ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kHistoryTitle});
+    return WorseExit(status, kExitFileError);
+  }
   ShowTitled(messages, {kInformationBox, kComplete, kHistoryTitle});
   return status;
 }

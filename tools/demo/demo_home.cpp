@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 
 namespace demo {
 namespace {
@@ -204,8 +204,9 @@ bool BuildDemoHome(const DemoHomeOptions& options, std::string& error) {
   const std::string password = options.password.empty() ? RandomPassword() : options.password;
 
   auto write = [&](const std::string& path, const std::string& text, mode_t mode) {
-    if (pellanor::WriteFileAtomically(path, text, mode)) return true;
-    error = "cannot write " + path;
+    const pellanor::Status written = pellanor::ReplaceFile(path, text, {.new_file_mode = mode});
+    if (written.ok()) return true;
+    error = written.ToString();
     return false;
   };
   for (const DemoSymbol& s : DailySymbols()) {

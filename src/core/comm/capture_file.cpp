@@ -1,8 +1,5 @@
 #include "core/comm/capture_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace pellanor {
@@ -31,53 +28,59 @@ std::string DefaultCapturePath(std::string_view program_directory) {
   return path + "CAPTURE.DAT";
 }
 
-bool CaptureFile::Open(const std::string& path) {
-  Close();
-  if (path.empty()) return false;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  return fd_ >= 0;
+Status CaptureFile::Open(const std::string& path) {
+  PELLANOR_RETURN_IF_ERROR(Close());
+  if (path.empty()) return Status::Error(kCannotCreateFileMessage, {path}, ENOENT);
+  OpenOptions options;
+  options.access = FileAccess::kAppend;
+  options.create = true;
+  options.create_mode = 0600;
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, options);
+  if (!file.ok()) return file.status().WithMessage(kCannotCreateFileMessage, {path});
+  file_ = std::move(*file);
+  return Status::Ok();
 }
 
-void CaptureFile::Close() {
-  Flush();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+Status CaptureFile::Close() {
+  if (!file_) return Status::Ok();
+  Status status = Flush();
+  // What was captured is on disk before the retrieval reads it.
+  if (status.ok()) status = file_->Sync();
+  Status closed = file_->Close();
+  if (status.ok()) status = closed;
+  file_.reset();
+  status_ = Status::Ok();
+  return status;
 }
 
 void CaptureFile::Append(std::string_view chunk) {
-  if (fd_ < 0) return;
+  if (!file_ || !status_.ok()) return;
   AppendCaptureFilter(chunk, pending_);
-  if (pending_.size() >= kGather) Flush();
+  if (pending_.size() >= kGather) Flush().Ignore();  // kept in status_ and told by Flush or Close
 }
 
-void CaptureFile::Flush() {
-  // A short write (a full disk) is not reported, but an interrupted one goes
-  // on so no byte is lost for a signal.
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+Status CaptureFile::Flush() {
+  if (file_ && status_.ok() && !pending_.empty()) status_ = file_->Append(pending_);
   pending_.clear();
+  return status_;
 }
 
-bool Capture::OnWithRememberedPath(bool by_script) {
+Status Capture::OnWithRememberedPath(bool by_script) {
   if (!file_.is_open()) {
     if (path_.empty()) path_ = DefaultCapturePath(program_directory_);
-    if (!file_.Open(path_)) return false;
+    PELLANOR_RETURN_IF_ERROR(file_.Open(path_));
   }
   by_script_ = by_script;
-  return true;
+  return Status::Ok();
 }
 
-bool Capture::OnWithPath(const std::string& path, bool by_script) {
-  file_.Close();
+Status Capture::OnWithPath(const std::string& path, bool by_script) {
+  const Status closed = file_.Close();
   path_ = path;
-  if (!file_.Open(path_)) return false;
+  PELLANOR_RETURN_IF_ERROR(closed);
+  PELLANOR_RETURN_IF_ERROR(file_.Open(path_));
   by_script_ = by_script;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace pellanor

@@ -4,9 +4,13 @@
 // may hold a password prompt's surroundings, so it is created owner-only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "core/util/file_system.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -23,25 +27,28 @@ class CaptureFile {
   CaptureFile() = default;
   CaptureFile(const CaptureFile&) = delete;
   CaptureFile& operator=(const CaptureFile&) = delete;
-  ~CaptureFile() { Close(); }
+  ~CaptureFile() { Close().Ignore(); }  // the owner closes first and reports
 
-  // Opens `path` for appending, creating it when missing; false when it
-  // cannot be opened (nothing stays open then).
-  bool Open(const std::string& path);
-  void Close();
-  bool is_open() const { return fd_ >= 0; }
+  // Opens `path` for appending, creating it owner-only when missing; a
+  // failure when it cannot be opened (nothing stays open then).
+  Status Open(const std::string& path);
+  // Writes what is gathered and closes; the first failure of this file.
+  Status Close();
+  bool is_open() const { return file_ != nullptr; }
 
-  // Appends the filtered chunk; a failed write is not reported. Chunks are
-  // gathered and written together (as a buffered C stream would), at the
-  // latest by Flush or Close, so a flood of small chunks costs few writes.
+  // Appends the filtered chunk. Chunks are gathered and written together
+  // (as a buffered C stream would), at the latest by Flush or Close, so a
+  // flood of small chunks costs few writes. After a failed write nothing
+  // more is written, and Flush and Close report it.
   void Append(std::string_view chunk);
-  // Writes what has been gathered.
-  void Flush();
+  // Writes what has been gathered; the first failure of this file.
+  Status Flush();
 
  private:
   static constexpr std::size_t kGather = 64 * 1024;
-  int fd_ = -1;
+  std::unique_ptr<File> file_;
   std::string pending_;
+  Status status_;
 };
 
 // What the terminal knows about capturing: whether it is on (the file is
@@ -62,23 +69,23 @@ class Capture {
   }
   // Puts what has been captured so far into the file (the receive handler
   // does so each time it lets other events in).
-  void Flush() { file_.Flush(); }
+  Status Flush() { return file_.Flush(); }
 
   // CAPTURE Y: capture on, reopening the remembered path or CAPTURE.DAT.
-  bool OnWithRememberedPath(bool by_script);
+  Status OnWithRememberedPath(bool by_script);
   // CAPTURE <path>: closes what is open and captures to `path`.
-  bool OnWithPath(const std::string& path, bool by_script);
+  Status OnWithPath(const std::string& path, bool by_script);
   // CAPTURE N: capture off; the path stays remembered.
-  void Off() { file_.Close(); }
+  Status Off() { return file_.Close(); }
   // The Capture button turning it off, and the end of a script's capture.
-  void OffAndForget() {
-    file_.Close();
+  Status OffAndForget() {
     path_.clear();
+    return file_.Close();
   }
   // A fresh terminal.
-  void Reset() {
-    OffAndForget();
+  Status Reset() {
     by_script_ = false;
+    return OffAndForget();
   }
 
  private:

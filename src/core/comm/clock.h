@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace pellanor {
 
@@ -19,11 +20,15 @@ class Clock {
 };
 
 // Waits `seconds` × 1025 milliseconds; 0 or a negative count waits no time.
-// The product is taken in 64 bits, so a huge count never wraps into a short
-// or negative wait.
+// A count whose product would not fit 64 bits waits the longest time there
+// is, so a huge count never wraps into a short or negative wait.
 inline void Delay(Clock& clock, long long seconds) {
   if (seconds <= 0) return;
-  clock.Wait(static_cast<std::int64_t>(seconds) * kMillisecondsPerDelaySecond);
+  constexpr std::int64_t kLongestWait = std::numeric_limits<std::int64_t>::max();
+  const auto count = static_cast<std::int64_t>(seconds);
+  clock.Wait(count > kLongestWait / kMillisecondsPerDelaySecond
+                 ? kLongestWait
+                 : count * kMillisecondsPerDelaySecond);
 }
 
 }  // namespace pellanor

@@ -138,8 +138,8 @@ void ScriptInterpreter::SetStatus(std::string_view text) {
 
 bool ScriptInterpreter::PushScript(const std::string& path) {
   if (stack_.size() >= kMaxScripts) return false;
-  std::optional<LineReader> reader = LineReader::Open(path);
-  if (!reader) return false;
+  Result<LineReader> reader = LineReader::Open(path);
+  if (!reader.ok()) return false;
   stack_.push_back({path, std::move(*reader)});
   host_.SetScriptName(path);
   host_.EnableExecute(true);
@@ -156,10 +156,7 @@ bool ScriptInterpreter::PopScript() {
     return true;
   }
   input_paused_ = false;
-  if (capture_.started_by_script()) {
-    capture_.OffAndForget();
-    host_.ShowCapture(false);
-  }
+  if (capture_.started_by_script()) ReportCapture(capture_.OffAndForget());
   host_.SetStatus("");
   host_.SetScriptName("");
   host_.EnableExecute(false);
@@ -182,7 +179,11 @@ void ScriptInterpreter::RunScript() {
   while (!stack_.empty()) {
     pattern_.clear();
     input_paused_ = false;
-    if (!stack_.back().reader.ReadPiece(line, kLinePiece)) {
+    LineReader& reader = stack_.back().reader;
+    if (!reader.ReadPiece(line, kLinePiece)) {
+      // A script cut short by a read error must not pass for one that ran
+      // to its end.
+      if (reader.failed()) ShowStatus(messages_, reader.status());
       PopScript();
       continue;
     }
@@ -258,12 +259,18 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
 
 void ScriptInterpreter::DoCapture(const std::string& arg) {
   if (arg == "N") {
-    capture_.Off();
+    ReportCapture(capture_.Off());
   } else if (arg == "Y") {
-    capture_.OnWithRememberedPath(true);
+    ReportCapture(capture_.OnWithRememberedPath(true));
   } else {
-    capture_.OnWithPath(arg, true);
+    ReportCapture(capture_.OnWithPath(arg, true));
   }
+}
+
+void ScriptInterpreter::ReportCapture(const Status& status) {
+  // A script that cannot capture goes on (the user sees why); a retrieval
+  // then finds no fresh capture and says so.
+  if (!status.ok()) ShowStatus(messages_, status);
   host_.ShowCapture(capture_.on());
 }
 

@@ -90,6 +90,7 @@ class ScriptInterpreter {
   // Runs one command; true when the script must stop and wait.
   bool Execute(const ScriptLine& line);
   void SetStatus(std::string_view text);
+  void ReportCapture(const Status& status);
   void DoCapture(const std::string& argument);
   void DoPort(const std::string& argument);
 

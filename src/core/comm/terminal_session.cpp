@@ -18,13 +18,22 @@ TerminalSession::TerminalSession(SerialDevice& device, Clock& clock, SettingsFil
 
 void TerminalSession::Open(const SerialSettings& active, std::string pending_script) {
   interpreter_.Reset();
-  capture_.Reset();
+  ReportCapture(capture_.Reset());
   active_ = active;
   pending_script_ = std::move(pending_script);
   connected_ = false;
   ShowDisconnected();
   host_.SetScriptName("");
   host_.ShowCapture(false);
+}
+
+void TerminalSession::ReportCapture(const Status& status) {
+  if (!status.ok()) {
+    ShowStatus(messages_, status);
+    // Nothing more goes into a file that cannot be written.
+    capture_.Off().Ignore();  // its failure was just told
+  }
+  host_.ShowCapture(capture_.on());
 }
 
 void TerminalSession::ShowDisconnected() {
@@ -91,15 +100,13 @@ void TerminalSession::Disconnect() {
 void TerminalSession::DisconnectAndCloseCapture() {
   if (!connected_) return;
   Disconnect();
-  capture_.Off();
-  host_.ShowCapture(false);
+  ReportCapture(capture_.Off());
 }
 
 void TerminalSession::Close() {
   Disconnect();
   interpreter_.PopAllScripts();
-  capture_.Off();
-  host_.ShowCapture(false);
+  ReportCapture(capture_.Off());
 }
 
 void TerminalSession::DeviceLost() {
@@ -107,8 +114,7 @@ void TerminalSession::DeviceLost() {
   // The device has closed itself; the disconnect step skips the modem string
   // and the capture ends here, so whatever was received so far is on disk.
   Disconnect();
-  capture_.Off();
-  host_.ShowCapture(false);
+  ReportCapture(capture_.Off());
 }
 
 bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
@@ -123,18 +129,17 @@ bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
     }
     if (count == 0 || should_yield()) break;
   }
-  capture_.Flush();
+  if (Status flushed = capture_.Flush(); !flushed.ok()) ReportCapture(flushed);
   if (!connected_ || !device_.IsOpen()) return false;
   return port_.ShowPendingErrors() > 0;
 }
 
 void TerminalSession::ToggleCapture() {
   if (capture_.on()) {
-    capture_.OffAndForget();
-    host_.ShowCapture(false);
+    ReportCapture(capture_.OffAndForget());
     return;
   }
-  host_.ShowCapture(capture_.OnWithPath(DefaultCapturePath(capture_.program_directory()), false));
+  ReportCapture(capture_.OnWithPath(DefaultCapturePath(capture_.program_directory()), false));
 }
 
 void TerminalSession::HangUp() {
@@ -144,8 +149,7 @@ void TerminalSession::HangUp() {
     host_.SetBusy(false);
   }
   interpreter_.PopAllScripts();
-  capture_.Off();
-  host_.ShowCapture(false);
+  ReportCapture(capture_.Off());
   if (connected_) host_.SetStatus("[CONNECTED]");
 }
 

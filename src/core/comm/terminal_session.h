@@ -71,6 +71,10 @@ class TerminalSession {
 
  private:
   void ShowDisconnected();
+  // Tells the user when the capture file could not be written or closed
+  // (the session goes on; what was captured before is on disk), and shows
+  // whether capturing is on.
+  void ReportCapture(const Status& status);
 
   SerialDevice& device_;
   SettingsFile& settings_;

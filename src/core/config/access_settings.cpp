@@ -29,23 +29,25 @@ AllAccessSettings LoadAccessSettings(const SettingsFile& file) {
           LoadAccessSettings(file, AccessKind::kHistory)};
 }
 
-bool SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method) {
+Status SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method) {
   return file.WriteSetting(AccessKeysOf(kind).type, std::to_string(method));
 }
 
-bool SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all) {
-  bool ok = true;
+Status SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all) {
+  // The first failure stops the rest: the file could not be written, and
+  // the values stay where the user typed them.
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
-    ok &= SaveSerialSettings(file, AccessKeysOf(kind).communications, all.Of(kind).serial);
+    PELLANOR_RETURN_IF_ERROR(
+        SaveSerialSettings(file, AccessKeysOf(kind).communications, all.Of(kind).serial));
   }
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
     const settings::AccessKeys& keys = AccessKeysOf(kind);
     const AccessSettings& access = all.Of(kind);
-    ok &= file.WriteSetting(keys.phone, access.phone);
-    ok &= file.WriteSetting(keys.id, access.user_id);
-    ok &= file.WriteSetting(keys.password, access.password);
+    PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.phone, access.phone));
+    PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.id, access.user_id));
+    PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.password, access.password));
   }
-  return ok;
+  return Status::Ok();
 }
 
 }  // namespace pellanor

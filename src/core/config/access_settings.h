@@ -46,10 +46,10 @@ AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind);
 AllAccessSettings LoadAccessSettings(const SettingsFile& file);
 
 // Writes the method of one kind ("Type").
-bool SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);
+Status SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);
 
 // Writes "Communications", then "Phone", "ID" and "Password" of both kinds
 // from memory, as the service access dialog's OK does.
-bool SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all);
+Status SaveSharedAccessValues(SettingsFile& file, const AllAccessSettings& all);
 
 }  // namespace pellanor

@@ -101,7 +101,7 @@ SerialSettings LoadSerialSettings(const SettingsFile& file, const settings::Key&
   return ParseSerialSettings(file.ReadSetting(key));
 }
 
-bool SaveSerialSettings(SettingsFile& file, const settings::Key& key,
+Status SaveSerialSettings(SettingsFile& file, const settings::Key& key,
                         const SerialSettings& settings) {
   return file.WriteSetting(key, FormatSerialSettings(settings));
 }

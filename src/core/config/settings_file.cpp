@@ -1,10 +1,18 @@
 #include "core/config/settings_file.h"
 
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "core/util/text.h"
 
 namespace pellanor {
 namespace {
+
+// The file's text; a missing file reads as an empty one. Any other failure
+// is kept, so that a file that could not be read is never written over.
+Result<std::string> ReadText(const std::string& path) {
+  Result<std::string> contents = ReadWholeFile(path);
+  if (!contents.ok() && contents.status().system_error() == ENOENT) return std::string();
+  return contents;
+}
 
 // One line of the file as it stands, with its own line end.
 struct Line {
@@ -52,8 +60,18 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 // The whole file, read once, with its lines and the sections found in it.
 class Document {
  public:
-  explicit Document(const std::string& path) {
-    ReadWholeFile(path, contents_);
+  // The file as it is on disk, or as it was loaded when `loaded` is set.
+  Document(const std::string& path, const std::optional<std::string>& loaded) {
+    if (loaded) {
+      contents_ = *loaded;
+    } else {
+      Result<std::string> contents = ReadText(path);
+      if (contents.ok()) {
+        contents_ = std::move(*contents);
+      } else {
+        status_ = contents.status();
+      }
+    }
     lines_ = SplitLines(contents_);
     // New lines follow the file's own line ends.
     newline_ = (!lines_.empty() && lines_.front().end == "\r\n") ? "\r\n" : "\n";
@@ -61,6 +79,8 @@ class Document {
 
   const std::vector<Line>& lines() const { return lines_; }
   std::string_view newline() const { return newline_; }
+  // Whether the file could be read (a missing file could).
+  const Status& status() const { return status_; }
 
   // [first, last) line indexes of the first section of that name, the header
   // included; false when there is none.
@@ -96,6 +116,7 @@ class Document {
   std::string contents_;
   std::vector<Line> lines_;
   std::string_view newline_;
+  Status status_;
 };
 
 // Builds the new file text line by line.
@@ -142,16 +163,31 @@ class Writer {
 
 bool IsBlankLine(const Line& line) { return TrimmedView(line.text).empty(); }
 
-bool Save(const std::string& path, const std::string& text) {
-  return static_cast<bool>(WriteFileAtomically(path, text, 0600));
+// The file holds the service password, so it is kept owner-only even when
+// it was made by hand with wider rights.
+Status SaveText(const std::string& path, const std::string& text) {
+  return ReplaceFile(path, text, {.new_file_mode = 0600, .owner_only = true});
 }
 
 }  // namespace
 
+Status SettingsFile::Load() {
+  Result<std::string> text = ReadText(path_);
+  if (!text.ok()) return text.status();
+  loaded_ = std::move(*text);
+  return Status::Ok();
+}
+
+Status SettingsFile::Save(const std::string& text) {
+  PELLANOR_RETURN_IF_ERROR(SaveText(path_, text));
+  if (loaded_) loaded_ = text;
+  return Status::Ok();
+}
+
 std::string SettingsFile::ReadSetting(std::string_view section, std::string_view key,
                                       std::string_view default_value,
                                       std::size_t longest) const {
-  const Document doc(path_);
+  const Document doc(path_, loaded_);
   std::size_t first = 0;
   std::size_t last = 0;
   std::size_t index = 0;
@@ -162,7 +198,7 @@ std::string SettingsFile::ReadSetting(std::string_view section, std::string_view
 
 std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
     std::string_view section) const {
-  const Document doc(path_);
+  const Document doc(path_, loaded_);
   std::vector<std::pair<std::string, std::string>> entries;
   std::size_t first = 0;
   std::size_t last = 0;
@@ -175,9 +211,10 @@ std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
   return entries;
 }
 
-bool SettingsFile::WriteSetting(std::string_view section, std::string_view key,
-                                std::string_view value) {
-  const Document doc(path_);
+Status SettingsFile::WriteSetting(std::string_view section, std::string_view key,
+                                  std::string_view value) {
+  const Document doc(path_, loaded_);
+  PELLANOR_RETURN_IF_ERROR(doc.status());
   const auto& lines = doc.lines();
   Writer out(doc.newline());
   std::size_t first = 0;
@@ -186,7 +223,7 @@ bool SettingsFile::WriteSetting(std::string_view section, std::string_view key,
     for (const Line& line : lines) out.Keep(line);
     out.AddSection(section);
     out.AddKey(key, value);
-    return Save(path_, out.text());
+    return Save(out.text());
   }
   std::size_t key_index = 0;
   std::string_view old_value;
@@ -202,16 +239,17 @@ bool SettingsFile::WriteSetting(std::string_view section, std::string_view key,
     out.Keep(lines[i]);
     if (!found && i == insert_after) out.AddKey(key, value);
   }
-  return Save(path_, out.text());
+  return Save(out.text());
 }
 
-bool SettingsFile::RemoveSection(std::string_view section) {
+Status SettingsFile::RemoveSection(std::string_view section) {
   return ReplaceSection(section, {});
 }
 
-bool SettingsFile::ReplaceSection(
+Status SettingsFile::ReplaceSection(
     std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
-  const Document doc(path_);
+  const Document doc(path_, loaded_);
+  PELLANOR_RETURN_IF_ERROR(doc.status());
   const auto& lines = doc.lines();
   std::vector<bool> dropped(lines.size(), false);
   std::size_t first = 0;
@@ -221,7 +259,7 @@ bool SettingsFile::ReplaceSection(
     for (std::size_t i = first; i < last; ++i) dropped[i] = true;
     any = true;
   }
-  if (!any && entries.empty()) return true;  // nothing to remove; leave the file alone
+  if (!any && entries.empty()) return Status::Ok();  // nothing to remove; leave the file alone
   Writer out(doc.newline());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!dropped[i]) out.Keep(lines[i]);
@@ -230,7 +268,7 @@ bool SettingsFile::ReplaceSection(
     out.AddSection(section);
     for (const auto& [key, value] : entries) out.AddKey(key, value);
   }
-  return Save(path_, out.text());
+  return Save(out.text());
 }
 
 }  // namespace pellanor

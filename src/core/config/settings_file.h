@@ -5,12 +5,14 @@
 // file holds the service password, so a new one is readable by its owner only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/config/settings_keys.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -19,6 +21,15 @@ class SettingsFile {
   explicit SettingsFile(std::string path) : path_(std::move(path)) {}
 
   const std::string& path() const { return path_; }
+
+  // Reads the file once and answers every later read from that text, so a
+  // run of reads sees one version of the file and a failure to read it is
+  // told here instead of giving defaults. A missing file loads as empty.
+  // Writes go on to the file and keep the loaded text up to date. Without
+  // Load, every read reads the file as it is then (a failed read gives the
+  // defaults).
+  Status Load();
+  bool loaded() const { return loaded_.has_value(); }
 
   // The value of `key` in `section`, cut to `longest` characters; the default
   // when the key, the section or the file is missing. The first section and
@@ -37,23 +48,28 @@ class SettingsFile {
 
   // Stores `value` under `key`: an existing key is replaced in place, a new key
   // goes at the end of its section, a new section at the end of the file (which
-  // is created when missing). Returns false when the file could not be written.
-  bool WriteSetting(std::string_view section, std::string_view key, std::string_view value);
+  // is created when missing). A failure when the file could not be read or
+  // written; it is then exactly as it was. The file is left owner-only,
+  // since it holds the password.
+  Status WriteSetting(std::string_view section, std::string_view key, std::string_view value);
 
-  bool WriteSetting(const settings::Key& key, std::string_view value) {
+  Status WriteSetting(const settings::Key& key, std::string_view value) {
     return WriteSetting(key.section, key.key, value);
   }
 
   // Removes every section of that name with all its keys.
-  bool RemoveSection(std::string_view section);
+  Status RemoveSection(std::string_view section);
 
   // Removes every section of that name and writes it anew, with `entries` in
   // order, at the end of the file, in one write.
-  bool ReplaceSection(std::string_view section,
-                      const std::vector<std::pair<std::string, std::string>>& entries);
+  Status ReplaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
 
  private:
+  Status Save(const std::string& text);
+
   std::string path_;
+  std::optional<std::string> loaded_;
 };
 
 }  // namespace pellanor

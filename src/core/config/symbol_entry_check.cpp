@@ -1,12 +1,9 @@
 #include "core/config/symbol_entry_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <memory>
 
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -16,10 +13,7 @@ std::string Take(std::string_view text, std::size_t longest) {
   return std::string(TrimmedView(text.substr(0, longest)));
 }
 
-bool FileExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+bool FileExists(const std::string& path) { return FileSystem::Current().Stat(path).ok(); }
 
 }  // namespace
 
@@ -35,14 +29,24 @@ SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view descripti
   return entry;
 }
 
-bool CreateDefaultPriceFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST;
-  bool ok = WriteAll(fd, kDefaultDataSequence);
-  if (::close(fd) != 0) ok = false;
+Status CreateDefaultPriceFile(const std::string& path) {
+  FileSystem& fs = FileSystem::Current();
+  OpenOptions options;
+  options.access = FileAccess::kAppend;
+  options.create = true;
+  options.exclusive = true;
+  options.create_mode = 0666;  // a price file holds no secret; the umask has its say
+  Result<std::unique_ptr<File>> file = fs.Open(path, options);
+  if (!file.ok()) {
+    if (file.status().system_error() == EEXIST) return Status::Ok();
+    return file.status().WithMessage(kCannotCreateFileMessage, {path});
+  }
+  Status written = (*file)->Append(kDefaultDataSequence);
+  if (written.ok()) written = (*file)->Sync();
+  if (written.ok()) written = (*file)->Close();
   // A half-made file would pass the next check as existing; take it away.
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  if (!written.ok()) fs.Remove(path).Ignore();  // the write's failure is the one to tell
+  return written.WithMessage(kCannotCreateFileMessage, {path});
 }
 
 bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
@@ -71,8 +75,8 @@ bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& 
       messages.Show({MessageIcon::kError, MessageButtons::kYesNo}, kFileVerificationQuestion,
                     kFileVerificationTitle);
   if (answer != MessageAnswer::kYes) return false;
-  if (!CreateDefaultPriceFile(entry.file_name)) {
-    ShowMessage(messages, kWarningBox, 3, {entry.file_name});
+  if (Status created = CreateDefaultPriceFile(entry.file_name); !created.ok()) {
+    messages.Show(kWarningBox, created.ToString("\n\n"), kMessageTitle);
     return false;
   }
   return true;

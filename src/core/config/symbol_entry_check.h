@@ -11,6 +11,8 @@
 #include "core/config/symbol_list.h"
 #include "core/util/messages.h"
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 inline constexpr std::size_t kSymbolFieldLongest = 11;
@@ -43,7 +45,8 @@ bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& 
                       std::optional<std::size_t> own_index, MessageService& messages);
 
 // Creates a price file holding exactly the default data sequence, with no
-// line end. An existing file is left alone and counts as created.
-bool CreateDefaultPriceFile(const std::string& path);
+// line end. An existing file is left alone and counts as created. Message 3
+// with the reason when it cannot be made; no half-made file stays.
+Status CreateDefaultPriceFile(const std::string& path);
 
 }  // namespace pellanor

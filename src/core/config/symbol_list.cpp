@@ -69,7 +69,7 @@ std::vector<SymbolEntry> ReadSymbolList(const SettingsFile& settings, std::strin
   return entries;
 }
 
-bool WriteSymbolValues(SettingsFile& settings, std::string_view section,
+Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
                        const std::vector<std::string>& values) {
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(values.size());

@@ -43,7 +43,7 @@ std::vector<std::string> ReadSymbolValues(const SettingsFile& settings, std::str
 
 // Replaces the whole section with `values` as "Symbol1" ... "SymbolN", in one
 // write, so no entry of a longer earlier list survives.
-bool WriteSymbolValues(SettingsFile& settings, std::string_view section,
+Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
                        const std::vector<std::string>& values);
 
 }  // namespace pellanor

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/pricedata/date_order.h"
+
 namespace pellanor {
 namespace {
 
@@ -60,6 +62,25 @@ void AppendPadded(int value, std::string& out) {
     return;
   }
   AppendTwoDigits(value, out);
+}
+
+// The days the serial format holds, and the years two digits stand for.
+constexpr int kFirstSerialYear = 1900;
+constexpr int kLastSerialYear = 1999;
+constexpr int kFirstTwoDigitYear = 1969;
+constexpr int kLastTwoDigitYear = 2068;
+constexpr long long kFirstSerialDay = 61;    // 1 March 1900
+constexpr long long kLastSerialDay = 36525;  // 31 December 1999
+
+constexpr bool HasSeparators(char code) { return code == '0' || code == '2' || code == '4'; }
+
+// "3 January 2000": the day a refusal is about, without any layout's
+// ambiguity.
+std::string DayText(int year, int month, int day) {
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+  return std::to_string(day) + " " + kMonths[month - 1] + " " + std::to_string(year);
 }
 
 }  // namespace
@@ -152,6 +173,86 @@ std::string FormatDate(const DateRecord& date, char code) {
   std::string text;
   AppendFormattedDate(date, code, text);
   return text;
+}
+
+std::string_view DateFormatName(char code) {
+  switch (NormalizeDateFormat(code)) {
+    case '1':
+      return "mmddyy";
+    case '2':
+      return "yy/mm/dd";
+    case '3':
+      return "yymmdd";
+    case '4':
+      return "dd/mm/yy";
+    case '5':
+      return "ddmmyy";
+    case '9':
+      return "Serialized";
+    default:
+      return "mm/dd/yy";
+  }
+}
+
+Status AppendDateIn(const DateRecord& date, std::string_view text, char from, char to,
+                    std::string& out) {
+  from = NormalizeDateFormat(from);
+  to = NormalizeDateFormat(to);
+  if (!IsValidDate(date)) {
+    AppendFormattedDate(date, to, out);
+    return Status::Ok();
+  }
+  const int year = from == '9' ? kFirstSerialYear + date.year : FullYear(date.year);
+  // Built only for a refusal: a million records pass through here at a time.
+  auto refused = [&](std::string_view why) {
+    return Status::Failure("The date '" + std::string(text) + "' (" +
+                           DayText(year, date.month, date.day) + ") cannot be written in the " +
+                           std::string(DateFormatName(to)) + " date format, " + std::string(why));
+  };
+  DateRecord written = date;
+  if (to == '9') {
+    // January and February of 1900 fall before the first serial day.
+    if (year < kFirstSerialYear || year > kLastSerialYear ||
+        (year == kFirstSerialYear && date.month <= 2)) {
+      return refused("which holds only 1 March 1900 to 31 December 1999.");
+    }
+    written.year = static_cast<std::int16_t>(year);  // DateToSerial takes it modulo 100
+  } else if (!HasSeparators(to) || from == '9') {
+    if (year >= kFirstTwoDigitYear && year <= kLastTwoDigitYear) {
+      written.year = static_cast<std::int16_t>(year % 100);
+    } else if (HasSeparators(to)) {
+      // Two digits would name another century; the year in full reads back.
+      written.year = static_cast<std::int16_t>(year);
+    } else {
+      return refused("whose two-digit years stand for 1969 to 2068 only.");
+    }
+  }
+  AppendFormattedDate(written, to, out);
+  return Status::Ok();
+}
+
+Status CheckTypedDate(std::string_view text, char code) {
+  code = NormalizeDateFormat(code);
+  const std::string_view scanned = text.substr(0, kLongestDateText);
+  if (code == '9') {
+    const long long day = ReadLeadingInteger(scanned);
+    if (day >= kFirstSerialDay && day <= kLastSerialDay) return Status::Ok();
+    return Status::Failure("The date '" + std::string(text) +
+                           "' does not fit the Serialized date format, which holds the day "
+                           "numbers 61 (1 March 1900) to 36525 (31 December 1999) only.");
+  }
+  if (HasSeparators(code)) return Status::Ok();
+  std::size_t pos = 0;
+  long long number = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!ScanNumber(scanned, pos, 2, number)) return Status::Ok();  // no date: verification's
+  }
+  if (pos < scanned.size() && IsDigit(scanned[pos])) {
+    return Status::Failure("The date '" + std::string(text) + "' does not fit the " +
+                           std::string(DateFormatName(code)) +
+                           " date format, which has two digits each for month, day and year.");
+  }
+  return Status::Ok();
 }
 
 std::uint16_t DateToSerial(int year, int month, int day) {

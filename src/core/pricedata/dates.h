@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 // A date exactly as its text held it: a two-digit year stays two digits, a
@@ -40,6 +42,35 @@ void ParseDate(std::string_view text, char code, DateRecord& date);
 std::string FormatDate(const DateRecord& date, char code);
 // The same, appended to `out` (no allocation when `out` has room).
 void AppendFormattedDate(const DateRecord& date, char code, std::string& out);
+
+// The name of a date format as the editor's "Date Format:" buttons show it:
+// "mm/dd/yy", "mmddyy", "yy/mm/dd", "yymmdd", "dd/mm/yy", "ddmmyy" or
+// "Serialized".
+std::string_view DateFormatName(char code);
+
+// Writes `date`, read from the text `text` under date format `from`, under
+// date format `to`, for a record moving from one format to another. The day
+// stays the day the program reads it as: a serial date counts its years
+// from 1900, a two-digit year goes by the century rule of date_order.h, a
+// year written in full stands as written. Where `to` cannot hold that day
+// the date is refused, naming `text`, and nothing is appended: the
+// Serialized format holds 1 March 1900 to 31 December 1999 only, and the
+// formats without separators hold two-digit years only (1969 to 2068). The
+// formats with separators write a year outside the two-digit range in full.
+// A text that reads as no date (month or day out of range) names no day and
+// is written as FormatDate writes it.
+Status AppendDateIn(const DateRecord& date, std::string_view text, char from, char to,
+                    std::string& out);
+
+// Whether the date `text`, typed for a record under date format `code`, is
+// held by that format as typed, since typed texts are stored as they are:
+// a layout without separators reads two digits each for month, day and
+// year, so a digit after those (a year typed in full) would be dropped on
+// reading; a serial date must be a day number from 61 (1 March 1900) to
+// 36525 (31 December 1999), since a larger one wraps or names a day past
+// the format's range. Any other text that does not read as a date is left
+// to verification.
+Status CheckTypedDate(std::string_view text, char code);
 
 // The serial day number of a date (the spreadsheet day count for 1 March 1900
 // to 31 December 1999, year taken modulo 100), kept as 16 bits.

@@ -1,6 +1,8 @@
 #include "core/pricedata/entry_row.h"
 
 #include "core/pricedata/data_sequence.h"
+#include "core/pricedata/dates.h"
+#include "core/pricedata/record_codec.h"
 
 namespace pellanor {
 
@@ -29,6 +31,20 @@ bool CollectEntry(const std::vector<std::string>& fields, std::string& record) {
     record.append(fields[i], 0, kEntryFieldLongest);
   }
   return true;
+}
+
+Status CheckEntryDate(std::string_view record, std::string_view sequence) {
+  std::string upper(sequence);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  SequenceLayout layout;
+  ParseRecord(layout, record, upper);
+  for (std::size_t k = 0; k < kMaxFields; ++k) {
+    if (layout.field_codes[k] != kDateField) continue;
+    return CheckTypedDate(layout.field_texts[k].view(), DateFormatChar(layout.date_format));
+  }
+  return Status::Ok();
 }
 
 }  // namespace pellanor

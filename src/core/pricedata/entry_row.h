@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 inline constexpr int kEntryRowFields = 7;
@@ -30,5 +32,10 @@ EntryRowPlan PlanEntryRow(std::string_view sequence);
 // Joins typed fields into a record: each is cut to 15 characters, and an
 // empty one makes the whole collection fail (returns false).
 bool CollectEntry(const std::vector<std::string>& fields, std::string& record);
+
+// Whether the date typed into `record` (fields joined by commas or tabs,
+// under `sequence` in any case) is held by the sequence's date format as
+// typed (CheckTypedDate in dates.h). A record without a date passes.
+Status CheckEntryDate(std::string_view record, std::string_view sequence);
 
 }  // namespace pellanor

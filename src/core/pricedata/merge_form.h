@@ -8,18 +8,30 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 inline constexpr std::string_view kCommonMergeSequence = "D3VOHLCI";
 
 // Re-expresses `line`, a record under `sequence` (commas or tabs between the
-// fields), in the common form, joined by commas, into `out`.
+// fields), in the common form, joined by commas, into `out`. The common
+// form holds every date: a year that two digits would put in another
+// century (a serial date before 1969) is written in full.
 void ToCommonForm(std::string_view line, std::string_view sequence, std::string& out);
+
+// ToCommonForm for a merge whose records will be written in date format
+// `target`: a date `target` cannot hold is refused here, naming the
+// record's own date text, while the caller still knows which record it is
+// (FromCommonForm would refuse it later, when it no longer does).
+Status ToCommonFormFor(char target, std::string_view line, std::string_view sequence,
+                       std::string& out);
 
 // Re-expresses a common-form line under `sequence`, joined by `separator`,
 // into `out`. A date written with a full year ("19950301") is read back
-// whole rather than as year 19, month 95.
-void FromCommonForm(std::string_view common_line, std::string_view sequence, char separator,
-                    std::string& out);
+// whole rather than as year 19, month 95. A date `sequence`'s format cannot
+// hold is refused, and `out` is then unspecified.
+Status FromCommonForm(std::string_view common_line, std::string_view sequence, char separator,
+                      std::string& out);
 
 }  // namespace pellanor

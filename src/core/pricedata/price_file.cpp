@@ -1,50 +1,15 @@
 #include "core/pricedata/price_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <utility>
 
 #include "core/pricedata/meaningful_lines.h"
-#include "core/util/atomic_file.h"
 #include "core/util/text.h"
 
 namespace pellanor {
 namespace {
-
-// A file without a single write bit is what the user marked read-only. The
-// bits are asked directly because the permission check passes everything for
-// the superuser.
-bool IsMarkedReadOnly(const struct stat& info) {
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Advisory locks that belong to the open file, not the process: a second
-// window of this same program conflicts just as another program does.
-bool TryLock(int fd, bool exclusive) {
-#ifdef F_OFD_SETLK
-  struct flock lock {};
-  lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-#else
-  return ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-#endif
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 template <typename Lines>
 std::string BuildPriceFileText(const Lines& records, std::size_t count, std::size_t bytes,
@@ -73,99 +38,83 @@ std::string BuildPriceFileText(const Lines& records, std::size_t count, std::siz
 
 }  // namespace
 
-std::optional<PriceFile> PriceFile::Open(const std::string& path, PriceFileAccess access) {
+Result<PriceFile> PriceFile::Open(const std::string& path, PriceFileAccess access) {
   const bool update = access == PriceFileAccess::kUpdate;
+  OpenOptions options;
+  options.access = update ? FileAccess::kUpdate : FileAccess::kRead;
+  options.lock = update ? FileLock::kExclusive : FileLock::kShared;
+  FileSystem& fs = FileSystem::Current();
   // A saver renames a new file over the name while holding the old one's
   // lock; an opener that locked the old file in between must not work on a
   // file that has left its name, so it looks again.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (update && IsMarkedReadOnly(info)) ||
-        !TryLock(fd, update)) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && SameFile(info, named)) return PriceFile(fd, path);
-    ::close(fd);
+    Result<std::unique_ptr<File>> file = fs.Open(path, options);
+    if (!file.ok()) return file.status();
+    Result<FileInfo> opened = (*file)->Stat();
+    if (!opened.ok()) return opened.status();
+    Result<FileInfo> named = fs.Stat(path);
+    if (named.ok() && named->SameFileAs(*opened)) return PriceFile(std::move(*file), path);
   }
-  return std::nullopt;
+  return Status::Error(kCannotOpenFileMessage, {path}).Because(
+      "it was replaced again and again while it was being opened");
 }
 
-PriceFile::PriceFile(PriceFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+PriceFile::PriceFile(PriceFile&& other) noexcept = default;
+PriceFile& PriceFile::operator=(PriceFile&& other) noexcept = default;
+PriceFile::~PriceFile() = default;
 
-PriceFile& PriceFile::operator=(PriceFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-PriceFile::~PriceFile() { Close(); }
-
-void PriceFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-bool PriceFile::ReadContents(LargeBuffer& contents) const {
-  struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return false;
+Status PriceFile::ReadContents(LargeBuffer& contents) const {
+  if (!file_) return Status::Error(kCannotOpenFileMessage, {path_}, EBADF);
+  Result<FileInfo> info = file_->Stat();
+  if (!info.ok()) return info.status();
   // One byte more than the file's size, so that a file that grew meanwhile
   // is noticed and read again with room for the rest.
-  std::size_t room = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
+  std::size_t room = static_cast<std::size_t>(info->size) + 1;
   for (;;) {
     contents = LargeBuffer(room);
     std::size_t have = 0;
     while (have < room) {
-      const ssize_t n = ::pread(fd_, contents.data() + have, room - have, static_cast<off_t>(have));
-      if (n > 0) {
-        have += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      break;
+      Result<std::size_t> n = file_->ReadAt(have, contents.data() + have, room - have);
+      if (!n.ok()) return n.status();
+      if (*n == 0) break;
+      have += *n;
     }
     if (have < room) {
       contents.Shrink(have);
-      return true;
+      return Status::Ok();
+    }
+    if (room > kLargestFile) {
+      return Status::Error(kCannotOpenFileMessage, {path_}, EFBIG)
+          .Because("it is larger than the program reads");
     }
     room *= 2;
   }
 }
 
-bool PriceFile::ReadContents(std::string& contents) const {
+Status PriceFile::ReadContents(std::string& contents) const {
   LargeBuffer buffer;
-  if (!ReadContents(buffer)) return false;
+  PELLANOR_RETURN_IF_ERROR(ReadContents(buffer));
   contents.assign(buffer.view());
-  return true;
+  return Status::Ok();
 }
 
-bool PriceFile::AppendRecord(std::string_view record, bool sync) {
-  if (fd_ < 0) return false;
-  const off_t old_end = ::lseek(fd_, 0, SEEK_END);
-  if (old_end < 0) return false;
+Status PriceFile::AppendRecord(std::string_view record) {
+  if (!file_) return Status::Error(kCannotCreateFileMessage, {path_}, EBADF);
+  Result<FileInfo> info = file_->Stat();
+  if (!info.ok()) return info.status().WithMessage(kCannotCreateFileMessage, {path_});
   std::string data;
   data.reserve(record.size() + 2);
   data.append("\r\n");
   data.append(record);
-  if (WriteAll(fd_, data) && (!sync || ::fdatasync(fd_) == 0)) return true;
+  Status written = file_->Append(data);
+  if (written.ok()) written = file_->Sync();
+  if (written.ok()) return written;
   // Leave no half record behind for the next reader.
-  if (::ftruncate(fd_, old_end) == 0) ::fdatasync(fd_);
-  return false;
+  if (file_->Truncate(info->size).ok()) file_->Sync().Ignore();
+  return written.WithMessage(kCannotCreateFileMessage, {path_});
 }
 
-bool AppendRecord(PriceFile& file, std::string_view record, bool sync) {
-  return file.AppendRecord(record, sync);
-}
-
-void SyncAppends() { ::sync(); }
+Status AppendRecord(PriceFile& file, std::string_view record) { return file.AppendRecord(record); }
 
 Message CannotOpenMessage(const std::string& path) {
   return Message{kCannotOpenFileMessage, {path}, kErrorBox};
@@ -261,11 +210,11 @@ long RecordLineNumber(std::string_view text, std::size_t index) {
   return 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
 }
 
-std::optional<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access) {
-  std::optional<PriceFile> file = PriceFile::Open(path, access);
-  if (!file) return std::nullopt;
+Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access) {
+  Result<PriceFile> file = PriceFile::Open(path, access);
+  if (!file.ok()) return file.status();
   LargeBuffer text;
-  if (!file->ReadContents(text)) return std::nullopt;
+  PELLANOR_RETURN_IF_ERROR(file->ReadContents(text));
   PriceFileContents contents;
   const std::string_view view = text.view();
   contents.records.AdoptText(std::move(text));  // the buffer itself does not move
@@ -284,33 +233,32 @@ std::string PriceFileText(const std::vector<std::string>& records, std::string_v
   return BuildPriceFileText(records, records.size(), bytes, sequence, with_count);
 }
 
-std::optional<Message> ReplacePriceFile(const std::string& path, std::string_view text) {
+Status ReplacePriceFile(const std::string& path, std::string_view text) {
+  FileSystem& fs = FileSystem::Current();
   // Hold the old file's update lock across the rename, so that no updater is
   // appending to it while it is replaced.
-  int held = -1;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || IsMarkedReadOnly(info)) return CannotCreateMessage(path);
-    held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (held < 0 || !TryLock(held, true)) {
-      if (held >= 0) ::close(held);
-      return CannotCreateMessage(path);
-    }
+  std::unique_ptr<File> held;
+  Result<FileInfo> old = fs.Stat(path);
+  if (old.ok()) {
+    OpenOptions options;
+    options.access = FileAccess::kUpdate;
+    options.lock = FileLock::kExclusive;
+    Result<std::unique_ptr<File>> opened = fs.Open(path, options);
+    if (!opened.ok()) return opened.status().WithMessage(kCannotCreateFileMessage, {path});
+    held = std::move(*opened);
+  } else if (old.status().system_error() != ENOENT) {
+    return old.status().WithMessage(kCannotCreateFileMessage, {path});
   }
-  const WriteResult written = WriteFileAtomically(path, text, 0644);
-  if (held >= 0) ::close(held);
-  if (!written) return CannotCreateMessage(path);
-  return std::nullopt;
+  return ReplaceFile(path, text, {.new_file_mode = 0644, .owner_only = false}, fs);
 }
 
-std::optional<Message> SavePriceFile(const std::string& path, const RecordLines& records,
-                                     std::string_view sequence, bool with_count) {
+Status SavePriceFile(const std::string& path, const RecordLines& records,
+                     std::string_view sequence, bool with_count) {
   return ReplacePriceFile(path, PriceFileText(records, sequence, with_count));
 }
 
-std::optional<Message> SavePriceFile(const std::string& path,
-                                     const std::vector<std::string>& records,
-                                     std::string_view sequence, bool with_count) {
+Status SavePriceFile(const std::string& path, const std::vector<std::string>& records,
+                     std::string_view sequence, bool with_count) {
   return ReplacePriceFile(path, PriceFileText(records, sequence, with_count));
 }
 

@@ -5,20 +5,19 @@
 // without ever leaving it half-written.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/pricedata/record_lines.h"
+#include "core/util/file_system.h"
 #include "core/util/line_reader.h"
 #include "core/util/messages.h"
+#include "core/util/status.h"
 
 namespace pellanor {
-
-// String-table messages that price file operations hand back.
-inline constexpr int kCannotOpenFileMessage = 1;    // "Can't open the file '%s'"
-inline constexpr int kCannotCreateFileMessage = 3;  // "Can't create the file '%s'"
 
 // The longest data sequence text a save writes.
 inline constexpr std::size_t kLongestSavedSequence = 126;
@@ -31,10 +30,10 @@ enum class PriceFileAccess {
 // An open price file. Closing (destruction) releases its lock.
 class PriceFile {
  public:
-  // Nothing when the file cannot be opened with that access: it does not
-  // exist, it is read-only (for kUpdate), or another opener holds it. The
-  // caller then shows CannotOpenMessage(path).
-  static std::optional<PriceFile> Open(const std::string& path, PriceFileAccess access);
+  // Message 1 with the reason when the file cannot be opened with that
+  // access: it does not exist, it is not a regular file, it is read-only (for
+  // kUpdate), or another opener holds it.
+  static Result<PriceFile> Open(const std::string& path, PriceFileAccess access);
 
   PriceFile(PriceFile&& other) noexcept;
   PriceFile& operator=(PriceFile&& other) noexcept;
@@ -44,30 +43,27 @@ class PriceFile {
 
   const std::string& path() const { return path_; }
 
-  // The whole file as it stands; false when it cannot be read.
-  bool ReadContents(std::string& contents) const;
-  bool ReadContents(LargeBuffer& contents) const;
+  // The whole file as it stands; message 1 with the reason when it cannot
+  // be read.
+  Status ReadContents(std::string& contents) const;
+  Status ReadContents(LargeBuffer& contents) const;
 
-  // Moves to the end and writes CR LF and `record` (no line end after it).
-  // The count line is not touched. False when the write did not complete;
-  // the file is then cut back to its old length. With `sync` the record is
-  // on disk when the call returns; a run that appends to many files passes
-  // false and syncs once at its end (SyncAppends).
-  bool AppendRecord(std::string_view record, bool sync = true);
+  // Moves to the end and writes CR LF and `record` (no line end after it),
+  // and puts it on disk. The count line is not touched. Message 3 with the
+  // reason when the write or the sync did not complete; the file is then cut
+  // back to its old length.
+  Status AppendRecord(std::string_view record);
 
  private:
-  PriceFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  void Close();
+  PriceFile(std::unique_ptr<File> file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
 
-  int fd_ = -1;
+  std::unique_ptr<File> file_;
   std::string path_;
 };
 
 // AppendRecord as a free function, the way the updates call it.
-bool AppendRecord(PriceFile& file, std::string_view record, bool sync = true);
-
-// Puts every append made without its own sync on disk before it returns.
-void SyncAppends();
+Status AppendRecord(PriceFile& file, std::string_view record);
 
 Message CannotOpenMessage(const std::string& path);
 Message CannotCreateMessage(const std::string& path);
@@ -106,10 +102,10 @@ PriceFileContents ParsePriceFileText(std::string_view text);
 // is no such record. A line longer than a piece gives several records, all
 // on that line.
 long RecordLineNumber(std::string_view text, std::size_t index);
-// Opens `path` with `access`, reads it and closes it. Nothing when it cannot
-// be opened or read (the caller shows CannotOpenMessage).
-std::optional<PriceFileContents> LoadPriceFile(const std::string& path,
-                                               PriceFileAccess access = PriceFileAccess::kUpdate);
+// Opens `path` with `access`, reads it and closes it. Message 1 with the
+// reason when it cannot be opened or read.
+Result<PriceFileContents> LoadPriceFile(const std::string& path,
+                                        PriceFileAccess access = PriceFileAccess::kUpdate);
 
 // The text SavePriceFile writes: the count line when `with_count` is on and
 // there are records, the sequence and every record, each with CR LF, tabs in
@@ -118,17 +114,16 @@ std::string PriceFileText(const RecordLines& records, std::string_view sequence,
 std::string PriceFileText(const std::vector<std::string>& records, std::string_view sequence,
                           bool with_count);
 
-// Writes a whole price file: to a temporary file beside it, synced, then
-// renamed over the old one, keeping its permission bits. Nothing on success;
-// on failure the message to show (3 with the file name) and the old file
-// exactly as it was. A read-only file, or one that another opener holds for
-// update, is not replaced.
-std::optional<Message> SavePriceFile(const std::string& path, const RecordLines& records,
-                                     std::string_view sequence, bool with_count);
-std::optional<Message> SavePriceFile(const std::string& path,
-                                     const std::vector<std::string>& records,
-                                     std::string_view sequence, bool with_count);
+// Writes a whole price file through ReplaceFile: whole or not at all,
+// keeping its permission bits, owner and group. On failure message 3 with
+// the file name and the reason, and the old file exactly as it was. A
+// read-only file, or one that another opener holds for update, is not
+// replaced.
+Status SavePriceFile(const std::string& path, const RecordLines& records,
+                     std::string_view sequence, bool with_count);
+Status SavePriceFile(const std::string& path, const std::vector<std::string>& records,
+                     std::string_view sequence, bool with_count);
 // Writes `text` as the whole of a price file under the same rules.
-std::optional<Message> ReplacePriceFile(const std::string& path, std::string_view text);
+Status ReplacePriceFile(const std::string& path, std::string_view text);
 
 }  // namespace pellanor

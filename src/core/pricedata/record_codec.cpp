@@ -100,29 +100,46 @@ bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text)
   return true;
 }
 
-bool ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence) {
+void MoveFields(SequenceLayout& layout, std::string_view new_sequence) {
   const SequenceShape shape = ParseSequenceShape(new_sequence);
   SequenceLayout fresh;
   fresh.date_format = shape.date_format;
-  const char old_code = DateFormatChar(layout.date_format);
-  const char new_code = DateFormatChar(fresh.date_format);
-  std::string date_text;
   for (std::size_t k = 0; k < static_cast<std::size_t>(shape.field_count); ++k) {
     const std::int16_t code = shape.field_codes[k];
     fresh.field_codes[k] = code;
-    const std::string_view old_text = FieldTextOf(layout, code);
-    if (code == kDateField) {
-      DateRecord date;
-      ParseDate(old_text, old_code, date);
-      date_text.clear();
-      AppendFormattedDate(date, new_code, date_text);
-      fresh.field_texts[k].Assign(date_text);
+    fresh.field_texts[k].Assign(FieldTextOf(layout, code));
+  }
+  layout = fresh;
+}
+
+Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence) {
+  SequenceLayout fresh = layout;
+  MoveFields(fresh, new_sequence);
+  if (FindSlot(fresh, kDateField) >= 0) {
+    const char old_code = DateFormatChar(layout.date_format);
+    const char new_code = DateFormatChar(fresh.date_format);
+    const std::string_view old_text = FieldTextOf(layout, kDateField);
+    DateRecord date;
+    ParseDate(old_text, old_code, date);
+    std::string date_text;
+    if (FindSlot(layout, kDateField) >= 0) {
+      PELLANOR_RETURN_IF_ERROR(AppendDateIn(date, old_text, old_code, new_code, date_text));
     } else {
-      fresh.field_texts[k].Assign(old_text);
+      // A record without a date has none to keep: its "0" is written as it reads.
+      AppendFormattedDate(date, new_code, date_text);
+    }
+    for (std::size_t k = 0; k < kMaxFields; ++k) {
+      if (fresh.field_codes[k] == kDateField) fresh.field_texts[k].Assign(date_text);
     }
   }
   layout = fresh;
-  return true;
+  return Status::Ok();
+}
+
+Status ForRecord(const Status& status, std::size_t index) {
+  if (status.ok()) return status;
+  return Status::Failure("Record " + std::to_string(index + 1) + ": " + status.text(),
+                         status.system_error());
 }
 
 }  // namespace pellanor

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/pricedata/data_sequence.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -73,7 +74,17 @@ bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text)
 
 // Re-expresses `layout` under `new_sequence`: fields follow the new order,
 // fields it drops are lost, fields it adds hold "0", and the date is
-// rewritten from the old date format to the new one.
-bool ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence);
+// rewritten from the old date format to the new one. A date the new format
+// cannot hold (AppendDateIn in dates.h) is refused and `layout` stays as it
+// was.
+Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence);
+
+// ResequenceRecord with the date slot's text carried over as it stands, for
+// a caller that writes the date its own way (the merges' common form).
+void MoveFields(SequenceLayout& layout, std::string_view new_sequence);
+
+// `status` told of the record at `index` (from 0) of a list, as the
+// record list counts them: "Record 3: ...".
+Status ForRecord(const Status& status, std::size_t index);
 
 }  // namespace pellanor

@@ -97,13 +97,15 @@ std::string CleanReportField(std::string_view field) {
   return clean;
 }
 
-ConvertedReport ConvertReport(std::string_view text) {
+Result<ConvertedReport> ConvertReport(std::string_view text) {
   ConvertedReport report;
   char frequency = '\0';
   std::string line;
   std::string record;
   std::size_t pos = 0;
+  std::size_t line_number = 0;
   while (pos < text.size()) {
+    ++line_number;
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     line.assign(text.substr(pos, end - pos));
@@ -132,6 +134,12 @@ ConvertedReport ConvertReport(std::string_view text) {
       if (!first) record.push_back('\t');
       first = false;
       record.append(CleanReportField(field));
+    }
+    if (record.size() > kLongestConvertedRecord) {
+      return Status::Failure(
+          "Line " + std::to_string(line_number) + " of the report makes a record of " +
+          std::to_string(record.size()) + " characters, more than the " +
+          std::to_string(kLongestConvertedRecord) + " a line of a price file holds.");
     }
     report.records.Add(record);
   }

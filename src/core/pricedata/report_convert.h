@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/pricedata/record_lines.h"
+#include "core/util/status.h"
+#include "core/util/text.h"
 
 namespace pellanor {
 
@@ -18,10 +20,17 @@ struct ConvertedReport {
   RecordLines records;        // fields separated by tabs
 };
 
+// The longest record a converted line may make: with its CR LF it must fit
+// the 255 bytes a price file line is read in, or it would read back as two
+// records.
+inline constexpr std::size_t kLongestConvertedRecord = kMeaningfulLinePiece - 2;
+
 // Reads the whole text of a report. Lines end at a line feed; trailing
 // white space (a carriage return too) is removed and words are compared in
-// upper case.
-ConvertedReport ConvertReport(std::string_view text);
+// upper case. A data line that makes a record longer than
+// kLongestConvertedRecord is refused, naming its line, and nothing is
+// converted.
+Result<ConvertedReport> ConvertReport(std::string_view text);
 
 // The data sequence a heading line gives (already upper case), with the
 // date letter `frequency` (D, W or M).

@@ -2,23 +2,36 @@
 
 #include <string>
 
+#include "core/pricedata/data_sequence.h"
 #include "core/pricedata/record_codec.h"
 
 namespace pellanor {
 
-RecordLines ResequenceRecords(const RecordLines& records, std::string_view from_sequence,
-                              std::string_view to_sequence, char separator) {
+Result<RecordLines> ResequenceRecords(const RecordLines& records, std::string_view from_sequence,
+                                      std::string_view to_sequence, char separator) {
+  PELLANOR_RETURN_IF_ERROR(CheckNewSequence(to_sequence));
   RecordLines result;
   result.Reserve(records.size());
   SequenceLayout layout;
   std::string line;
   for (std::size_t i = 0; i < records.size(); ++i) {
     ParseRecord(layout, records[i], from_sequence);
-    ResequenceRecord(layout, to_sequence);
+    if (Status moved = ResequenceRecord(layout, to_sequence); !moved.ok()) {
+      return ForRecord(moved, i);
+    }
     JoinRecord(layout, line, separator);
     result.Add(line);
   }
   return result;
+}
+
+Status CheckNewSequence(std::string_view sequence) {
+  if (ParseSequenceShape(sequence).field_count > 0) return Status::Ok();
+  if (sequence.empty()) {
+    return Status::Failure("The data sequence is empty, so applying it would empty every record.");
+  }
+  return Status::Failure("The data sequence '" + std::string(sequence) +
+                         "' names no field, so applying it would empty every record.");
 }
 
 }  // namespace pellanor

@@ -38,18 +38,46 @@ std::optional<double> ReadDecimalAt(std::string_view text, std::size_t& used) {
   return negative ? -value : value;
 }
 
-std::string Format(const char* format, double value) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, format, value);
-  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
 // "%01.<decimals>lf" without the formatted-print machinery: the same
 // correctly rounded digits, several times faster over a million records.
+// The buffer takes every finite double with its decimals.
 std::string_view Fixed(double value, int decimals, char (&buffer)[400]) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+// The shortest text that reads back as exactly `value` ("2", "1e+57").
+std::string Shortest(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+// A number for a message: a whole number of up to fifteen digits as it
+// stands, any other exactly (a factor) or to six digits (a result).
+std::string MessageNumber(double value, bool exact) {
+  char buffer[32];
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  }
+  if (exact) return Shortest(value);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+// The factor field's text: six decimals ("%1.6lf"). A factor so large that
+// its six decimals would not fit the characters the field is read back
+// from is written the shortest exact way instead, so that Adjust Data!
+// reads the factor that was worked out.
+std::string FactorText(double factor) {
+  char buffer[400];
+  const std::string_view fixed = Fixed(factor, 6, buffer);
+  if (fixed.size() <= kNumberFieldLongest) return std::string(fixed);
+  return Shortest(factor);
 }
 
 // A field's value for adjusting. Plain decimal numbers are read in full:
@@ -96,7 +124,7 @@ FactorUpdate ComputeFactor(AdjustmentType type, std::string_view first, std::str
   if (type == AdjustmentType::kFactorEntry || a == 0 || b == 0) return {};
   const double factor = type == AdjustmentType::kSplit ? b / a : a / (a - b);
   if (!std::isfinite(factor)) return FactorUpdate{FactorUpdate::kClear, {}};
-  return FactorUpdate{FactorUpdate::kSet, Format("%1.6lf", factor)};
+  return FactorUpdate{FactorUpdate::kSet, FactorText(factor)};
 }
 
 std::variant<Adjustment, AdjustmentError> CheckAdjustment(std::string_view start_text,
@@ -120,8 +148,8 @@ std::variant<Adjustment, AdjustmentError> CheckAdjustment(std::string_view start
   return adjustment;
 }
 
-bool AdjustRecord(std::string_view record, std::string_view sequence, const Adjustment& adjustment,
-                  std::string& out) {
+Result<bool> AdjustRecord(std::string_view record, std::string_view sequence,
+                          const Adjustment& adjustment, std::string& out) {
   SequenceLayout layout;
   ParseRecord(layout, record, sequence);
   std::string date_text;
@@ -137,23 +165,40 @@ bool AdjustRecord(std::string_view record, std::string_view sequence, const Adju
     const bool divided =
         code == kOpenField || code == kHighField || code == kLowField || code == kCloseField;
     if (!multiplied && !divided) continue;
-    const double value = AdjustableValue(layout.field_texts[k].view());
+    const std::string_view old_text = layout.field_texts[k].view();
+    const double value = AdjustableValue(old_text);
     if (value == 0) continue;
-    layout.field_texts[k].Assign(multiplied ? Fixed(value * adjustment.factor, 0, buffer)
-                                            : Fixed(value / adjustment.factor, 3, buffer));
+    const double adjusted = multiplied ? value * adjustment.factor : value / adjustment.factor;
+    // A field keeps 11 characters: cutting decimals off changes little, but
+    // cutting into the whole number would write another number.
+    std::string_view text;
+    if (std::isfinite(adjusted)) text = Fixed(adjusted, multiplied ? 0 : 3, buffer);
+    if (text.empty() || text.substr(0, text.find('.')).size() > kLongestFieldText) {
+      const std::string what = "Adjusting by the factor " +
+                               MessageNumber(adjustment.factor, /*exact=*/true) +
+                               " would turn the " + std::string(FieldCaption(code)) + " " +
+                               std::string(old_text) + " into ";
+      return Status::Failure(
+          text.empty() ? what + "a number too large to write."
+                       : what + MessageNumber(adjusted, /*exact=*/false) + ", longer than the " +
+                             std::to_string(kLongestFieldText) + " characters a field holds.");
+    }
+    layout.field_texts[k].Assign(text);
   }
   JoinRecord(layout, out, '\t');
   return true;
 }
 
-RecordLines AdjustRecords(const RecordLines& records, std::string_view sequence,
-                          const Adjustment& adjustment, std::size_t* adjusted) {
+Result<RecordLines> AdjustRecords(const RecordLines& records, std::string_view sequence,
+                                  const Adjustment& adjustment, std::size_t* adjusted) {
   RecordLines result;
   result.Reserve(records.size());
   std::string line;
   std::size_t count = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (AdjustRecord(records[i], sequence, adjustment, line)) {
+    Result<bool> in_range = AdjustRecord(records[i], sequence, adjustment, line);
+    if (!in_range.ok()) return ForRecord(in_range.status(), i);
+    if (*in_range) {
       result.Add(line);
       ++count;
     } else {

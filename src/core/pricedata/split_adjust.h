@@ -12,6 +12,7 @@
 
 #include "core/pricedata/dates.h"
 #include "core/pricedata/record_lines.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -75,13 +76,16 @@ std::variant<Adjustment, AdjustmentError> CheckAdjustment(std::string_view start
 // into `out`, joined by tabs, when its date lies in the range: open, high,
 // low and close divided by the factor ("%01.3lf"), volume and open interest
 // multiplied ("%01.lf"); a field of value 0, or one the record lacks, stays.
-// False, and `out` untouched, for a record outside the range.
-bool AdjustRecord(std::string_view record, std::string_view sequence, const Adjustment& adjustment,
-                  std::string& out);
+// True when adjusted; false, and `out` untouched, for a record outside the
+// range. A value that would come out infinite, or whose whole number would
+// not fit a field's 11 characters, is refused.
+Result<bool> AdjustRecord(std::string_view record, std::string_view sequence,
+                          const Adjustment& adjustment, std::string& out);
 
 // Every record adjusted as AdjustRecord does; records outside the range are
-// copied exactly. `adjusted` (when given) counts the records in the range.
-RecordLines AdjustRecords(const RecordLines& records, std::string_view sequence,
-                          const Adjustment& adjustment, std::size_t* adjusted = nullptr);
+// copied exactly. `adjusted` (when given) counts the records in the range. A
+// refused value stops it, naming the record: nothing is adjusted then.
+Result<RecordLines> AdjustRecords(const RecordLines& records, std::string_view sequence,
+                                  const Adjustment& adjustment, std::size_t* adjusted = nullptr);
 
 }  // namespace pellanor

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 
 namespace pellanor {
 
@@ -25,10 +25,10 @@ std::string TextModeCopy(std::string_view source) {
   return copy;
 }
 
-bool CopyTextFile(const std::string& source, const std::string& target) {
-  std::string text;
-  if (!ReadWholeFile(source, text)) return false;
-  return static_cast<bool>(WriteFileAtomically(target, TextModeCopy(text), 0600));
+Status CopyTextFile(const std::string& source, const std::string& target) {
+  Result<std::string> text = ReadWholeFile(source);
+  if (!text.ok()) return text.status();
+  return ReplaceFile(target, TextModeCopy(*text), {.new_file_mode = 0600, .owner_only = true});
 }
 
 }  // namespace pellanor

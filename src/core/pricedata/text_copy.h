@@ -6,15 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 // The bytes a copy of `source` holds.
 std::string TextModeCopy(std::string_view source);
 
-// Copies `source` to `target`. False when the source cannot be read or the
-// target cannot be written; no target appears when the source is missing,
-// and an existing target stays as it was when anything fails. A new target
-// is readable by its owner only (captures may hold passwords).
-bool CopyTextFile(const std::string& source, const std::string& target);
+// Copies `source` to `target`. A failure (message 1 or 3) when the source
+// cannot be read or the target cannot be written; no target appears when the
+// source is missing, and an existing target stays as it was when anything
+// fails. The target is readable by its owner only (captures may hold
+// passwords).
+Status CopyTextFile(const std::string& source, const std::string& target);
 
 }  // namespace pellanor

@@ -29,10 +29,12 @@ Quote ParseQuoteLine(std::string_view line) {
   std::string_view words[4];
   int count = 0;
   while (count < 4) {
-    const std::size_t start = rest.find_first_not_of(' ');
+    // A tab parts words as a space does: kept inside a number, it would
+    // split the record at that number, as a comma would.
+    const std::size_t start = rest.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
+    const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
     words[count++] = TrimmedView(rest.substr(0, end));
     rest.remove_prefix(end);
   }

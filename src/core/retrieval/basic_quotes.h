@@ -27,8 +27,9 @@ struct Quote {
   friend bool operator==(const Quote&, const Quote&) = default;
 };
 
-// Splits one quote line. Thousands separators are taken out of the numbers,
-// since a comma inside a field would split the record.
+// Splits one quote line; spaces and tabs part the words. Thousands
+// separators are taken out of the numbers, since a comma inside a field
+// would split the record.
 Quote ParseQuoteLine(std::string_view line);
 
 class BasicQuotesReader {

@@ -17,12 +17,22 @@ TitledMessage Titled(std::string text, std::string_view title,
 }
 
 // The data sequence line of an open price file: the second line when the
-// first is a record count.
-std::string SequenceOf(const PriceFile& file) {
+// first is a record count. A file without one could not be given a record
+// in its own form.
+Result<std::string> SequenceOf(const PriceFile& file) {
   std::string contents;
-  if (!file.ReadContents(contents)) return {};
+  PELLANOR_RETURN_IF_ERROR(file.ReadContents(contents));
   LineReader in(contents);
-  return std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
+  std::string sequence(TrimmedView(ReadPlainPriceFileHead(in).sequence));
+  if (sequence.empty()) {
+    return Status::Error(kCannotOpenFileMessage, {file.path()})
+        .Because("it has no data sequence line");
+  }
+  return sequence;
+}
+
+void KeepFirstFailure(Status& kept, const Status& status) {
+  if (kept.ok() && !status.ok()) kept = status;
 }
 
 }  // namespace
@@ -33,9 +43,10 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        OperativeDatePrompt& date_prompt,
                                        MessageService& messages) {
   DailyCaptureResult result;
-  auto capture = LineReader::Open(capture_path);
-  if (!capture) {
-    ShowMessage(messages, CannotOpenMessage(capture_path));
+  Result<LineReader> capture = LineReader::Open(capture_path);
+  if (!capture.ok()) {
+    ShowStatus(messages, capture.status());
+    result.status = capture.status();
     return result;
   }
   result.capture_opened = true;
@@ -47,9 +58,13 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
     SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}};
 
-    auto file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
-    if (!file) {
-      ShowMessage(messages, CannotOpenMessage(entry.file_name));
+    Result<PriceFile> file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    Result<std::string> sequence =
+        file.ok() ? SequenceOf(*file) : Result<std::string>(file.status());
+    if (!sequence.ok()) {
+      // A file that could not be read is never written to.
+      ShowStatus(messages, sequence.status());
+      KeepFirstFailure(result.status, sequence.status());
       // The quote that pairs with this symbol goes with it, so it can never
       // land in the next symbol's file.
       if (!declined) reader.Next(date_prompt);
@@ -58,7 +73,6 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       result.outcomes.push_back(std::move(outcome));
       continue;
     }
-    const std::string sequence = SequenceOf(*file);
     std::optional<Quote> quote = declined ? std::move(declined) : reader.Next(date_prompt);
     declined.reset();
     if (reader.phase() == BasicQuotesReader::Phase::kDateCancelled) {
@@ -68,7 +82,7 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     } else if (!quote->complete) {
       outcome.kind = SymbolOutcome::kIncomplete;
     } else {
-      outcome.record = BuildDailyRecord(sequence, reader.operative_date(), *quote);
+      outcome.record = BuildDailyRecord(*sequence, reader.operative_date(), *quote);
       const bool yes =
           !confirm ||
           ShowTitled(messages,
@@ -79,24 +93,31 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       if (!yes) {
         declined = std::move(quote);
         outcome.kind = SymbolOutcome::kDeclined;
-      } else if (AppendRecord(*file, outcome.record, /*sync=*/false)) {
+      } else if (Status appended = AppendRecord(*file, outcome.record); appended.ok()) {
         outcome.kind = SymbolOutcome::kAppended;
       } else {
-        ShowMessage(messages, CannotCreateMessage(entry.file_name));
+        ShowStatus(messages, appended);
+        KeepFirstFailure(result.status, appended);
         outcome.kind = SymbolOutcome::kWriteFailed;
       }
     }
     result.outcomes.push_back(std::move(outcome));
   }
-  // One sync for the whole run instead of one per file: a list of two
-  // thousand symbols would otherwise wait on the disk two thousand times.
-  SyncAppends();
+  // A capture that could not be read to its end may hold quotes that were
+  // never seen.
+  if (capture->failed()) {
+    ShowStatus(messages, capture->status());
+    KeepFirstFailure(result.status, capture->status());
+  }
   result.operative_date = reader.operative_date();
   result.cancelled = reader.phase() == BasicQuotesReader::Phase::kDateCancelled;
-  capture.reset();
   if (!result.cancelled && keep_files) {
     result.session_copy = SessionCopyName(capture_path, time_stamp);
-    if (!CopyTextFile(capture_path, result.session_copy)) result.session_copy.clear();
+    if (Status copied = CopyTextFile(capture_path, result.session_copy); !copied.ok()) {
+      ShowStatus(messages, copied);
+      KeepFirstFailure(result.status, copied);
+      result.session_copy.clear();
+    }
   }
   return result;
 }
@@ -144,6 +165,10 @@ void RunDailyUpdate(DailyUpdateContext& context) {
       ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files, context.time_stamp(),
                           context.date_prompt, messages);
   if (!result.capture_opened || result.cancelled) return;
+  if (!result.status.ok()) {
+    ShowTitled(messages, Titled(kRetrievalFailedText, kDailyTitle, kWarningBox));
+    return;
+  }
   ShowTitled(messages, Titled("Retrieval and processing complete.", kDailyTitle));
 }
 

@@ -15,6 +15,7 @@
 #include "core/retrieval/retrieval_prompts.h"
 #include "core/util/messages.h"
 #include "core/util/program_paths.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -28,7 +29,7 @@ struct SymbolOutcome {
     kDeclined,      // the user said no; the quote went on to the next symbol
     kNoQuote,       // the capture held no quote for it
     kIncomplete,    // its quote line had fewer than four numbers
-    kCannotOpen,    // its price file could not be opened; its quote was passed over
+    kCannotOpen,    // its price file could not be opened or read; its quote was passed over
     kWriteFailed,   // the append failed; the file is as it was
     kDateCancelled  // the operative date was cancelled
   };
@@ -44,11 +45,15 @@ struct DailyCaptureResult {
   std::string operative_date;
   std::vector<SymbolOutcome> outcomes;
   std::string session_copy;  // empty when none was made
+  // The first failure of the run (a file that could not be read or written,
+  // the capture, the session copy); every failure was also shown.
+  Status status;
 };
 
 // Reads the capture and updates the price files of `symbols`. With `confirm`
-// every append is asked first through `messages`; message 1 is shown for a
-// price file that cannot be opened. With `keep_files` a session copy named
+// every append is asked first through `messages`; message 1 (with the
+// reason) is shown for a price file that cannot be opened or read, which is
+// then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a session copy named
 // from `time_stamp` is made beside the capture (not after a cancelled date).
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,

@@ -73,8 +73,9 @@ std::optional<TitledMessage> SaveHistoryParams(SettingsFile& settings, HistoryPa
   } else {
     range = "1," + std::string(TrimmedView(std::string_view(params.count).substr(0, kParamLongest)));
   }
-  settings.WriteSetting(settings::kHistoryFrequency, std::to_string(params.frequency));
-  settings.WriteSetting(settings::kHistoryRange, range);
+  Status saved = settings.WriteSetting(settings::kHistoryFrequency, std::to_string(params.frequency));
+  if (saved.ok()) saved = settings.WriteSetting(settings::kHistoryRange, range);
+  if (!saved.ok()) return StatusMessage(saved);
   return std::nullopt;
 }
 
@@ -128,7 +129,11 @@ std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context) {
   HistoryMergeResult result =
       MergeHistoryCapture(capture, symbols, context.access.history.confirm,
                           context.access.history.keep_files, context.time_stamp(), context.messages);
-  if (result.capture_opened) ShowTitled(context.messages, Plain("Retrieval and processing complete."));
+  if (result.capture_opened) {
+    ShowTitled(context.messages, result.status.ok()
+                                     ? Plain("Retrieval and processing complete.")
+                                     : TitledMessage{kWarningBox, kRetrievalFailedText, kHistoryTitle});
+  }
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
 #include "core/retrieval/mqint.h"
+#include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/program_paths.h"
 

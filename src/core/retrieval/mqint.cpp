@@ -27,6 +27,17 @@ std::string Cut(std::string_view text, std::size_t longest) {
   return std::string(text.substr(0, longest));
 }
 
+// A number word with its thousands separators taken out, as the daily
+// quotes have them: the merge reads the common line by its commas, so a
+// comma inside a number would shift every field after it.
+std::string WithoutCommas(std::string_view word) {
+  std::string number;
+  for (const char c : word) {
+    if (c != ',') number.push_back(c);
+  }
+  return number;
+}
+
 std::string ThreeDecimals(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%01.3f", value);
@@ -37,11 +48,18 @@ std::string ThreeDecimals(double value) {
 class SymbolMerge {
  public:
   SymbolMerge(PriceFile file, SortList& list) : file_(std::move(file)), list_(list) {
+    list_.Reset();
     std::string contents;
-    file_->ReadContents(contents);
+    status_ = file_->ReadContents(contents);
+    if (!status_.ok()) return;
     LineReader in(contents);
     sequence_ = Cut(TrimmedView(ReadPlainPriceFileHead(in).sequence), kLongestHistorySequence);
-    list_.Reset();
+    // Records could not be written back in a form without its sequence.
+    if (sequence_.empty()) {
+      status_ = Status::Error(kCannotOpenFileMessage, {file_->path()})
+                    .Because("it has no data sequence line");
+      return;
+    }
     std::string line;
     std::string common;
     while (ReadMeaningfulLine(in, line)) {
@@ -50,6 +68,9 @@ class SymbolMerge {
     }
   }
 
+  // Whether the file could be read; one that could not is never written.
+  const Status& status() const { return status_; }
+
   void Add(const MqintQuote& quote) {
     list_.Add(MqintCommonLine(quote));
     ++quotes_;
@@ -57,7 +78,7 @@ class SymbolMerge {
   std::size_t quotes() const { return quotes_; }
 
   // Writes the merged records back, in date order, without a count line.
-  std::optional<Message> WriteBack() {
+  Status WriteBack() {
     const std::string path = file_->path();
     // Our own hold on the file must go before it can be replaced.
     file_.reset();
@@ -65,7 +86,10 @@ class SymbolMerge {
     records.reserve(list_.Count());
     std::string line;
     for (std::size_t i = 0; i < list_.Count(); ++i) {
-      FromCommonForm(list_.At(i), sequence_, ',', line);
+      // A date the file's format cannot hold leaves the file as it was.
+      if (Status fits = FromCommonForm(list_.At(i), sequence_, ',', line); !fits.ok()) {
+        return Status::Failure(path + ": " + fits.text());
+      }
       records.push_back(line);
     }
     return SavePriceFile(path, records, sequence_, /*with_count=*/false);
@@ -76,6 +100,7 @@ class SymbolMerge {
   SortList& list_;
   std::string sequence_;
   std::size_t quotes_ = 0;
+  Status status_;
 };
 
 }  // namespace
@@ -83,27 +108,35 @@ class SymbolMerge {
 std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol) {
   std::vector<std::string_view> words;
   while (words.size() < 5) {
-    const std::size_t start = line.find_first_not_of(' ');
+    // Tabs part words too: one kept inside a number would split the
+    // merged record there.
+    const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     line.remove_prefix(start);
-    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
     words.push_back(TrimmedView(line.substr(0, end)));
     line.remove_prefix(end);
   }
   if (words.size() < 5) return std::nullopt;
   // A line of the service inside a section (its prompt with the next
   // request, a notice) is no quote, however many words it has.
+  // Six digits and nothing else: the date reader stops at the first stray
+  // character ("93031;") and would still make a date of what it read.
   DateRecord date;
   ParseDate(words[0], '3', date);
-  if (words[0].size() != 6 || !IsValidDate(date)) return std::nullopt;
+  if (words[0].size() != 6 || words[0].find_first_not_of("0123456789") != std::string_view::npos ||
+      !IsValidDate(date)) {
+    return std::nullopt;
+  }
   MqintQuote quote;
   quote.symbol = symbol;
   quote.date = Cut(words[0], kLongestDate);
-  quote.volume = Cut(words[1], kLongestNumber);
-  quote.high = Cut(words[2], kLongestNumber);
-  const double high = ParsePrice(words[2]);
-  quote.low = ThreeDecimals(high - ParsePrice(words[3]));
-  quote.close = ThreeDecimals(high - ParsePrice(words[4]));
+  quote.volume = Cut(WithoutCommas(words[1]), kLongestNumber);
+  const std::string high_text = WithoutCommas(words[2]);
+  quote.high = Cut(high_text, kLongestNumber);
+  const double high = ParsePrice(high_text);
+  quote.low = ThreeDecimals(high - ParsePrice(WithoutCommas(words[3])));
+  quote.close = ThreeDecimals(high - ParsePrice(WithoutCommas(words[4])));
   return quote;
 }
 
@@ -150,9 +183,10 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
                                        bool keep_files, const std::string& time_stamp,
                                        MessageService& messages) {
   HistoryMergeResult result;
-  auto capture = LineReader::Open(capture_path);
-  if (!capture) {
-    ShowMessage(messages, CannotOpenMessage(capture_path));
+  Result<LineReader> capture = LineReader::Open(capture_path);
+  if (!capture.ok()) {
+    ShowStatus(messages, capture.status());
+    result.status = capture.status();
     return result;
   }
   result.capture_opened = true;
@@ -161,12 +195,16 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
   std::optional<SymbolMerge> merge;
   std::optional<std::string> previous;
 
+  auto fail = [&](const Status& status) {
+    ShowStatus(messages, status);
+    if (result.status.ok()) result.status = status;
+  };
   auto finish = [&] {
     if (!merge) return;
     HistoryOutcome& outcome = result.outcomes.back();
     outcome.quotes = merge->quotes();
-    if (auto error = merge->WriteBack()) {
-      ShowMessage(messages, *error);
+    if (Status written = merge->WriteBack(); !written.ok()) {
+      fail(written);
       outcome.kind = HistoryOutcome::kWriteFailed;
     }
     merge.reset();
@@ -190,12 +228,19 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
                                   kHistoryUpdateTitle}) == MessageAnswer::kYes;
         if (!yes) {
           outcome.kind = HistoryOutcome::kDeclined;
-        } else if (auto file = PriceFile::Open(entry->file_name, PriceFileAccess::kUpdate)) {
-          outcome.kind = HistoryOutcome::kMerged;
-          merge.emplace(std::move(*file), list);
-        } else {
-          ShowMessage(messages, CannotOpenMessage(entry->file_name));
+        } else if (Result<PriceFile> file = PriceFile::Open(entry->file_name,
+                                                             PriceFileAccess::kUpdate);
+                   !file.ok()) {
+          fail(file.status());
           outcome.kind = HistoryOutcome::kCannotOpen;
+        } else {
+          merge.emplace(std::move(*file), list);
+          outcome.kind = HistoryOutcome::kMerged;
+          if (!merge->status().ok()) {
+            fail(merge->status());
+            outcome.kind = HistoryOutcome::kCannotOpen;
+            merge.reset();
+          }
         }
       }
       result.outcomes.push_back(std::move(outcome));
@@ -203,10 +248,15 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
     if (merge) merge->Add(*quote);
   }
   finish();
-  capture.reset();
+  // A capture that could not be read to its end may hold quotes that were
+  // never seen.
+  if (capture->failed()) fail(capture->status());
   if (keep_files) {
     result.session_copy = SessionCopyName(capture_path, time_stamp);
-    if (!CopyTextFile(capture_path, result.session_copy)) result.session_copy.clear();
+    if (Status copied = CopyTextFile(capture_path, result.session_copy); !copied.ok()) {
+      fail(copied);
+      result.session_copy.clear();
+    }
   }
   return result;
 }

@@ -12,6 +12,7 @@
 #include "core/config/symbol_list.h"
 #include "core/util/line_reader.h"
 #include "core/util/messages.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -24,7 +25,7 @@ struct MqintQuote {
 };
 
 // The quote a quote line makes; nothing for a line with fewer than five
-// words, which cannot give a low and a close, or whose first word is not a
+// words (spaces and tabs part them), which cannot give a low and a close, or whose first word is not a
 // date (YYMMDD): the service's prompt echoing the next request is no quote.
 std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol);
 
@@ -52,7 +53,7 @@ struct HistoryOutcome {
     kMerged,        // `quotes` merged; the file was written back
     kNotInList,     // the symbol is not in the historical list
     kDeclined,      // the user said no
-    kCannotOpen,    // message 1: the file could not be opened
+    kCannotOpen,    // message 1: the file could not be opened or read; it is as it was
     kWriteFailed,   // message 3: the file could not be written; it is as it was
   };
   std::string symbol;
@@ -65,6 +66,8 @@ struct HistoryMergeResult {
   bool capture_opened = false;
   std::vector<HistoryOutcome> outcomes;
   std::string session_copy;
+  // The first failure of the run; every failure was also shown.
+  Status status;
 };
 
 // Merges every symbol section of the capture into the price file of that

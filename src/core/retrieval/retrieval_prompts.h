@@ -9,6 +9,11 @@
 
 namespace pellanor {
 
+// The last word of a retrieval in which a file could not be read or written.
+inline constexpr char kRetrievalFailedText[] =
+    "Retrieval and processing finished with errors: not every price file was updated. "
+    "The messages before this one name the files and why.";
+
 class OperativeDatePrompt {
  public:
   virtual ~OperativeDatePrompt() = default;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/config/symbol_list.h"
-#include "core/util/atomic_file.h"
+#include "core/util/file_system.h"
 #include "core/util/line_reader.h"
 #include "core/util/text.h"
 
@@ -220,6 +220,10 @@ MessageAnswer ShowTitled(MessageService& service, const TitledMessage& message) 
   return service.Show(message.box, message.text, message.title);
 }
 
+TitledMessage StatusMessage(const Status& status) {
+  return {kErrorBox, status.ToString("\n\n"), std::string(kMessageTitle)};
+}
+
 std::string TemplatePathFor(const std::string& script_path) {
   const std::size_t slash = script_path.rfind('/');
   const std::size_t dot = script_path.rfind('.');
@@ -241,17 +245,38 @@ std::optional<TitledMessage> GenerateScript(const std::string& template_path,
                                             const std::string& script_path,
                                             const AllAccessSettings& access,
                                             const SettingsFile& settings) {
-  std::string template_text;
-  if (!ReadWholeFile(template_path, template_text)) {
+  // The system's reason goes below the message, so the user learns why.
+  auto with_reason = [](std::string text, const Status& status) {
+    const std::string reason = status.reason();
+    if (!reason.empty()) text += "\n\n" + reason;
+    return text;
+  };
+  Result<std::string> template_text = ReadWholeFile(template_path);
+  if (!template_text.ok()) {
     return TitledMessage{kErrorBox,
-                         ComposeMessage("Unable to open template file %s!", {template_path}, kLongestTitledMessage, kLongestTitledMessage),
+                         with_reason(ComposeMessage("Unable to open template file %s!",
+                                                    {template_path}, kLongestTitledMessage,
+                                                    kLongestTitledMessage),
+                                     template_text.status()),
                          kFileErrorTitle};
   }
+  // Every value comes from one reading of the settings file: a file that
+  // cannot be read must not give a script with empty values.
+  SettingsFile snapshot = settings;
+  if (Status loaded = snapshot.loaded() ? Status::Ok() : snapshot.Load(); !loaded.ok()) {
+    return TitledMessage{kErrorBox, loaded.ToString("\n\n"), kFileErrorTitle};
+  }
   std::string script;
-  std::optional<TitledMessage> error = GenerateScriptText(template_text, access, settings, script);
-  if (!WriteFileAtomically(script_path, script, 0600)) {
+  std::optional<TitledMessage> error = GenerateScriptText(*template_text, access, snapshot, script);
+  // The script holds the password: owner-only, even when an older script
+  // was readable by others.
+  const Status written = ReplaceFile(script_path, script, {.new_file_mode = 0600, .owner_only = true});
+  if (!written.ok()) {
     return TitledMessage{kErrorBox,
-                         ComposeMessage("Unable to create script file %s!", {script_path}, kLongestTitledMessage, kLongestTitledMessage),
+                         with_reason(ComposeMessage("Unable to create script file %s!",
+                                                    {script_path}, kLongestTitledMessage,
+                                                    kLongestTitledMessage),
+                                     written),
                          kFileErrorTitle};
   }
   return error;

@@ -10,6 +10,7 @@
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
 #include "core/util/messages.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -31,6 +32,9 @@ struct TitledMessage {
 };
 
 MessageAnswer ShowTitled(MessageService& service, const TitledMessage& message);
+
+// A failure as a titled message: the text and its reason, under "Pellanor".
+TitledMessage StatusMessage(const Status& status);
 
 // The template of a script: everything after the last '.' becomes "TPL".
 std::string TemplatePathFor(const std::string& script_path);

@@ -1,9 +1,5 @@
 #include "core/util/line_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -14,57 +10,31 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 LineReader::LineReader(std::string_view text) : text_(text) {}
 
-LineReader::LineReader(int fd) : fd_(fd) {}
+LineReader::LineReader(std::unique_ptr<File> file) : file_(std::move(file)) {}
 
-std::optional<LineReader> LineReader::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  return LineReader(fd);
+Result<LineReader> LineReader::Open(const std::string& path) {
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
+  if (!file.ok()) return file.status();
+  return LineReader(std::move(*file));
 }
 
-LineReader::LineReader(LineReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      text_(std::exchange(other.text_, {})),
-      buffer_(std::move(other.buffer_)),
-      pos_(std::exchange(other.pos_, 0)),
-      failed_(other.failed_) {}
-
-LineReader& LineReader::operator=(LineReader&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    text_ = std::exchange(other.text_, {});
-    buffer_ = std::move(other.buffer_);
-    pos_ = std::exchange(other.pos_, 0);
-    failed_ = other.failed_;
-  }
-  return *this;
-}
-
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+LineReader::LineReader(LineReader&& other) noexcept = default;
+LineReader& LineReader::operator=(LineReader&& other) noexcept = default;
+LineReader::~LineReader() = default;
 
 std::string_view LineReader::Unread() const {
-  const std::string_view all = fd_ >= 0 ? std::string_view(buffer_) : text_;
+  const std::string_view all = file_ ? std::string_view(buffer_) : text_;
   return all.substr(pos_);
 }
 
 bool LineReader::Refill() {
-  if (fd_ < 0 || failed_) return false;
+  if (!file_ || !status_.ok()) return false;
   buffer_.resize(kBlockSize);
   pos_ = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n > 0) {
-      buffer_.resize(static_cast<std::size_t>(n));
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed_ = true;
-    buffer_.clear();
-    return false;
-  }
+  Result<std::size_t> n = file_->Read(buffer_.data(), buffer_.size());
+  if (!n.ok()) status_ = n.status();
+  buffer_.resize(n.ok() ? *n : 0);
+  return !buffer_.empty();
 }
 
 bool LineReader::ReadPiece(std::string& piece, std::size_t max_length) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/util/file_system.h"
+#include "core/util/status.h"
 
 namespace pellanor {
 
@@ -15,8 +18,9 @@ class LineReader {
  public:
   // Reads from a text held in memory (the caller keeps it alive).
   explicit LineReader(std::string_view text);
-  // Reads from a file; nullopt when it cannot be opened for reading.
-  static std::optional<LineReader> Open(const std::string& path);
+  // Reads from a file; message 1 with the reason when it cannot be opened
+  // for reading (missing, not a regular file, too large).
+  static Result<LineReader> Open(const std::string& path);
 
   LineReader(LineReader&& other) noexcept;
   LineReader& operator=(LineReader&& other) noexcept;
@@ -31,19 +35,21 @@ class LineReader {
   bool ReadPiece(std::string& piece, std::size_t max_length);
 
   // True once a read has failed with an error (not merely the end).
-  bool failed() const { return failed_; }
+  bool failed() const { return !status_.ok(); }
+  // Why reading stopped early; success when it did not.
+  const Status& status() const { return status_; }
 
  private:
-  explicit LineReader(int fd);
+  explicit LineReader(std::unique_ptr<File> file);
   bool Refill();
 
   std::string_view Unread() const;
 
-  int fd_ = -1;             // file mode when not -1
-  std::string_view text_;   // memory mode: the whole text
-  std::string buffer_;      // file mode: the block read last
-  std::size_t pos_ = 0;     // first unread byte of text_ or buffer_
-  bool failed_ = false;
+  std::unique_ptr<File> file_;  // file mode when set
+  std::string_view text_;       // memory mode: the whole text
+  std::string buffer_;          // file mode: the block read last
+  std::size_t pos_ = 0;         // first unread byte of text_ or buffer_
+  Status status_;
 };
 
 }  // namespace pellanor

@@ -57,7 +57,7 @@ void InstallCommCommands(MainWindow& window, AppServices& services) {
   services.terminal = std::move(runner);
   window.SetCommandHandler(kCmdTerminal, [terminal] { terminal->OpenTerminal(); });
   window.SetCommandHandler(kCmdModem, [&window, &services] {
-    if (services.settings) RunDialog<ModemDlg>(&window, *services.settings);
+    if (services.settings) RunDialog<ModemDlg>(&window, *services.settings, services.messages);
   });
   window.SetCommandHandler(kCmdScriptEditor, [&window, &services] {
     if (services.settings) {

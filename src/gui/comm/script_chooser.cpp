@@ -5,6 +5,7 @@
 
 #include "core/comm/terminal_host.h"
 #include "core/config/settings_keys.h"
+#include "core/util/status.h"
 #include "gui/platform/editor_launch.h"
 
 namespace pellanor::gui {
@@ -68,10 +69,15 @@ bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings,
   const std::string directory = path.substr(0, path.rfind('/') + 1);
 
   if (command == kTermScriptEditor) {
-    settings.WriteSetting(settings::kScriptEditor, path);
-    return true;
+    const Status saved = settings.WriteSetting(settings::kScriptEditor, path);
+    if (!saved.ok()) ShowStatus(messages, saved);
+    return saved.ok();
   }
-  settings.WriteSetting(settings::kScriptDir, directory);
+  // The folder is only where the next chooser starts: a failure to remember
+  // it is told, and the script is used all the same.
+  if (const Status saved = settings.WriteSetting(settings::kScriptDir, directory); !saved.ok()) {
+    ShowStatus(messages, saved);
+  }
   if (command == kTermLoad) {
     if (!load || !load(path)) {
       messages.Show(kErrorBox, "Unable to open the script file!", "Load Script");

@@ -14,6 +14,7 @@
 
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
+#include "core/util/status.h"
 #include "gui/app/controls.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/script_chooser.h"
@@ -175,8 +176,8 @@ void TTYTerminal::Connect() {
 }
 
 void TTYTerminal::Communications() {
-  if (RunDialog<SettingsDlg>(this, *context_.terminal_settings, *context_.settings) !=
-      QDialog::Accepted) {
+  if (RunDialog<SettingsDlg>(this, *context_.terminal_settings, *context_.settings,
+                             *context_.messages) != QDialog::Accepted) {
     return;
   }
   session_->ApplySettings(*context_.terminal_settings);
@@ -202,8 +203,14 @@ void TTYTerminal::ChooseFont() {
             (static_cast<std::uint32_t>(chosen.green()) << 8) |
             (static_cast<std::uint32_t>(chosen.blue()) << 16);
   }
-  context_.settings->WriteSetting(settings::kTerminalFontColor, std::to_string(color));
-  context_.settings->WriteSetting(settings::kTerminalFont, FormatFontDescription(description));
+  // The font is used even when it cannot be remembered; the failure is told once.
+  Status saved =
+      context_.settings->WriteSetting(settings::kTerminalFontColor, std::to_string(color));
+  if (saved.ok()) {
+    saved = context_.settings->WriteSetting(settings::kTerminalFont,
+                                            FormatFontDescription(description));
+  }
+  if (!saved.ok()) ShowStatus(*context_.messages, saved);
   display()->ApplyFont(description, color);
   setMinimumSize(MinimumWindowSize());
 }
@@ -332,7 +339,10 @@ void TTYTerminal::SavePlacement() {
     placement.width = std::min(placement.width, std::max(screen.width(), minimum.width()));
     placement.height = std::min(placement.height, std::max(screen.height(), minimum.height()));
   }
-  context_.settings->WriteSetting(settings::kTerminalWindow, FormatWindowPlacement(placement));
+  // The window closes even when its place cannot be remembered.
+  const Status saved =
+      context_.settings->WriteSetting(settings::kTerminalWindow, FormatWindowPlacement(placement));
+  if (!saved.ok()) ShowStatus(*context_.messages, saved);
 }
 
 void TTYTerminal::Finish(bool result) {

@@ -1,12 +1,10 @@
 #include "gui/config/access_dlg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "core/retrieval/script_generator.h"
+#include "core/util/file_system.h"
 #include "gui/app/controls.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/script_chooser.h"
@@ -60,9 +58,16 @@ void AccessDlg::Mark() {
 
 void AccessDlg::Choose(AccessKind kind, int method) {
   // The method counts from the moment it is chosen, whatever the detail
-  // dialog then does.
+  // dialog then does. One that cannot be stored is not taken: the old one
+  // stays marked, in memory as in the file, and no details are asked for.
+  const Status saved =
+      SaveAccessMethod(services_.settings, kind, static_cast<std::int16_t>(method));
+  if (!saved.ok()) {
+    ShowStatus(services_.messages, saved);
+    Mark();
+    return;
+  }
   services_.access.Of(kind).method = static_cast<std::int16_t>(method);
-  SaveAccessMethod(services_.settings, kind, static_cast<std::int16_t>(method));
   Mark();
   const int parameter = static_cast<int>(kind);
   if (method == static_cast<int>(AccessMethod::kService)) {
@@ -99,35 +104,48 @@ bool CSIDlg::CheckCaptureFile(const std::string& path) {
   }
   // An existing capture keeps what it holds; a new one is made for its
   // owner only, since the session it records holds the log-in.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    ShowTitled(services_.messages,
-               {kWarningBox,
-                "The capture file could not created.\n\nEnsure that the drive and/or path "
-                "currently exists!",
-                kCaptureErrorTitle});
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(
+      path, {.access = FileAccess::kAppend, .create = true, .create_mode = 0600});
+  Status status = file.status();
+  if (status.ok()) status = (*file)->Close();
+  if (!status.ok()) {
+    std::string text =
+        "The capture file could not created.\n\nEnsure that the drive and/or path "
+        "currently exists!";
+    // The system's reason tells a missing folder from a refused or full one.
+    if (const std::string reason = status.reason(); !reason.empty()) text += "\n\n" + reason;
+    ShowTitled(services_.messages, {kWarningBox, text, kCaptureErrorTitle});
     return false;
   }
-  ::close(fd);
   return true;
 }
 
 void CSIDlg::accept() {
   const std::string capture = ToStd(ui_->captureEdit->text().left(195));
   if (!CheckCaptureFile(capture)) return;
-  AccessSettings& access = services_.access.Of(kind_);
+  // The values are taken into memory only once all of them are stored; when
+  // the settings file cannot be written the dialog stays open with them.
+  AllAccessSettings all = services_.access;
+  AccessSettings& access = all.Of(kind_);
   const settings::AccessKeys& keys = AccessKeysOf(kind_);
   access.capture = capture;
-  services_.settings.WriteSetting(keys.capture, capture);
   access.confirm = ui_->confirmBox->isChecked();
-  services_.settings.WriteSetting(keys.confirm, access.confirm ? "1" : "0");
   access.keep_files = ui_->keepFilesBox->isChecked();
-  services_.settings.WriteSetting(keys.keep_files, access.keep_files ? "1" : "0");
   ReadCommGroup(this, access.serial);
   access.phone = ToStd(ui_->phoneEdit->text().left(63));
   access.user_id = ToStd(ui_->userIdEdit->text().left(15));
   access.password = ToStd(ui_->passwordEdit->text().left(63));
-  SaveSharedAccessValues(services_.settings, services_.access);
+  Status saved = services_.settings.WriteSetting(keys.capture, capture);
+  if (saved.ok()) saved = services_.settings.WriteSetting(keys.confirm, access.confirm ? "1" : "0");
+  if (saved.ok()) {
+    saved = services_.settings.WriteSetting(keys.keep_files, access.keep_files ? "1" : "0");
+  }
+  if (saved.ok()) saved = SaveSharedAccessValues(services_.settings, all);
+  if (!saved.ok()) {
+    ShowStatus(services_.messages, saved);
+    return;
+  }
+  services_.access = all;
   QDialog::accept();
 }
 
@@ -153,14 +171,22 @@ ScriptDlg::ScriptDlg(QWidget* owner, int start_parameter, AccessServices service
 ScriptDlg::~ScriptDlg() = default;
 
 void ScriptDlg::accept() {
-  AccessSettings& access = services_.access.Of(kind_);
+  // As in the service dialog: memory takes the values once they are stored.
+  AllAccessSettings all = services_.access;
+  AccessSettings& access = all.Of(kind_);
   access.script = ToStd(ui_->scriptEdit->text().left(195));
-  services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
   ReadCommGroup(this, access.serial);
+  Status saved = services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
-    SaveSerialSettings(services_.settings, AccessKeysOf(kind).communications,
-                       services_.access.Of(kind).serial);
+    if (!saved.ok()) break;
+    saved = SaveSerialSettings(services_.settings, AccessKeysOf(kind).communications,
+                               all.Of(kind).serial);
   }
+  if (!saved.ok()) {
+    ShowStatus(services_.messages, saved);
+    return;
+  }
+  services_.access = all;
   QDialog::accept();
 }
 

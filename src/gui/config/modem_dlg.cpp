@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "core/config/settings_keys.h"
+#include "core/util/status.h"
 #include "gui/app/controls.h"
 #include "ui_ModemDlg.h"
 
@@ -24,8 +25,11 @@ constexpr int kLongest = 255;
 
 }  // namespace
 
-ModemDlg::ModemDlg(QWidget* owner, SettingsFile& settings)
-    : QDialog(owner), ui_(std::make_unique<Ui::ModemDlg>()), settings_(settings) {
+ModemDlg::ModemDlg(QWidget* owner, SettingsFile& settings, MessageService& messages)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::ModemDlg>()),
+      settings_(settings),
+      messages_(messages) {
   ui_->setupUi(this);
   for (const ModemField& field : kFields) {
     auto* edit = FindControl<QLineEdit>(this, field.id);
@@ -39,7 +43,14 @@ ModemDlg::~ModemDlg() = default;
 void ModemDlg::accept() {
   for (const ModemField& field : kFields) {
     const QLineEdit* edit = FindControl<QLineEdit>(this, field.id);
-    settings_.WriteSetting(*field.key, edit->text().left(kLongest).toLatin1().toStdString());
+    const Status saved =
+        settings_.WriteSetting(*field.key, edit->text().left(kLongest).toLatin1().toStdString());
+    // The strings stay where they were typed, and the rest is not tried:
+    // the file could not be written.
+    if (!saved.ok()) {
+      ShowStatus(messages_, saved);
+      return;
+    }
   }
   QDialog::accept();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/config/settings_file.h"
+#include "core/util/messages.h"
 
 namespace Ui {
 class ModemDlg;
@@ -17,7 +18,8 @@ namespace pellanor::gui {
 class ModemDlg : public QDialog {
   Q_OBJECT
  public:
-  ModemDlg(QWidget* owner, SettingsFile& settings);
+  // A failure to store the strings is told through `messages`.
+  ModemDlg(QWidget* owner, SettingsFile& settings, MessageService& messages);
   ~ModemDlg() override;
 
   void accept() override;
@@ -25,6 +27,7 @@ class ModemDlg : public QDialog {
  private:
   std::unique_ptr<Ui::ModemDlg> ui_;
   SettingsFile& settings_;
+  MessageService& messages_;
 };
 
 }  // namespace pellanor::gui

@@ -1,5 +1,6 @@
 #include "gui/config/settings_dlg.h"
 
+#include "core/util/status.h"
 #include "core/util/string_table.h"
 #include "gui/config/comm_group.h"
 #include "gui/platform/port_map.h"
@@ -7,8 +8,13 @@
 
 namespace pellanor::gui {
 
-SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings)
-    : QDialog(owner), ui_(std::make_unique<Ui::SettingsDlg>()), record_(record), settings_(settings) {
+SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings,
+                         MessageService& messages)
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::SettingsDlg>()),
+      record_(record),
+      settings_(settings),
+      messages_(messages) {
   ui_->setupUi(this);
   setWindowTitle(QString::fromLatin1(StringTableText(41).data()));
   std::vector<QString> devices;
@@ -20,8 +26,15 @@ SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& s
 SettingsDlg::~SettingsDlg() = default;
 
 void SettingsDlg::accept() {
-  ReadCommGroup(this, record_);
-  SaveSerialSettings(settings_, settings::kTerminalSerial, record_);
+  SerialSettings record = record_;
+  ReadCommGroup(this, record);
+  // Settings that cannot be stored are not taken: the dialog stays open.
+  const Status saved = SaveSerialSettings(settings_, settings::kTerminalSerial, record);
+  if (!saved.ok()) {
+    ShowStatus(messages_, saved);
+    return;
+  }
+  record_ = record;
   QDialog::accept();
 }
 

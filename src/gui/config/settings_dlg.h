@@ -8,6 +8,7 @@
 
 #include "core/config/serial_settings.h"
 #include "core/config/settings_file.h"
+#include "core/util/messages.h"
 
 namespace Ui {
 class SettingsDlg;
@@ -18,8 +19,10 @@ namespace pellanor::gui {
 class SettingsDlg : public QDialog {
   Q_OBJECT
  public:
-  // `record` is the program's terminal serial settings; it changes only on OK.
-  SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings);
+  // `record` is the program's terminal serial settings; it changes only on an
+  // OK that stored it. A failure to store it is told through `messages`.
+  SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings,
+              MessageService& messages);
   ~SettingsDlg() override;
 
   void accept() override;
@@ -28,6 +31,7 @@ class SettingsDlg : public QDialog {
   std::unique_ptr<Ui::SettingsDlg> ui_;
   SerialSettings& record_;
   SettingsFile& settings_;
+  MessageService& messages_;
 };
 
 }  // namespace pellanor::gui

@@ -209,8 +209,9 @@ void SymbolsDlg::Save() {
   }
   // A list the user built must not vanish silently: when the settings file
   // cannot be written the dialog stays open with the list as it is.
-  if (!WriteSymbolValues(settings_, section_.toStdString(), values)) {
-    ShowMessage(messages_, kWarningBox, 3, {settings_.path()});
+  if (const Status saved = WriteSymbolValues(settings_, section_.toStdString(), values);
+      !saved.ok()) {
+    ShowStatus(messages_, saved);
     return;
   }
   done(1);

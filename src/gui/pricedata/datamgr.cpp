@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "core/pricedata/data_sequence.h"
+#include "core/pricedata/entry_row.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_merge.h"
+#include "core/pricedata/record_codec.h"
 #include "core/pricedata/report_convert.h"
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/verification.h"
@@ -233,10 +235,10 @@ bool DataMgr::ChooseNameAndSave() {
 bool DataMgr::SaveUnder(const std::string& name) {
   // The rows are written in the applied sequence, so that is the sequence
   // line; an edit of field 310 that was not applied stays pending.
-  std::optional<Message> failed = SavePriceFile(name, model_->records(), state_.applied_sequence,
-                                                ui_->includeCount->isChecked());
-  if (failed) {
-    ShowMessage(context_.messages, *failed);
+  const Status saved = SavePriceFile(name, model_->records(), state_.applied_sequence,
+                                     ui_->includeCount->isChecked());
+  if (!saved.ok()) {
+    ShowStatus(context_.messages, saved);
     return false;  // still modified, so closing asks again
   }
   state_.file_name = name;
@@ -277,17 +279,18 @@ void DataMgr::Open() {
   const QString chosen =
       context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolder(context_.settings));
   if (chosen.isEmpty()) return;
-  RememberDataFolder(context_.settings, chosen);
+  RememberDataFolder(context_.settings, chosen, context_.messages);
   const std::string name = chosen.toStdString();
-  std::optional<PriceFileContents> file;
+  std::optional<Result<PriceFileContents>> loaded;
   {
     WaitCursor wait;
-    file = LoadPriceFile(name, PriceFileAccess::kUpdate);
+    loaded.emplace(LoadPriceFile(name, PriceFileAccess::kUpdate));
   }
-  if (!file) {
-    ShowMessage(context_.messages, CannotOpenMessage(name));
+  if (!loaded->ok()) {
+    ShowStatus(context_.messages, loaded->status());
     return;
   }
+  PriceFileContents* file = &loaded->value();
   ui_->includeCount->setChecked(file->head.has_count);
   const QString sequence = FromStd(file->head.sequence).toUpper();
   ui_->sequenceField->setText(sequence);
@@ -311,13 +314,19 @@ void DataMgr::Convert() {
   const std::string name = chosen.toStdString();
   std::string text;
   {
-    std::optional<PriceFile> file = PriceFile::Open(name, PriceFileAccess::kUpdate);
-    if (!file || !file->ReadContents(text)) {
-      ShowMessage(context_.messages, CannotOpenMessage(name));
+    Result<PriceFile> file = PriceFile::Open(name, PriceFileAccess::kUpdate);
+    const Status read = file.ok() ? file->ReadContents(text) : file.status();
+    if (!read.ok()) {
+      ShowStatus(context_.messages, read);
       return;
     }
   }
-  ConvertedReport report = ConvertReport(text);
+  Result<ConvertedReport> converted = ConvertReport(text);
+  if (!converted.ok()) {
+    ShowStatus(context_.messages, converted.status());
+    return;
+  }
+  ConvertedReport& report = *converted;
   if (report.heading_seen) {
     ui_->sequenceField->setText(FromStd(report.sequence));
     LayOutSequence(FromStd(report.sequence));
@@ -426,11 +435,21 @@ void DataMgr::FrequencyClicked(int id) {
 
 void DataMgr::Apply() {
   const QString sequence = SequenceText();
+  // A refused sequence or date leaves the records, the entry row and the
+  // pending edit of field 310 as they were.
+  Result<RecordLines> resequenced = [&] {
+    WaitCursor wait;
+    return ResequenceRecords(model_->records(), state_.applied_sequence, sequence.toStdString(),
+                             '\t');
+  }();
+  if (!resequenced.ok()) {
+    ShowStatus(context_.messages, resequenced.status());
+    return;
+  }
   LayOutSequence(sequence);
   {
     WaitCursor wait;
-    model_->Reset(ResequenceRecords(model_->records(), state_.applied_sequence,
-                                    sequence.toStdString(), '\t'));
+    model_->Reset(std::move(*resequenced));
   }
   state_.applied_sequence = sequence.toStdString();
   state_.modified = true;
@@ -488,7 +507,7 @@ void DataMgr::UpdateTitle() {
                                                       : FromStd(state_.file_name));
 }
 
-bool DataMgr::BuildRecord(std::string& record) {
+bool DataMgr::BuildRecord(std::string& record, int row) {
   // The entry row is laid out for the applied sequence, and the rows are
   // written in it; a pending edit of field 310 must not shape a record.
   int count = 0;
@@ -506,6 +525,11 @@ bool DataMgr::BuildRecord(std::string& record) {
     ShowVerifyMessage(message);
     return false;
   }
+  // The record is stored as typed, so its date must read back as typed.
+  if (Status typed = CheckEntryDate(record, state_.applied_sequence); !typed.ok()) {
+    ShowStatus(context_.messages, ForRecord(typed, static_cast<std::size_t>(row)));
+    return false;
+  }
   return true;
 }
 
@@ -517,7 +541,7 @@ void DataMgr::Change() {
   const int row = selected_row();
   if (row < 0 || model_->IsPlaceholder(row)) return;
   std::string record;
-  if (!BuildRecord(record)) return;
+  if (!BuildRecord(record, row)) return;
   model_->Replace(row, record);
   state_.modified = true;
   SelectRow(row);
@@ -527,7 +551,7 @@ void DataMgr::Insert() {
   int row = selected_row();
   if (row < 0) row = model_->record_count();
   std::string record;
-  if (!BuildRecord(record)) return;
+  if (!BuildRecord(record, row)) return;
   model_->Insert(row, record);
   state_.modified = true;
   SelectRow(row);
@@ -546,9 +570,17 @@ void DataMgr::Adjust() {
                              state_.adjustment) == 0) {
     return;
   }
+  Result<RecordLines> adjusted = [&] {
+    WaitCursor wait;
+    return AdjustRecords(model_->records(), state_.applied_sequence, state_.adjustment);
+  }();
+  if (!adjusted.ok()) {
+    ShowStatus(context_.messages, adjusted.status());
+    return;
+  }
   {
     WaitCursor wait;
-    model_->Reset(AdjustRecords(model_->records(), state_.applied_sequence, state_.adjustment));
+    model_->Reset(std::move(*adjusted));
   }
   state_.modified = true;
   SelectRow(0);
@@ -573,18 +605,18 @@ void DataMgr::Merge() {
   const QString chosen =
       context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolder(context_.settings));
   if (chosen.isEmpty()) return;
-  std::variant<RecordLines, Message> merged;
+  std::optional<Result<RecordLines>> merged;
   {
     WaitCursor wait;
-    merged = MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence);
+    merged.emplace(MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence));
   }
-  if (auto* failed = std::get_if<Message>(&merged)) {
-    ShowMessage(context_.messages, *failed);
+  if (!merged->ok()) {
+    ShowStatus(context_.messages, merged->status());
     return;
   }
   {
     WaitCursor wait;
-    model_->Reset(std::get<RecordLines>(std::move(merged)));
+    model_->Reset(std::move(merged->value()));
   }
   // The needs-name flag stays: a converted file that took a merge must
   // still not be saved over the report it came from.

@@ -147,7 +147,8 @@ class DataMgr : public QDialog {
   void FillEntryFields();
   void UpdateStatus();
   void UpdateTitle();
-  bool BuildRecord(std::string& record);
+  // The record typed in the entry row, checked, for the record at `row`.
+  bool BuildRecord(std::string& record, int row);
   void ShowVerifyMessage(int message);
 
   std::unique_ptr<Ui::DataMgr> ui_;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "core/config/settings_keys.h"
+#include "core/util/status.h"
 
 namespace pellanor::gui {
 namespace {
@@ -26,10 +27,13 @@ QString StartingFolder(const SettingsFile& settings) {
   return folder;
 }
 
-void RememberDataFolder(SettingsFile& settings, const QString& chosen_file) {
+void RememberDataFolder(SettingsFile& settings, const QString& chosen_file,
+                        MessageService& messages) {
   const int slash = chosen_file.lastIndexOf('/');
   if (slash < 0) return;
-  settings.WriteSetting(settings::kDataDir, chosen_file.left(slash + 1).toStdString());
+  const Status saved =
+      settings.WriteSetting(settings::kDataDir, chosen_file.left(slash + 1).toStdString());
+  if (!saved.ok()) ShowStatus(messages, saved);
 }
 
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, OpenPurpose purpose,

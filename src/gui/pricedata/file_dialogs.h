@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/config/settings_file.h"
+#include "core/util/messages.h"
 
 class QFileDialog;
 class QWidget;
@@ -21,7 +22,10 @@ enum class OpenPurpose { kOpen, kMerge, kConvert };
 // removed, except for the root folder itself.
 QString StartingFolder(const SettingsFile& settings);
 // Stores the folder of `chosen_file`, with its trailing "/", as "DataDir".
-void RememberDataFolder(SettingsFile& settings, const QString& chosen_file);
+// It only sets where the next chooser starts, so a failure to store it is
+// shown through `messages` and the caller carries on with the file.
+void RememberDataFolder(SettingsFile& settings, const QString& chosen_file,
+                        MessageService& messages);
 
 // The dialogs as the window shows them, set up but not yet run.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, OpenPurpose purpose,

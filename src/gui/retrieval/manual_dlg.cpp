@@ -113,21 +113,26 @@ void ManualDlg::LoadSymbol(int step) {
     }
   }
 
-  file_ = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
-  if (!file_) {
-    ShowMessage(messages_, CannotOpenMessage(entry.file_name));
+  file_.reset();
+  Result<PriceFile> opened = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+  std::string contents;
+  // A file that could not be read is not offered for appending: a record
+  // typed under a guessed sequence would not match the file's.
+  const Status read = opened.ok() ? opened->ReadContents(contents) : opened.status();
+  if (!read.ok()) {
+    ShowStatus(messages_, read);
     return;
   }
+  file_.emplace(std::move(*opened));
   entry_ = entry;
   ui_->symbolText->setText(FromStd(entry_.symbol));
   ui_->descriptionText->setText(FromStd(entry_.description));
   ui_->fileNameText->setText(FromStd(entry_.file_name));
 
-  std::string contents;
-  if (!file_->ReadContents(contents)) contents.clear();
   LineReader in(contents);
   PriceFileHead head = ReadPlainPriceFileHead(in);
-  plan_ = LayoutEntryRow(*ui_->entryRow, FromStd(TrimmedView(head.sequence)));
+  sequence_.assign(TrimmedView(head.sequence));
+  plan_ = LayoutEntryRow(*ui_->entryRow, FromStd(sequence_));
 
   QStringList lines;
   std::string line;
@@ -151,6 +156,11 @@ bool ManualDlg::Collect(std::string& record) {
     ShowMessage(messages_, kErrorBox, 13);
     return false;
   }
+  // The record is appended as typed, so its date must read back as typed.
+  if (Status typed = CheckEntryDate(record, sequence_); !typed.ok()) {
+    ShowStatus(messages_, Status::Failure(entry_.symbol + ": " + typed.text()));
+    return false;
+  }
   if (plan_.date_field >= 0) {
     remembered_date_ = ui_->entryRow->field(plan_.date_field)->text().toStdString().substr(
         0, kEntryFieldLongest);
@@ -159,8 +169,10 @@ bool ManualDlg::Collect(std::string& record) {
 }
 
 bool ManualDlg::Append(const std::string& record) {
-  if (!file_ || !AppendRecord(*file_, record)) {
-    ShowMessage(messages_, CannotCreateMessage(entry_.file_name));
+  const Status appended = file_ ? AppendRecord(*file_, record)
+                                : Status::Error(kCannotCreateFileMessage, {entry_.file_name});
+  if (!appended.ok()) {
+    ShowStatus(messages_, appended);
     return false;
   }
   return true;

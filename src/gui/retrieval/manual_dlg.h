@@ -67,6 +67,7 @@ class ManualDlg : public QDialog {
   SymbolEntry entry_;
   std::optional<PriceFile> file_;
   EntryRowPlan plan_;
+  std::string sequence_;  // the open file's data sequence, which typed records follow
   std::string remembered_date_;
   bool modified_ = false;
 };

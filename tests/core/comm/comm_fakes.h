@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ class FakeClock : public Clock {
  public:
   explicit FakeClock(std::string* transcript = nullptr) : transcript_(transcript) {}
   void Wait(std::int64_t milliseconds) override {
-    elapsed_ += milliseconds;
+    // Saturates as Delay does: the longest wait must not wrap the count.
+    elapsed_ = milliseconds > std::numeric_limits<std::int64_t>::max() - elapsed_
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : elapsed_ + milliseconds;
     if (transcript_) *transcript_ += "<" + std::to_string(milliseconds) + ">";
     if (on_wait) on_wait();
   }

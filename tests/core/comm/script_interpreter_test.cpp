@@ -7,10 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "comm_fakes.h"
 #include "core/comm/terminal_session.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -30,7 +31,7 @@ class ScriptTest : public ::testing::Test {
   }
   std::string FileText(const std::string& path) {
     std::string text;
-    ReadWholeFile(path, text);
+    test::ReadFileInto(path, text);
     return text;
   }
   // Connects and runs `text` as the automatic script.
@@ -307,6 +308,41 @@ TEST_F(ScriptTest, PauseWaitsOnTheClockWhileDataStaysQueued) {
   // What arrived during the pause is read once the script waits again.
   EXPECT_EQ(device_.waiting(), 0u);
   EXPECT_NE(host_.shown.find("goqueued"), std::string::npos);
+}
+
+// 1025 ms a second, in 64 bits; a count whose product does not fit waits
+// the longest time there is rather than wrapping into a short or negative one.
+TEST(DelayTest, WaitsSecondsOf1025MillisecondsAndSaturates) {
+  constexpr std::int64_t kLongest = std::numeric_limits<std::int64_t>::max();
+  constexpr long long kLastExact = kLongest / 1025;
+  const struct {
+    long long seconds;
+    std::string waits;
+  } cases[] = {
+      {-5, ""},
+      {0, ""},
+      {5, "<5125>"},
+      {kLastExact, "<" + std::to_string(kLastExact * 1025) + ">"},
+      {kLastExact + 1, "<" + std::to_string(kLongest) + ">"},
+      {9000000000000000, "<" + std::to_string(kLongest) + ">"},
+      {std::numeric_limits<long long>::max(), "<" + std::to_string(kLongest) + ">"},
+  };
+  for (const auto& c : cases) {
+    std::string transcript;
+    test::FakeClock clock(&transcript);
+    Delay(clock, c.seconds);
+    EXPECT_EQ(transcript, c.waits) << c.seconds;
+  }
+}
+
+TEST_F(ScriptTest, PauseOfAHugeCountWaitsTheLongestTime) {
+  Run("WAIT go\nPAUSE 9000000000000000\nECHO after\n");
+  transcript_.clear();
+  Receive({"go"});
+  EXPECT_NE(transcript_.find("<" + std::to_string(std::numeric_limits<std::int64_t>::max()) + ">"),
+            std::string::npos)
+      << transcript_;
+  EXPECT_NE(host_.shown.find("after"), std::string::npos);
 }
 
 TEST_F(ScriptTest, InputPausesUntilF7AndIgnoresReceivedText) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "comm_fakes.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -77,7 +77,7 @@ TEST_F(SerialPortTest, RefusedByteShowsTheTransmitFlags) {
 
 TEST_F(SerialPortTest, ReadChunkCapturesFilteredBytesInOneGoAndShowsReceiveErrors) {
   device_.Open(1, 8192, 8192);
-  ASSERT_TRUE(capture_.OnWithPath(dir_.File("cap.txt"), false));
+  ASSERT_TRUE(capture_.OnWithPath(dir_.File("cap.txt"), false).ok());
   device_.Arrive(std::string("AB\r\nC\aD\xe9", 8));
   device_.Arrive(std::string(100, 'x'));
   char buffer[kChunkSize];
@@ -87,9 +87,9 @@ TEST_F(SerialPortTest, ReadChunkCapturesFilteredBytesInOneGoAndShowsReceiveError
   EXPECT_EQ(port_.ReadChunk(buffer, kChunkSize, capture_), 28);
   EXPECT_EQ(port_.ReadChunk(buffer, kChunkSize, capture_), 0);
   EXPECT_EQ(display_.shown, "[RX000A][RX0004]");
-  capture_.Off();
+  ASSERT_TRUE(capture_.Off().ok());
   std::string captured;
-  ASSERT_TRUE(ReadWholeFile(dir_.File("cap.txt"), captured));
+  ASSERT_TRUE(test::ReadFileInto(dir_.File("cap.txt"), captured));
   EXPECT_EQ(captured, "AB\r\nCD" + std::string(100, 'x'));
 }
 

@@ -75,7 +75,7 @@ TEST(SerialSettingsTest, MissingOrEmptyKeyGivesTheDefaults) {
   EXPECT_EQ(LoadSerialSettings(file, settings::kTerminalSerial), SerialSettings{});
   SerialSettings changed;
   changed.baud = kBaud14400;
-  ASSERT_TRUE(SaveSerialSettings(file, settings::kTerminalSerial, changed));
+  ASSERT_TRUE(SaveSerialSettings(file, settings::kTerminalSerial, changed).ok());
   EXPECT_EQ(file.ReadSetting(settings::kTerminalSerial), "1,0,0,0,1,7,4,2,0,-233");
   EXPECT_EQ(LoadSerialSettings(file, settings::kTerminalSerial), changed);
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -17,7 +17,7 @@ class SettingsFileTest : public ::testing::Test {
   void SetFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string FileText() const {
     std::string text;
-    ReadWholeFile(path_, text);
+    test::ReadFileInto(path_, text);
     return text;
   }
 
@@ -69,9 +69,9 @@ TEST_F(SettingsFileTest, WritesKeepEveryOtherLineInItsPlace) {
       "\n"
       "[Misc]\n"
       "DataDir=/data/\n");
-  ASSERT_TRUE(settings_.WriteSetting("modem", "init", "AT&F1"));
-  ASSERT_TRUE(settings_.WriteSetting("Modem", "Dial", "ATDT"));
-  ASSERT_TRUE(settings_.WriteSetting("Ports", "COM1", "/dev/ttyUSB0"));
+  ASSERT_TRUE(settings_.WriteSetting("modem", "init", "AT&F1").ok());
+  ASSERT_TRUE(settings_.WriteSetting("Modem", "Dial", "ATDT").ok());
+  ASSERT_TRUE(settings_.WriteSetting("Ports", "COM1", "/dev/ttyUSB0").ok());
   EXPECT_EQ(FileText(),
             "; keep me\n"
             "[Modem]\n"
@@ -85,20 +85,20 @@ TEST_F(SettingsFileTest, WritesKeepEveryOtherLineInItsPlace) {
             "[Ports]\n"
             "COM1=/dev/ttyUSB0\n");
   // A value cannot smuggle in lines of its own.
-  ASSERT_TRUE(settings_.WriteSetting("Misc", "DataDir", "x\n[Modem]\nInit=evil"));
+  ASSERT_TRUE(settings_.WriteSetting("Misc", "DataDir", "x\n[Modem]\nInit=evil").ok());
   EXPECT_EQ(settings_.ReadSetting("Modem", "Init", "", 255), "AT&F1");
 }
 
 TEST_F(SettingsFileTest, CreatesTheFileOwnerOnlyAndFollowsItsLineEnds) {
-  ASSERT_TRUE(settings_.WriteSetting("DailyAccess", "Password", "secret"));
+  ASSERT_TRUE(settings_.WriteSetting("DailyAccess", "Password", "secret").ok());
   EXPECT_EQ(FileText(), "[DailyAccess]\nPassword=secret\n");
   struct stat info {};
   ASSERT_EQ(::stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   SetFile("[A]\r\nx=1");  // CR LF file whose last line has no end
-  ASSERT_TRUE(settings_.WriteSetting("A", "y", "2"));
-  ASSERT_TRUE(settings_.WriteSetting("B", "z", "3"));
+  ASSERT_TRUE(settings_.WriteSetting("A", "y", "2").ok());
+  ASSERT_TRUE(settings_.WriteSetting("B", "z", "3").ok());
   EXPECT_EQ(FileText(), "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
 }
 
@@ -107,11 +107,11 @@ TEST_F(SettingsFileTest, ASymbolListWrittenAnewLeavesNoOldEntries) {
   for (int i = 1; i <= 5; ++i) five.push_back({"Symbol" + std::to_string(i), "S" + std::to_string(i)});
   for (int i = 1; i <= 3; ++i) three.push_back({"Symbol" + std::to_string(i), "T" + std::to_string(i)});
   SetFile("[Daily Symbols]\nSymbol9=stale\n[Misc]\nScriptDir=/s/\n[daily symbols]\nSymbol4=dup\n");
-  ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five));
-  ASSERT_TRUE(settings_.RemoveSection("Daily Symbols"));
-  for (const auto& [key, value] : three) ASSERT_TRUE(settings_.WriteSetting("Daily Symbols", key, value));
+  ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five).ok());
+  ASSERT_TRUE(settings_.RemoveSection("Daily Symbols").ok());
+  for (const auto& [key, value] : three) ASSERT_TRUE(settings_.WriteSetting("Daily Symbols", key, value).ok());
   EXPECT_EQ(FileText(), "[Misc]\nScriptDir=/s/\n\n[Daily Symbols]\nSymbol1=T1\nSymbol2=T2\nSymbol3=T3\n");
-  ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five));
+  ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five).ok());
   EXPECT_EQ(settings_.ReadSetting("Daily Symbols", "Symbol5", "", 255), "S5");
 }
 
@@ -124,7 +124,7 @@ TEST_F(SettingsFileTest, BadFilesNeverCrashAndKeepTheirBytes) {
   SetFile(text);
   EXPECT_EQ(settings_.ReadSetting("Modem", "OK", "", 255), "first");
   EXPECT_EQ(settings_.ReadSetting("Misc", "x", "", 255), std::string(255, 'q'));
-  ASSERT_TRUE(settings_.WriteSetting("Modem", "OK", "new"));
+  ASSERT_TRUE(settings_.WriteSetting("Modem", "OK", "new").ok());
   std::string expected = text;
   expected.replace(expected.find("OK=first"), 8, "OK=new");
   EXPECT_EQ(FileText(), expected);

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/config/symbol_entry_check.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -45,8 +45,8 @@ TEST(SymbolList, ReadsUpToTheFirstGapAndRewritesTheWholeSection) {
   EXPECT_EQ(history[0].size(), 255u);
   EXPECT_EQ(ReadSymbolValues(settings, settings::kHistorySymbols, 127)[0].size(), 127u);
 
-  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"1,a,/1", "2,b,/2", "3,c,/3", "4,d,/4", "5,e,/5"}));
-  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"X,x,/x", "Y,y,/y", "Z,z,/z"}));
+  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"1,a,/1", "2,b,/2", "3,c,/3", "4,d,/4", "5,e,/5"}).ok());
+  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"X,x,/x", "Y,y,/y", "Z,z,/z"}).ok());
   EXPECT_EQ(ReadSymbolValues(settings, "Daily Symbols"),
             (std::vector<std::string>{"X,x,/x", "Y,y,/y", "Z,z,/z"}));
   EXPECT_EQ(settings.ReadSetting("Daily Symbols", "Symbol4", "gone", 255), "gone");
@@ -96,7 +96,7 @@ TEST(CheckSymbolEntry, ChecksInOrderAndCreatesAMissingFileOnYes) {
     EXPECT_EQ(messages.shown().empty() ? "" : messages.shown()[0].text, c.shown);
   }
   std::string created;
-  ASSERT_TRUE(ReadWholeFile(missing, created));
+  ASSERT_TRUE(test::ReadFileInto(missing, created));
   EXPECT_EQ(created, "DVHLC");
 
   // When the file cannot be made, message 3 names it.
@@ -106,7 +106,8 @@ TEST(CheckSymbolEntry, ChecksInOrderAndCreatesAMissingFileOnYes) {
   EXPECT_FALSE(CheckSymbolEntry({"NEW", "d", bad}, list, {}, messages));
   ASSERT_EQ(messages.shown().size(), 2u);
   EXPECT_EQ(messages.shown()[0].title, "Symbol File Verification");
-  EXPECT_EQ(messages.shown()[1].text, "Can't create the file '" + bad + "'");
+  EXPECT_EQ(messages.shown()[1].text,
+            "Can't create the file '" + bad + "'\n\nNo such file or directory");
 }
 
 }  // namespace

@@ -165,6 +165,122 @@ TEST(DatesTest, DateFormatCharacters) {
   EXPECT_EQ(DateFormatChar(57), '0');
 }
 
+// A date rewritten in another format: the text it becomes, or nullptr when
+// that format cannot hold the day.
+struct RewriteCase {
+  const char* text;
+  char from;
+  char to;
+  const char* written;
+};
+
+TEST(DatesTest, RewritingKeepsTheDayOrRefusesIt) {
+  const RewriteCase cases[] = {
+      {"03/01/95", '0', '9', "34759"},
+      {"34759", '9', '4', "01/03/95"},
+      {"03/15/1993", '0', '1', "031593"},  // within the two-digit years
+      {"03/15/1993", '0', '2', "1993/03/15"},
+      {"03/15/1850", '0', '2', "1850/03/15"},
+      {"10000", '9', '0', "05/18/1927"},  // two digits would say 2027
+      {"10000", '9', '9', "10000"},
+      {"12/31/99", '0', '9', "36525"},
+      {"03/01/00", '0', '3', "000301"},
+      {"abc", '0', '9', "65506"},  // no date, no day to keep: as before
+      // Days the format cannot hold.
+      {"01/03/00", '0', '9', nullptr},  // 2000
+      {"12/31/68", '0', '9', nullptr},  // 2068
+      {"03/01/1850", '0', '9', nullptr},
+      {"4", '9', '9', nullptr},  // a serial that wrapped: 2079
+      {"03/15/1850", '0', '1', nullptr},
+      {"2069/01/01", '2', '3', nullptr},
+      {"10000", '9', '5', nullptr},  // 1927
+  };
+  for (const RewriteCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.from + " -> " + c.to);
+    std::string out = "x";
+    const Status status = AppendDateIn(Parsed(c.text, c.from), c.text, c.from, c.to, out);
+    EXPECT_EQ(status.ok(), c.written != nullptr) << status.text();
+    EXPECT_EQ(out, c.written ? std::string("x") + c.written : "x");
+  }
+  std::string out;
+  EXPECT_EQ(AppendDateIn(Parsed("01/03/00", '0'), "01/03/00", '0', '9', out).text(),
+            "The date '01/03/00' (3 January 2000) cannot be written in the Serialized date "
+            "format, which holds only 1 March 1900 to 31 December 1999.");
+  EXPECT_EQ(AppendDateIn(Parsed("3/15/1850", '0'), "3/15/1850", '0', '5', out).text(),
+            "The date '3/15/1850' (15 March 1850) cannot be written in the ddmmyy date format, "
+            "whose two-digit years stand for 1969 to 2068 only.");
+}
+
+// Whatever is written reads back under its format as the day it was, by the
+// program's century rule; the rest is refused, and exactly the rest.
+TEST(DatesTest, EveryWrittenDateReadsBackAsTheSameDay) {
+  auto full_year = [](const DateRecord& date, char code) {
+    if (code == '9') return 1900 + date.year;
+    return date.year >= 0 && date.year <= 68    ? 2000 + date.year
+           : date.year >= 69 && date.year <= 99 ? 1900 + date.year
+                                                : int{date.year};
+  };
+  const char codes[] = {'0', '1', '2', '3', '4', '5', '9'};
+  const struct {
+    int year, month, day;
+  } days[] = {{1850, 6, 1}, {1900, 2, 28},  {1900, 3, 1}, {1927, 5, 18},  {1968, 12, 31},
+              {1969, 1, 1}, {1999, 12, 31}, {2000, 1, 3}, {2068, 12, 31}, {2069, 1, 1}};
+  for (const auto& d : days) {
+    for (const char from : codes) {
+      // The day written the way `from` holds it, where it can.
+      std::string text;
+      if (from == '9') {
+        if (d.year < 1900 || d.year > 1999 || (d.year == 1900 && d.month < 3)) continue;
+        text = FormatDate(Date(d.year, d.month, d.day), '9');
+      } else {
+        const bool two_digits = d.year >= 1969 && d.year <= 2068;
+        if (!two_digits && (from == '1' || from == '3' || from == '5')) continue;
+        text = FormatDate(Date(two_digits ? d.year % 100 : d.year, d.month, d.day), from);
+      }
+      for (const char to : codes) {
+        SCOPED_TRACE(text + " " + from + " -> " + to);
+        const DateRecord read = Parsed(text, from);
+        ASSERT_EQ(full_year(read, from), d.year);
+        std::string out;
+        const Status status = AppendDateIn(read, text, from, to, out);
+        const bool held = to == '9'
+                              ? d.year >= 1900 && d.year <= 1999 && !(d.year == 1900 && d.month < 3)
+                          : (to == '1' || to == '3' || to == '5') ? d.year >= 1969 && d.year <= 2068
+                                                                  : true;
+        ASSERT_EQ(status.ok(), held) << status.text();
+        if (!held) continue;
+        const DateRecord back = Parsed(out, to);
+        EXPECT_EQ(full_year(back, to), d.year) << out;
+        EXPECT_EQ(back.month, d.month) << out;
+        EXPECT_EQ(back.day, d.day) << out;
+      }
+    }
+  }
+}
+
+TEST(DatesTest, TypedDatesMustReadBackAsTyped) {
+  const struct {
+    const char* text;
+    char code;
+    bool held;
+  } cases[] = {
+      {"031593", '1', true},     {"03151993", '1', false},  // the year's last digits dropped
+      {"9303151", '3', false},   {"15031993", '5', false}, {" 3 1593", '1', true},
+      {"3/15/93", '1', true},     // reads as no date: verification's to refuse
+      {"03/15/1993", '0', true},  // a year in full reads back whole
+      {"61", '9', true},         {"36525", '9', true},     {"34759 ", '9', true},
+      {"60", '9', false},        {"36526", '9', false},    {"99999", '9', false},
+      {"100294", '9', false},    {"abc", '9', false},      {"01/03/00", '9', false},
+  };
+  for (const auto& c : cases) {
+    const Status status = CheckTypedDate(c.text, c.code);
+    EXPECT_EQ(status.ok(), c.held) << c.text << " " << c.code << ": " << status.text();
+  }
+  EXPECT_EQ(CheckTypedDate("03151993", '1').text(),
+            "The date '03151993' does not fit the mmddyy date format, which has two digits "
+            "each for month, day and year.");
+}
+
 TEST(DatesTest, TimeStampIsLocalTime) {
   const char* old_tz = std::getenv("TZ");
   const std::string saved = old_tz ? old_tz : "";

@@ -37,5 +37,24 @@ TEST(CollectEntry, JoinsCutsAndRefusesEmptyFields) {
   EXPECT_FALSE(CollectEntry({"3/15/93", "", "45"}, record));
 }
 
+// Typed records are stored as typed, so the date must read back as typed
+// under the file's date format, wherever the sequence puts it.
+TEST(CheckEntryDate, RefusesADateTheFilesFormatCannotHoldAsTyped) {
+  const struct {
+    const char* record;
+    const char* sequence;
+    bool held;
+  } cases[] = {
+      {"031593,1200,45", "D1VC", true},      {"03151993,1200,45", "D1VC", false},
+      {"1200\t03151993\t45", "vd1c", false},  // tabs, lower case, date second
+      {"03/15/1993,1200,45", "D0VC", true},  {"34759,1200,45", "D9VC", true},
+      {"99999,1200,45", "W9VC", false},      {"1200,45", "VC", true},  // no date to check
+  };
+  for (const auto& c : cases) {
+    const Status status = CheckEntryDate(c.record, c.sequence);
+    EXPECT_EQ(status.ok(), c.held) << c.record << " " << c.sequence << ": " << status.text();
+  }
+}
+
 }  // namespace
 }  // namespace pellanor

@@ -15,7 +15,7 @@
 #include "core/pricedata/dates.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/record_codec.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -31,7 +31,7 @@ std::string Fixture(const std::string& name) {
 
 std::string Contents(const std::string& path) {
   std::string text;
-  EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+  EXPECT_TRUE(test::ReadFileInto(path, text)) << path;
   return text;
 }
 
@@ -91,15 +91,15 @@ TEST(PriceFileTest, LoadsFixturesInEveryLayout) {
   for (const char* name : {"d0.csv", "d0-count.csv", "count-disagrees.csv", "d1.csv", "d2.csv",
                            "d3.csv", "d4.csv", "d5.csv", "d9.csv"}) {
     SCOPED_TRACE(name);
-    const std::optional<PriceFileContents> file =
+    const Result<PriceFileContents> file =
         LoadPriceFile(Fixture(name), PriceFileAccess::kReadOnly);
-    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file.ok());
     ASSERT_EQ(file->records.size(), 2u);
     std::vector<std::string> as_d0;
     for (std::size_t i = 0; i < file->records.size(); ++i) {
       SequenceLayout layout;
       ParseRecord(layout, file->records[i], file->head.sequence);
-      ResequenceRecord(layout, "D0VHLC");
+      ASSERT_TRUE(ResequenceRecord(layout, "D0VHLC").ok());
       std::string line;
       JoinRecord(layout, line, ',');
       as_d0.push_back(line);
@@ -112,9 +112,9 @@ TEST(PriceFileTest, LoadsFixturesInEveryLayout) {
 }
 
 TEST(PriceFileTest, SkipsCommentsBlankLinesAndQuotes) {
-  const std::optional<PriceFileContents> file =
+  const Result<PriceFileContents> file =
       LoadPriceFile(Fixture("comments-quotes.csv"), PriceFileAccess::kReadOnly);
-  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->head.sequence, "D0VHLC");
   EXPECT_THAT(Lines(file->records),
               ElementsAre("03/01/95,1200,45.5,44.25,45", "03/02/95,900,45.75,45, 45.5",
@@ -126,7 +126,7 @@ TEST(PriceFileTest, SkipsCommentsBlankLinesAndQuotes) {
   // After a save the comments and blank lines are gone.
   test::TempDir dir;
   const std::string saved = dir.File("saved.csv");
-  EXPECT_FALSE(SavePriceFile(saved, file->records, file->head.sequence, false));
+  EXPECT_TRUE(SavePriceFile(saved, file->records, file->head.sequence, false).ok());
   EXPECT_EQ(Contents(saved),
             "D0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45, 45.5\r\n"
             "03/03/95 , 1000 ,46,45, 45\r\n");
@@ -137,16 +137,16 @@ TEST(PriceFileTest, SavesTheDocumentedBytes) {
   const std::string path = dir.File("x.csv");
   const std::vector<std::string> records = {"03/01/95\t1200\t45.5\t44.25\t45",
                                             "03/02/95,900,45.75,45,45.5"};
-  EXPECT_FALSE(SavePriceFile(path, records, "D0VHLC", true));
+  EXPECT_TRUE(SavePriceFile(path, records, "D0VHLC", true).ok());
   EXPECT_EQ(Contents(path), Contents(Fixture("d0-count.csv")));
-  EXPECT_FALSE(SavePriceFile(path, records, "D0VHLC", false));
+  EXPECT_TRUE(SavePriceFile(path, records, "D0VHLC", false).ok());
   EXPECT_EQ(Contents(path), Contents(Fixture("d0.csv")));
   // No records: a count line "0" would read back as the sequence, so none is
   // written and the file reads back as it was meant.
-  EXPECT_FALSE(SavePriceFile(path, std::vector<std::string>{}, "D0VHLC", true));
+  EXPECT_TRUE(SavePriceFile(path, std::vector<std::string>{}, "D0VHLC", true).ok());
   EXPECT_EQ(Contents(path), "D0VHLC\r\n");
   EXPECT_EQ(LoadPriceFile(path)->head.sequence, "D0VHLC");
-  EXPECT_FALSE(SavePriceFile(path, records, std::string(200, 'V'), false));
+  EXPECT_TRUE(SavePriceFile(path, records, std::string(200, 'V'), false).ok());
   EXPECT_EQ(Contents(path).find("\r\n"), kLongestSavedSequence);
 }
 
@@ -155,7 +155,7 @@ TEST(PriceFileTest, SaveKeepsPermissionsAndReplacesWhole) {
   const std::string path = dir.File("x.csv");
   Write(path, "DVHLC");
   ::chmod(path.c_str(), 0640);
-  EXPECT_FALSE(SavePriceFile(path, std::vector<std::string>{"1,2"}, "DV", false));
+  EXPECT_TRUE(SavePriceFile(path, std::vector<std::string>{"1,2"}, "DV", false).ok());
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -179,22 +179,23 @@ TEST(PriceFileTest, FailedSavesLeaveTheOldFileIntact) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::optional<Message> failed = SavePriceFile(path, many, "D0VHLC", true);
+  const Status failed = SavePriceFile(path, many, "D0VHLC", true);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(*failed, (Message{3, {path}, kErrorBox}));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.ToMessage(), (Message{3, {path}, kErrorBox}));
+  EXPECT_EQ(failed.system_error(), EFBIG);
   EXPECT_EQ(Contents(path), old_text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);
 
   // A folder that does not exist, a read-only file, a folder in its place.
-  EXPECT_EQ(SavePriceFile(dir.File("no/such.csv"), many, "DV", false)->number, 3);
+  EXPECT_EQ(SavePriceFile(dir.File("no/such.csv"), many, "DV", false).message_number(), 3);
   ::chmod(path.c_str(), 0444);
-  EXPECT_EQ(SavePriceFile(path, many, "DV", false), CannotCreateMessage(path));
+  EXPECT_EQ(SavePriceFile(path, many, "DV", false).ToMessage(), CannotCreateMessage(path));
   EXPECT_EQ(Contents(path), old_text);
   std::filesystem::create_directory(dir.File("folder"));
-  EXPECT_TRUE(SavePriceFile(dir.File("folder"), many, "DV", false).has_value());
+  EXPECT_FALSE(SavePriceFile(dir.File("folder"), many, "DV", false).ok());
 }
 
 TEST(PriceFileTest, AppendWritesLineEndThenRecord) {
@@ -202,10 +203,10 @@ TEST(PriceFileTest, AppendWritesLineEndThenRecord) {
   const std::string path = dir.File("x.csv");
   Write(path, Contents(Fixture("new-file.csv")));
   {
-    std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
-    ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(AppendRecord(*file, "03/01/95,1200,45.5,44.25,45"));
-    EXPECT_TRUE(file->AppendRecord("03/02/95,900,45.75,45,45.5"));
+    Result<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(AppendRecord(*file, "03/01/95,1200,45.5,44.25,45").ok());
+    EXPECT_TRUE(file->AppendRecord("03/02/95,900,45.75,45,45.5").ok());
   }
   EXPECT_EQ(Contents(path), "DVHLC\r\n03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45,45.5");
 
@@ -213,13 +214,13 @@ TEST(PriceFileTest, AppendWritesLineEndThenRecord) {
   // skip, and the count line is not touched.
   Write(path, Contents(Fixture("d0-count.csv")));
   {
-    std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
-    ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(file->AppendRecord("03/03/95,800,46,45.5,46"));
+    Result<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file->AppendRecord("03/03/95,800,46,45.5,46").ok());
   }
   EXPECT_EQ(Contents(path), Contents(Fixture("d0-count.csv")) + "\r\n03/03/95,800,46,45.5,46");
-  const std::optional<PriceFileContents> back = LoadPriceFile(path);
-  ASSERT_TRUE(back.has_value());
+  const Result<PriceFileContents> back = LoadPriceFile(path);
+  ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->head.count, 2);
   EXPECT_THAT(Lines(back->records),
               ElementsAre("03/01/95,1200,45.5,44.25,45", "03/02/95,900,45.75,45,45.5",
@@ -231,17 +232,17 @@ TEST(PriceFileTest, FailedAppendIsReportedAndLeavesNoHalfRecord) {
   const std::string path = dir.File("x.csv");
   const std::string old_text = "DVHLC\r\n" + std::string(4000, '1');
   Write(path, old_text);
-  std::optional<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
-  ASSERT_TRUE(file.has_value());
+  Result<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+  ASSERT_TRUE(file.ok());
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
   small.rlim_cur = 4100;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool appended = file->AppendRecord(std::string(200, '2'));
+  const Status appended = file->AppendRecord(std::string(200, '2'));
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  EXPECT_FALSE(appended);
+  EXPECT_FALSE(appended.ok());
   EXPECT_EQ(Contents(path), old_text);
 }
 
@@ -250,27 +251,27 @@ TEST(PriceFileTest, UpdateLocksKeepOtherOpenersOut) {
   const std::string path = dir.File("x.csv");
   Write(path, Contents(Fixture("d0.csv")));
   {
-    std::optional<PriceFile> first = PriceFile::Open(path, PriceFileAccess::kUpdate);
-    ASSERT_TRUE(first.has_value());
+    Result<PriceFile> first = PriceFile::Open(path, PriceFileAccess::kUpdate);
+    ASSERT_TRUE(first.ok());
     // Another window of this same program is refused, for update and for
     // Merge's read, and so is a save.
-    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
-    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kReadOnly).has_value());
-    EXPECT_FALSE(LoadPriceFile(path).has_value());
-    EXPECT_EQ(SavePriceFile(path, std::vector<std::string>{}, "DV", false),
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kReadOnly).ok());
+    EXPECT_FALSE(LoadPriceFile(path).ok());
+    EXPECT_EQ(SavePriceFile(path, std::vector<std::string>{}, "DV", false).ToMessage(),
               CannotCreateMessage(path));
     EXPECT_EQ(Contents(path), Contents(Fixture("d0.csv")));
     // The lock belongs to the open file, not the process.
-    std::optional<PriceFile> moved = std::move(first);
-    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+    Result<PriceFile> moved = std::move(first);
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
   }
-  EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+  EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
   {
     // Readers share; an updater waits for them all to close.
-    std::optional<PriceFile> reader = PriceFile::Open(path, PriceFileAccess::kReadOnly);
-    ASSERT_TRUE(reader.has_value());
-    EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kReadOnly).has_value());
-    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
+    Result<PriceFile> reader = PriceFile::Open(path, PriceFileAccess::kReadOnly);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kReadOnly).ok());
+    EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
   }
   EXPECT_EQ(CannotOpenMessage(path), (Message{1, {path}, kErrorBox}));
 }
@@ -280,12 +281,12 @@ TEST(PriceFileTest, ReadOnlyFilesOpenOnlyForReading) {
   const std::string path = dir.File("x.csv");
   Write(path, Contents(Fixture("d0.csv")));
   ::chmod(path.c_str(), 0444);
-  EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).has_value());
-  const std::optional<PriceFileContents> merged = LoadPriceFile(path, PriceFileAccess::kReadOnly);
-  ASSERT_TRUE(merged.has_value());
+  EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
+  const Result<PriceFileContents> merged = LoadPriceFile(path, PriceFileAccess::kReadOnly);
+  ASSERT_TRUE(merged.ok());
   EXPECT_EQ(merged->records.size(), 2u);
-  EXPECT_FALSE(PriceFile::Open(dir.File("missing.csv"), PriceFileAccess::kReadOnly).has_value());
-  EXPECT_FALSE(PriceFile::Open(dir.path().string(), PriceFileAccess::kReadOnly).has_value());
+  EXPECT_FALSE(PriceFile::Open(dir.File("missing.csv"), PriceFileAccess::kReadOnly).ok());
+  EXPECT_FALSE(PriceFile::Open(dir.path().string(), PriceFileAccess::kReadOnly).ok());
 }
 
 TEST(PriceFileTest, BadInputNeverOverruns) {

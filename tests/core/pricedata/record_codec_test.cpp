@@ -125,8 +125,24 @@ TEST(RecordCodecTest, ResequencesFieldsAndDates) {
   for (const ResequenceCase& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " " + c.from + " -> " + c.to);
     SequenceLayout layout = Parse(c.line, c.from);
-    EXPECT_TRUE(ResequenceRecord(layout, c.to));
+    EXPECT_TRUE(ResequenceRecord(layout, c.to).ok());
     EXPECT_EQ(Join(layout), c.expected);
+  }
+}
+
+TEST(RecordCodecTest, ADateTheNewFormatCannotHoldLeavesTheLayoutAlone) {
+  const ResequenceCase cases[] = {
+      {"01/03/00,1200,45", "D0VC", "D9VOC", nullptr},
+      {"03/15/1850,1200,45", "D0VC", "D1VC", nullptr},
+      {"03/15/1993,1200,45", "D0VC", "D1VC", "031593,1200,45"},
+      {"10000,1200,45", "D9VC", "D0VC", "05/18/1927,1200,45"},
+  };
+  for (const ResequenceCase& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " " + c.from + " -> " + c.to);
+    SequenceLayout layout = Parse(c.line, c.from);
+    const Status status = ResequenceRecord(layout, c.to);
+    EXPECT_EQ(status.ok(), c.expected != nullptr) << status.text();
+    EXPECT_EQ(Join(layout), c.expected ? c.expected : c.line);
   }
 }
 
@@ -144,7 +160,7 @@ TEST(RecordCodecTest, BadInputStaysInsideTheLayout) {
   const std::string edge = std::string(253, 'x') + ",1,2";
   EXPECT_EQ(Join(Parse(edge, "DVC")), "xxxxxxxxxxx,1");
   SequenceLayout resequenced = Parse(binary, "DVC");
-  EXPECT_TRUE(ResequenceRecord(resequenced, "D9VOHLCIVVVV"));
+  EXPECT_TRUE(ResequenceRecord(resequenced, "D9VOHLCIVVVV").ok());
   EXPECT_EQ(Slots(resequenced).size(), 7u);
 }
 

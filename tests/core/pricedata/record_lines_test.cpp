@@ -44,8 +44,35 @@ TEST(ResequenceRecordsTest, EveryRecordFollowsTheNewSequence) {
   RecordLines records;
   records.Add("03/01/95\t1200\t45.5\t44.25\t45");
   records.Add("12/31/99,1,2,1,1.5");
-  EXPECT_THAT(Rows(ResequenceRecords(records, "D0VHLC", "D3VOHLC")),
+  Result<RecordLines> resequenced = ResequenceRecords(records, "D0VHLC", "D3VOHLC");
+  ASSERT_TRUE(resequenced.ok()) << resequenced.status().text();
+  EXPECT_THAT(Rows(*resequenced),
               ElementsAre("950301\t1200\t0\t45.5\t44.25\t45", "991231\t1\t0\t2\t1\t1.5"));
+}
+
+TEST(ResequenceRecordsTest, RefusesTheWholeListNamingTheRecord) {
+  RecordLines records;
+  records.Add("12/31/99\t1\t2\t1\t1.5");
+  records.Add("01/03/00\t1\t2\t1\t1.5");
+  records.Add("03/15/1993\t1\t2\t1\t1.5");
+  const struct {
+    const char* to;
+    const char* refusal;  // nullptr: applied
+  } cases[] = {
+      {"D9VHLC",
+       "Record 2: The date '01/03/00' (3 January 2000) cannot be written in the Serialized date "
+       "format, which holds only 1 March 1900 to 31 December 1999."},
+      {"D1VHLC", nullptr},
+      {"", "The data sequence is empty, so applying it would empty every record."},
+      {"d0vhlc 123",
+       "The data sequence 'd0vhlc 123' names no field, so applying it would empty every record."},
+  };
+  for (const auto& c : cases) {
+    const Result<RecordLines> result = ResequenceRecords(records, "D0VHLC", c.to);
+    EXPECT_EQ(result.status().text(), c.refusal ? c.refusal : "") << c.to;
+  }
+  EXPECT_THAT(Rows(*ResequenceRecords(records, "D0VHLC", "D1C")),
+              ElementsAre("123199\t1.5", "010300\t1.5", "031593\t1.5"));
 }
 
 }  // namespace

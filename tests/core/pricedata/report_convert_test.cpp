@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/util/atomic_file.h"
+#include "core/pricedata/price_file.h"
+#include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
 namespace {
@@ -24,12 +25,14 @@ std::string Fixture(const std::string& name) {
   const char* root = std::getenv("PELLANOR_FIXTURES");
   std::string text;
   EXPECT_TRUE(
-      ReadWholeFile(std::string(root ? root : "tests/fixtures") + "/reports/" + name, text));
+      test::ReadFileInto(std::string(root ? root : "tests/fixtures") + "/reports/" + name, text));
   return text;
 }
 
 TEST(ConvertReportTest, WeeklyReportGivesItsSequenceAndRows) {
-  const ConvertedReport report = ConvertReport(Fixture("weekly.txt"));
+  const Result<ConvertedReport> converted = ConvertReport(Fixture("weekly.txt"));
+  ASSERT_TRUE(converted.ok()) << converted.status().text();
+  const ConvertedReport& report = *converted;
   ASSERT_TRUE(report.heading_seen);
   EXPECT_EQ(report.sequence, "WVHLC");
   // The ruler, the blank line, the NA line and the footnote are skipped.
@@ -51,7 +54,7 @@ TEST(ConvertReportTest, HeadingWordsGiveFieldLetters) {
       {"DATE  NOTE  HIGH\n", "DH"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ConvertReport(c.text).sequence, c.sequence) << c.text;
+    EXPECT_EQ(ConvertReport(c.text)->sequence, c.sequence) << c.text;
   }
 }
 
@@ -69,16 +72,51 @@ TEST(ConvertReportTest, FieldsAreTokenizedAndCleaned) {
 
 TEST(ConvertReportTest, BadReportsGiveNoRowsAndNeverFail) {
   // No heading: every line is skipped.
-  const ConvertedReport none = ConvertReport("03/01/95  1200  45\n03/02/95  900  46\n");
+  const ConvertedReport none = ConvertReport("03/01/95  1200  45\n03/02/95  900  46\n").value();
   EXPECT_FALSE(none.heading_seen);
   EXPECT_EQ(none.records.size(), 0u);
-  // A 10 kB data line and binary bytes.
-  std::string text = "DATE  CLOSE\r\n" + std::string(10000, '7') + "\r\n";
-  text += std::string("\x01\x02\xff\x00\x80 9", 8) + "\r\n";
-  const ConvertedReport odd = ConvertReport(text);
-  ASSERT_EQ(odd.records.size(), 2u);
-  EXPECT_EQ(odd.records[0].size(), 10000u);
-  EXPECT_EQ(odd.records[1], "");
+  // A 10 kB data line is refused by its line; binary bytes are a record.
+  const std::string heading = "DATE  CLOSE\r\n";
+  EXPECT_EQ(ConvertReport(heading + std::string(10000, '7') + "\r\n").status().text(),
+            "Line 2 of the report makes a record of 10000 characters, more than the 253 a line "
+            "of a price file holds.");
+  const Result<ConvertedReport> odd =
+      ConvertReport(heading + std::string("\x01\x02\xff\x00\x80 9", 8) + "\r\n");
+  ASSERT_TRUE(odd.ok());
+  ASSERT_EQ(odd->records.size(), 1u);
+  EXPECT_EQ(odd->records[0], "");
+}
+
+// A record longer than a line of a price file would read back as two.
+TEST(ConvertReportTest, RecordsMustFitALineOfAPriceFile) {
+  const std::string head = "DATE  VOLUME  CLOSE\n\n";
+  auto line = [](std::size_t volume_digits) {
+    return "03/01/95  " + std::string(volume_digits, '1') + "  45\n";
+  };
+  const struct {
+    std::size_t record_size;
+    std::string refusal;  // empty: converted
+  } cases[] = {
+      {252, ""},
+      {253, ""},
+      {254,
+       "Line 4 of the report makes a record of 254 characters, more than the 253 a line of "
+       "a price file holds."},
+      {300,
+       "Line 4 of the report makes a record of 300 characters, more than the 253 a line of "
+       "a price file holds."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record_size);
+    // The date, two tabs and the close take 12 characters of the record.
+    const Result<ConvertedReport> report = ConvertReport(head + line(1) + line(c.record_size - 12));
+    EXPECT_EQ(report.status().text(), c.refusal);
+    if (!report.ok()) continue;
+    const std::string file = PriceFileText(report->records, report->sequence, false);
+    const PriceFileContents back = ParsePriceFileText(file);
+    ASSERT_EQ(back.records.size(), 2u);
+    EXPECT_EQ(back.records[1].size(), c.record_size);
+  }
 }
 
 }  // namespace

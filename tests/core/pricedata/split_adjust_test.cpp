@@ -25,11 +25,23 @@ TEST(ComputeFactorTest, FactorsFromSharesAndDistributions) {
       {AdjustmentType::kSplit, "abc", "200", FactorUpdate::kUnchanged, ""},
       // A distribution equal to the close makes no factor at all.
       {AdjustmentType::kDistribution, "50", "50", FactorUpdate::kClear, ""},
+      // Six decimals that would not fit the factor field: the shortest exact text.
+      {AdjustmentType::kSplit, "0.000000000000000000000000001", "1000000000000000000000000000000",
+       FactorUpdate::kSet, "1e+57"},
+      {AdjustmentType::kSplit, "1", "1000000000000000000000000", FactorUpdate::kSet,
+       "999999999999999983222784.000000"},  // 31 characters still fit
+      {AdjustmentType::kSplit, "1", "1e300", FactorUpdate::kSet, "1e+300"},
   };
   for (const Case& c : cases) {
     const FactorUpdate update = ComputeFactor(c.type, c.first, c.second);
     EXPECT_EQ(update.kind, c.kind) << c.first << " " << c.second;
     EXPECT_EQ(update.text, c.text) << c.first << " " << c.second;
+    // Adjust Data! reads back exactly the factor that was worked out.
+    if (c.kind == FactorUpdate::kSet && c.text[0] != '-') {
+      const auto checked = CheckAdjustment("930301", "930301", update.text);
+      ASSERT_TRUE(std::holds_alternative<Adjustment>(checked)) << update.text;
+      EXPECT_EQ(std::get<Adjustment>(checked).factor, *ReadFactor(update.text));
+    }
   }
 }
 
@@ -74,8 +86,10 @@ TEST(AdjustRecordsTest, RecordsInTheRangeAreAdjustedOthersKeptExactly) {
   records.Add("03/02/95\t100000\t45 1/2\t0\t99:16");
   records.Add("03/03/95\t1000\t45\t44\t44.5");
   std::size_t adjusted = 0;
-  const RecordLines result =
+  const Result<RecordLines> adjusted_records =
       AdjustRecords(records, "D0VHLC", Range("950301", "950302", "2"), &adjusted);
+  ASSERT_TRUE(adjusted_records.ok()) << adjusted_records.status().text();
+  const RecordLines& result = *adjusted_records;
   EXPECT_EQ(adjusted, 2u);
   ASSERT_EQ(result.size(), 4u);
   EXPECT_EQ(result[0], "02/28/95\t1000\t45\t44\t44.5");
@@ -91,10 +105,52 @@ TEST(AdjustRecordsTest, OpenInterestMultipliedAndRangeByDateOrder) {
   records.Add("991231,10,20,21,19,20.5,300");
   records.Add("000103,10,20,21,19,20.5,300");
   records.Add("000201,10,20,21,19,20.5,300");
-  const RecordLines result = AdjustRecords(records, "D3VOHLCI", Range("991201", "000131", "0.5"));
+  const Result<RecordLines> adjusted =
+      AdjustRecords(records, "D3VOHLCI", Range("991201", "000131", "0.5"));
+  ASSERT_TRUE(adjusted.ok()) << adjusted.status().text();
+  const RecordLines& result = *adjusted;
   EXPECT_EQ(result[0], "991231\t5\t40.000\t42.000\t38.000\t41.000\t150");
   EXPECT_EQ(result[1], "000103\t5\t40.000\t42.000\t38.000\t41.000\t150");
   EXPECT_EQ(result[2], "000201,10,20,21,19,20.5,300");
+}
+
+TEST(AdjustRecordsTest, AFactorGivingAValueNoFieldHoldsIsRefused) {
+  RecordLines records;
+  records.Add("02/28/95\t1200\t45.5\t44.25\t45");  // outside the range: never read
+  records.Add("03/01/95\t1200\t45.5\t44.25\t45");
+  const struct {
+    const char* factor;
+    const char* refusal;  // nullptr: adjusted
+    const char* adjusted;
+  } cases[] = {
+      {"1e-320",
+       "Record 2: Adjusting by the factor 1e-320 would turn the High 45.5 into a number too "
+       "large to write.",
+       nullptr},
+      {"1e300",
+       "Record 2: Adjusting by the factor 1e+300 would turn the Volume 1200 into 1.2e+303, longer "
+       "than the 11 characters a field holds.",
+       nullptr},
+      {"100000000",
+       "Record 2: Adjusting by the factor 100000000 would turn the Volume 1200 into 120000000000, "
+       "longer than the 11 characters a field holds.",
+       nullptr},
+      // Eleven digits still fit; a price loses only the decimals past the field.
+      {"10000000", nullptr, "03/01/95\t12000000000\t0.000\t0.000\t0.000"},
+      {"0.0000001", nullptr, "03/01/95\t0\t455000000.0\t442500000.0\t450000000.0"},
+      {"0.0000000001",
+       "Record 2: Adjusting by the factor 1e-10 would turn the High 45.5 into 455000000000, "
+       "longer than the 11 characters a field holds.",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    const Result<RecordLines> result =
+        AdjustRecords(records, "D0VHLC", Range("950301", "950331", c.factor));
+    EXPECT_EQ(result.status().text(), c.refusal ? c.refusal : "") << c.factor;
+    if (c.adjusted) {
+      EXPECT_EQ((*result)[1], c.adjusted) << c.factor;
+    }
+  }
 }
 
 }  // namespace

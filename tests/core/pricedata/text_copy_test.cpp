@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -37,20 +37,20 @@ TEST(TextCopyTest, CopiesWholeOrNotAtAll) {
   const std::string source = dir.File("capture.txt");
   const std::string target = dir.File("95030114.05D");
   std::ofstream(source, std::ios::binary) << "DATE\n930315\r\n";
-  EXPECT_TRUE(CopyTextFile(source, target));
+  EXPECT_TRUE(CopyTextFile(source, target).ok());
   std::string copy;
-  ASSERT_TRUE(ReadWholeFile(target, copy));
+  ASSERT_TRUE(test::ReadFileInto(target, copy));
   EXPECT_EQ(copy, "DATE\r\n930315\r\n");
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  EXPECT_FALSE(CopyTextFile(dir.File("missing.txt"), dir.File("never.txt")));
+  EXPECT_FALSE(CopyTextFile(dir.File("missing.txt"), dir.File("never.txt")).ok());
   EXPECT_FALSE(std::filesystem::exists(dir.File("never.txt")));
-  EXPECT_FALSE(CopyTextFile(source, dir.File("no/such/folder.txt")));
+  EXPECT_FALSE(CopyTextFile(source, dir.File("no/such/folder.txt")).ok());
   // The source read as a folder fails too, and an existing target stays.
-  EXPECT_FALSE(CopyTextFile(dir.path().string(), target));
-  ASSERT_TRUE(ReadWholeFile(target, copy));
+  EXPECT_FALSE(CopyTextFile(dir.path().string(), target).ok());
+  ASSERT_TRUE(test::ReadFileInto(target, copy));
   EXPECT_EQ(copy, "DATE\r\n930315\r\n");
 }
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <fstream>
 
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -39,6 +39,8 @@ TEST(ParseQuoteLine, CutsTheNameAtColumn25AndTakesFourNumbers) {
       {"INTL BUSINESS MACHINES     1,234,500   45   44   45", {"INTL BUSINESS MACHINES", "1234500", "45", "44", "45", true}},
       {"A VERY LONG COMPANY NAME THAT RUNS ON 100 2 1 1.5", {"A VERY LONG COMPANY NAME", "THAT", "RUNS", "ON", "100", true}},
       {"SHORT                      NA", {"SHORT", "NA", "", "", "", false}},
+      // A tab parts numbers as a space does; inside one it would split the record.
+      {"TABBED                   1200\t45\t44 \t45", {"TABBED", "1200", "45", "44", "45", true}},
       {"X", {"X", "", "", "", "", false}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseQuoteLine(c.line), c.quote) << c.line;
@@ -110,7 +112,7 @@ TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileT
   EXPECT_EQ(Read(c), "DVHLC\r\n03/15/93,3,3,3,3");
   EXPECT_EQ(messages_.shown()[0].text, "Update A with data from 'FIRST'?\n\nData: [03/15/93,1,1,1,1]");
   EXPECT_EQ(messages_.shown()[0].title, "BASICQUOTES Data Retrieval");
-  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + dir_.File("missing") + "'");
+  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + dir_.File("missing") + "'\n\nNo such file or directory");
   EXPECT_EQ(result.outcomes[2].kind, SymbolOutcome::kCannotOpen);
   EXPECT_TRUE(result.session_copy.empty());
 }
@@ -142,7 +144,7 @@ TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
 
   result = ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
   EXPECT_FALSE(result.capture_opened);
-  EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'");
+  EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'\n\nNo such file or directory");
 }
 
 }  // namespace

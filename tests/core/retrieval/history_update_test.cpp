@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/pricedata/price_file.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -30,7 +30,18 @@ TEST_F(HistoryTest, ParsesQuoteLinesIntoLowAndCloseBelowTheHigh) {
   // The service's prompt with the next request, inside the section before it.
   EXPECT_EQ(ParseMqintLine("Enter command: MQINT GLEN D,921201,930315", "XYZ"), std::nullopt);
   EXPECT_EQ(ParseMqintLine("931315 12000 45.5 1.25 0.5", "XYZ"), std::nullopt);
+  // Six characters that only begin like a date are no date.
+  for (const char* line : {"93031; 12000 45.5 1.25 0.5", "+10315 12000 45.5 1.25 0.5",
+                           "9303\t5 12000 45.5 1.25 0.5"}) {
+    EXPECT_EQ(ParseMqintLine(line, "XYZ"), std::nullopt) << line;
+  }
   EXPECT_EQ(MqintCommonLine(*ParseMqintLine("930315 12000 45.5 1.25 0.5", "X")),
+            "930315,12000,0,45.5,44.250,45.000,0");
+  // Thousands separators go and tabs part words: the merge reads the common
+  // line by its commas and tabs.
+  EXPECT_EQ(MqintCommonLine(*ParseMqintLine("930315 1,234,500 1,045.5 1.25 0.5", "X")),
+            "930315,1234500,0,1045.5,1044.250,1045.000,0");
+  EXPECT_EQ(MqintCommonLine(*ParseMqintLine("930315\t12000 45.5\t1.25 \t0.5", "X")),
             "930315,12000,0,45.5,44.250,45.000,0");
 }
 
@@ -82,7 +93,7 @@ TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
   const std::string b = File("b.csv", "DVHLC\r\n930301,1,1,1,1");
   const std::string capture = File("cap", ":A\n930315 1 1 0 0\n:B\n930315 1 1 0 0\n");
   auto hold = PriceFile::Open(b, PriceFileAccess::kUpdate);
-  ASSERT_TRUE(hold);
+  ASSERT_TRUE(hold.ok());
   messages_.Answer(MessageAnswer::kNo);   // A declined
   messages_.Answer(MessageAnswer::kYes);  // B wanted, but held elsewhere
   const auto result = MergeHistoryCapture(capture, {{"A", "", a}, {"B", "", b}}, true, true,
@@ -90,15 +101,15 @@ TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
   EXPECT_EQ(Read(a), "DVHLC\r\n930301,1,1,1,1");
   EXPECT_EQ(Read(b), "DVHLC\r\n930301,1,1,1,1");
   EXPECT_EQ(messages_.shown()[0].text, "Do you want to update your historical data for A?");
-  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + b + "'");
+  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + b + "'\n\nanother program or window is using it");
   EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kCannotOpen);
   // The session copy has CR LF line ends, as every text copy does.
   EXPECT_EQ(Read(result.session_copy), ":A\r\n930315 1 1 0 0\r\n:B\r\n930315 1 1 0 0\r\n");
 }
 
 TEST_F(HistoryTest, ParametersRoundTripAndDatesAreChecked) {
-  settings_.WriteSetting("HistoryParams", "Range", "0,930101,");
-  settings_.WriteSetting("HistoryParams", "Frequency", "1");
+  EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Range", "0,930101,").ok());
+  EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Frequency", "1").ok());
   HistoryParams params = LoadHistoryParams(settings_);
   EXPECT_EQ(params, (HistoryParams{1, 0, "0", "930101", ""}));
   ASSERT_EQ(SaveHistoryParams(settings_, params), std::nullopt);

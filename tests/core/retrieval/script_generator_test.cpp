@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/config/symbol_list.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -15,15 +15,15 @@ namespace {
 class ScriptGeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.WriteSetting("Modem", "Init", "ATZ");
-    settings_.WriteSetting("Modem", "OK", "OK");
+    EXPECT_TRUE(settings_.WriteSetting("Modem", "Init", "ATZ").ok());
+    EXPECT_TRUE(settings_.WriteSetting("Modem", "OK", "OK").ok());
     access_.daily.phone = "555-1212";
     access_.daily.password = "s3cret";
   }
   void DailyList(int count) {
     std::vector<std::string> values;
     for (int i = 1; i <= count; ++i) values.push_back("S" + std::to_string(i) + ",desc,/f");
-    WriteSymbolValues(settings_, "Daily Symbols", values);
+    EXPECT_TRUE(WriteSymbolValues(settings_, "Daily Symbols", values).ok());
   }
   std::optional<TitledMessage> Generate(std::string_view text) {
     return GenerateScriptText(text, access_, settings_, script_);
@@ -75,7 +75,7 @@ TEST_F(ScriptGeneratorTest, BlocksRepeatUntilTheListIsUsedUp) {
 
 TEST_F(ScriptGeneratorTest, EveryErrorEndsGenerationWithItsMessage) {
   DailyList(3);
-  settings_.WriteSetting("HistoryParams", "Frequency", "7");
+  EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Frequency", "7").ok());
   access_.daily.user_id = std::string(60, 'u');
   const struct {
     std::string text;
@@ -115,12 +115,12 @@ TEST_F(ScriptGeneratorTest, HistorySelectJoinsFrequencyAndRange) {
       {"", "1,10", "D,10"},
   };
   for (const auto& c : cases) {
-    settings_.WriteSetting("HistoryParams", "Frequency", c.frequency);
-    settings_.WriteSetting("HistoryParams", "Range", c.range);
+    EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Frequency", c.frequency).ok());
+    EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Range", c.range).ok());
     ASSERT_EQ(Generate("H &HISTORY_SELECT&"), std::nullopt);
     EXPECT_EQ(script_, "H " + c.out + "\r\n");
   }
-  settings_.WriteSetting("HistoryParams", "Range", "");
+  EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Range", "").ok());
   EXPECT_EQ(Generate("H &HISTORY_SELECT&")->text, kNullTokenText);
 }
 
@@ -130,15 +130,18 @@ TEST_F(ScriptGeneratorTest, WritesTheScriptOwnerOnlyAndReportsFileErrors) {
   EXPECT_EQ(TemplatePathFor("/a.b/SCRIPT"), "/a.b/SCRIPT.TPL");
   const auto missing = GenerateScript(dir_.File("none.TPL"), script, access_, settings_);
   ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->text, "Unable to open template file " + dir_.File("none.TPL") + "!");
+  EXPECT_EQ(missing->text, "Unable to open template file " + dir_.File("none.TPL") +
+                               "!\n\nNo such file or directory");
   EXPECT_EQ(missing->title, "File Error");
 
   std::ofstream(dir_.File("DAILY.TPL")) << "; log in\nSEND &CIS_DAILY_PASSWORD&\nSEND &MODEM_DIAL&\n";
   ::chmod(dir_.File("DAILY.TPL").c_str(), 0444);  // a read-only template still works
+  // An older script that others could read is closed to them: it gets the password.
+  ASSERT_TRUE(test::WriteFileWithMode(script, "old", 0644));
   const auto error = GenerateScript(dir_.File("DAILY.TPL"), script, access_, settings_);
   ASSERT_TRUE(error.has_value());  // no dial prefix: the part written so far stays
   std::string text;
-  ASSERT_TRUE(ReadWholeFile(script, text));
+  ASSERT_TRUE(test::ReadFileInto(script, text));
   EXPECT_EQ(text, "; log in\r\nSEND s3cret\r\n");
   struct stat info {};
   ::stat(script.c_str(), &info);
@@ -146,7 +149,8 @@ TEST_F(ScriptGeneratorTest, WritesTheScriptOwnerOnlyAndReportsFileErrors) {
 
   const auto no_dir = GenerateScript(dir_.File("DAILY.TPL"), dir_.File("x/DAILY.SCR"), access_, settings_);
   ASSERT_TRUE(no_dir.has_value());
-  EXPECT_EQ(no_dir->text, "Unable to create script file " + dir_.File("x/DAILY.SCR") + "!");
+  EXPECT_EQ(no_dir->text, "Unable to create script file " + dir_.File("x/DAILY.SCR") +
+                              "!\n\nNo such file or directory");
 }
 
 }  // namespace

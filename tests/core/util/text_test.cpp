@@ -78,7 +78,7 @@ TEST(LineReader, ReadsAFileByteForByteAcrossItsBlocks) {
   std::ofstream(path, std::ios::binary) << text;
 
   auto in = LineReader::Open(path);
-  ASSERT_TRUE(in.has_value());
+  ASSERT_TRUE(in.ok());
   std::string joined;
   std::string piece;
   while (in->ReadPiece(piece, 255)) {
@@ -87,7 +87,7 @@ TEST(LineReader, ReadsAFileByteForByteAcrossItsBlocks) {
   }
   EXPECT_EQ(joined, text);
   EXPECT_FALSE(in->failed());
-  EXPECT_FALSE(LineReader::Open(dir.File("missing.txt")).has_value());
+  EXPECT_FALSE(LineReader::Open(dir.File("missing.txt")).ok());
 }
 
 TEST(EqualsNoCase, ComparesAsciiWithoutCase) {

@@ -1,18 +1,25 @@
-// The Communication Settings and Modem Settings dialogs offscreen.
+// The Communication Settings and Modem Settings dialogs offscreen, and the
+// script choosers' settings.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <fstream>
 
+#include "core/comm/terminal_host.h"
 #include "core/config/settings_keys.h"
 #include "gui/app/controls.h"
+#include "gui/comm/script_chooser.h"
 #include "gui/config/comm_group.h"
 #include "gui/config/modem_dlg.h"
 #include "gui/config/settings_dlg.h"
 #include "gui/platform/port_map.h"
+#include "pellanor_test/modal.h"
+#include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
@@ -24,19 +31,29 @@ class CommDialogsTest : public QObject {
  private:
   std::unique_ptr<test::TempDir> dir_;
   std::unique_ptr<SettingsFile> settings_;
+  std::unique_ptr<test::ScriptedMessages> messages_;
 
   static QComboBox* List(QWidget* dialog, int id) { return FindControl<QComboBox>(dialog, id); }
   static QCheckBox* Box(QWidget* dialog, int id) { return FindControl<QCheckBox>(dialog, id); }
+  static QPushButton* Button(QWidget* dialog, int id) {
+    return FindControl<QPushButton>(dialog, id);
+  }
+
+  // A settings file with lines of its own, which a failed write must leave byte for byte.
+  std::string WriteSettings() {
+    return test::ReadBytes(dir_->Write("p.INI", "; kept\r\n[Modem]\r\nInit=ATZ\r\n"));
+  }
 
  private slots:
   void init() {
     dir_ = std::make_unique<test::TempDir>();
     settings_ = std::make_unique<SettingsFile>(dir_->File("p.INI"));
+    messages_ = std::make_unique<test::ScriptedMessages>();
   }
 
   void DefaultsShowAndSaveAsTheStandardText() {
     SerialSettings record;
-    SettingsDlg dialog(nullptr, record, *settings_);
+    SettingsDlg dialog(nullptr, record, *settings_, *messages_);
     QCOMPARE(dialog.windowTitle(), QString("Terminal Communication Settings"));
     QCOMPARE(List(&dialog, kCommPort)->currentText(), QString("COM1"));
     QCOMPARE(List(&dialog, kCommPort)->count(), 4);
@@ -57,7 +74,7 @@ class CommDialogsTest : public QObject {
   void ListsStoreTheirCodesAndCancelChangesNothing() {
     SerialSettings record;
     {
-      SettingsDlg dialog(nullptr, record, *settings_);
+      SettingsDlg dialog(nullptr, record, *settings_, *messages_);
       List(&dialog, kCommParity)->setCurrentText("Odd");
       List(&dialog, kCommBaud)->setCurrentText("14.4k");
       List(&dialog, kCommStopBits)->setCurrentText("2");
@@ -69,7 +86,7 @@ class CommDialogsTest : public QObject {
     QCOMPARE(int(record.parity), int(kParityOdd));
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,1,0,1,8,6,1,2,-233"));
     {
-      SettingsDlg dialog(nullptr, record, *settings_);
+      SettingsDlg dialog(nullptr, record, *settings_, *messages_);
       List(&dialog, kCommParity)->setCurrentText("Even");
       Box(&dialog, kCommLocalEcho)->setChecked(false);
       FindControl<QPushButton>(&dialog, 2)->click();
@@ -82,7 +99,7 @@ class CommDialogsTest : public QObject {
     std::ofstream(settings_->path()) << "[Ports]\nCOM2=tcp:127.0.0.1:9\nCOM6=/dev/pts/7\n";
     QCOMPARE(PortCount(*settings_), 6);
     SerialSettings record = ParseSerialSettings("9,0,0,0,1,7,4,2,0,1234");
-    SettingsDlg dialog(nullptr, record, *settings_);
+    SettingsDlg dialog(nullptr, record, *settings_, *messages_);
     QCOMPARE(List(&dialog, kCommPort)->currentIndex(), -1);
     QCOMPARE(List(&dialog, kCommBaud)->currentIndex(), -1);
     QCOMPARE(List(&dialog, kCommPort)->itemData(1, Qt::ToolTipRole).toString(),
@@ -96,7 +113,7 @@ class CommDialogsTest : public QObject {
   void ModemStringsAreStoredAsTypedAndHangUpIsLeftAlone() {
     std::ofstream(settings_->path()) << "[Modem]\nHangUp=ATH0\n";
     {
-      ModemDlg dialog(nullptr, *settings_);
+      ModemDlg dialog(nullptr, *settings_, *messages_);
       for (int id = 851; id <= 859; ++id) QVERIFY(FindControl<QLineEdit>(&dialog, id)->text().isEmpty());
       FindControl<QLineEdit>(&dialog, 851)->setText("ATZ^M");
       FindControl<QLineEdit>(&dialog, 854)->setText("+++~~ATH");
@@ -109,12 +126,112 @@ class CommDialogsTest : public QObject {
     QCOMPARE(settings_->ReadSetting("Modem", "Ok", "missing", 255), std::string(""));
     QCOMPARE(settings_->ReadSetting(settings::kModemHangUp), std::string("ATH0"));
     {
-      ModemDlg dialog(nullptr, *settings_);
+      ModemDlg dialog(nullptr, *settings_, *messages_);
       QCOMPARE(FindControl<QLineEdit>(&dialog, 851)->text(), QString("ATZ^M"));
       FindControl<QLineEdit>(&dialog, 851)->setText("changed");
       FindControl<QPushButton>(&dialog, 2)->click();
     }
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("ATZ^M"));
+  }
+
+  // Settings that cannot be stored are reported in the dialog: it stays open
+  // with what was chosen, the program's record keeps its old value, and the
+  // file is as it was. Once the file can be written, the same OK stores them.
+  void CommunicationsThatCannotBeStoredKeepTheDialogOpen_data() { test::AddSettingsFaultRows(); }
+  void CommunicationsThatCannotBeStoredKeepTheDialogOpen() {
+    QFETCH(int, fault);
+    const std::string before = WriteSettings();
+    SerialSettings record;
+    const SerialSettings old_record = record;
+    SettingsDlg dialog(nullptr, record, *settings_, *messages_);
+    dialog.show();
+    List(&dialog, kCommBaud)->setCurrentText("9600");
+    test::SettingsFaults faults(fault, settings_->path());
+    Button(&dialog, 1)->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(List(&dialog, kCommBaud)->currentText(), QString("9600"));
+    QVERIFY(record == old_record);
+    QCOMPARE(test::ReadBytes(settings_->path()), before);
+    const std::string problem =
+        test::CheckFailureShown(messages_->shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+
+    faults.Lift();
+    Button(&dialog, 1)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(record.baud, kBaud9600);
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
+             std::string("1,0,0,0,1,7,4,2,0,-234"));
+  }
+
+  // Nine strings are nine writes: after the first failure none of the others
+  // is tried (with a full disk they would succeed and change the file).
+  void ModemStringsThatCannotBeStoredKeepTheDialogOpen_data() { test::AddSettingsFaultRows(); }
+  void ModemStringsThatCannotBeStoredKeepTheDialogOpen() {
+    QFETCH(int, fault);
+    const std::string before = WriteSettings();
+    ModemDlg dialog(nullptr, *settings_, *messages_);
+    dialog.show();
+    for (int id = 851; id <= 859; ++id) {
+      FindControl<QLineEdit>(&dialog, id)->setText(QString("AT%1").arg(id));
+    }
+    test::SettingsFaults faults(fault, settings_->path());
+    Button(&dialog, 1)->click();
+    QVERIFY(dialog.isVisible());
+    for (int id = 851; id <= 859; ++id) {
+      QCOMPARE(FindControl<QLineEdit>(&dialog, id)->text(), QString("AT%1").arg(id));
+    }
+    QCOMPARE(test::ReadBytes(settings_->path()), before);
+    const std::string problem =
+        test::CheckFailureShown(messages_->shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+
+    faults.Lift();
+    Button(&dialog, 1)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("AT851"));
+    QCOMPARE(settings_->ReadSetting(settings::kModemNoDialTone), std::string("AT859"));
+  }
+
+  // The choosers are no dialogs of settings: a folder or editor that cannot
+  // be remembered is told once, and a chosen script is still used. Only the
+  // Script Editor command, whose whole work is storing the editor, fails.
+  void ChoosersTellASettingThatCannotBeStored_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("fault");
+    for (const auto& [name, fault] : test::kSettingsFaultRows) {
+      QTest::addRow("editor, %s", name) << int(kTermScriptEditor) << int(fault);
+      QTest::addRow("load, %s", name) << int(kTermLoad) << int(fault);
+    }
+  }
+  void ChoosersTellASettingThatCannotBeStored() {
+    QFETCH(int, command);
+    QFETCH(int, fault);
+    const std::string before = WriteSettings();
+    const QString chosen = QString::fromStdString(
+        dir_->Write(command == kTermLoad ? "run.scr" : "editor", "ECHO x\n"));
+    test::SettingsFaults faults(fault, settings_->path());
+    test::WhenModal([chosen](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(files != nullptr);
+      files->selectFile(chosen);
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    std::string buffer;
+    std::string loaded;
+    const bool done = ChooseScriptFile(nullptr, command, *settings_, *messages_, &buffer,
+                                       [&loaded](const std::string& path) {
+                                         loaded = path;
+                                         return true;
+                                       });
+    QCOMPARE(done, command == kTermLoad);
+    QCOMPARE(QString::fromStdString(buffer), chosen);
+    QCOMPARE(QString::fromStdString(loaded), command == kTermLoad ? chosen : QString());
+    QCOMPARE(test::ReadBytes(settings_->path()), before);
+    const std::string problem =
+        test::CheckFailureShown(messages_->shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
   }
 };
 

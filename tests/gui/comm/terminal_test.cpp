@@ -18,13 +18,14 @@
 #include "../../core/comm/comm_fakes.h"
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_display.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/config/comm_group.h"
 #include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
@@ -49,7 +50,7 @@ class TerminalTest : public QObject {
   }
   std::string FileText(const std::string& path) {
     std::string text;
-    ReadWholeFile(path, text);
+    test::ReadFileInto(path, text);
     return text;
   }
   static QString Text(QWidget* window, int id) {
@@ -279,6 +280,68 @@ class TerminalTest : public QObject {
     terminal.Dispatch(956);
     QCOMPARE(Text(&terminal, 950), QString::fromStdString(script));
     QCOMPARE(settings_->ReadSetting(settings::kScriptDir), dir_->path().string() + "/");
+  }
+
+  // A settings file that cannot be written does not stop the terminal: the
+  // Communications dialog stays open with its choice, a new font is used,
+  // and the window closes. Each failure is told once, and the file is as it
+  // was. Each step gets its fault afresh, as a full disk fails only once.
+  void SettingsThatCannotBeStoredAreToldAndTheTerminalCarriesOn_data() {
+    test::AddSettingsFaultRows();
+  }
+  void SettingsThatCannotBeStoredAreToldAndTheTerminalCarriesOn() {
+    QFETCH(int, fault);
+    const std::string before = FileText(settings_->path());
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    auto expect_told = [&](std::size_t count, const std::string& reason) {
+      QCOMPARE(FileText(settings_->path()), before);
+      QCOMPARE(messages_->shown().size(), count);
+      const std::vector<test::ShownMessage> last(messages_->shown().end() - 1,
+                                                 messages_->shown().end());
+      const std::string problem = test::CheckFailureShown(last, settings_->path(), reason);
+      QVERIFY2(problem.empty(), problem.c_str());
+    };
+
+    {
+      test::SettingsFaults faults(fault, settings_->path());
+      bool stayed_open = false;
+      OnModal<QDialog>([&stayed_open](QDialog* dialog) {
+        auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
+        baud->setCurrentIndex(baud->findText("9600"));
+        FindControl<QPushButton>(dialog, 1)->click();
+        stayed_open = dialog->isVisible() && baud->currentText() == "9600";
+        FindControl<QPushButton>(dialog, 2)->click();
+      });
+      terminal.Dispatch(962);
+      QVERIFY(stayed_open);
+      QCOMPARE(terminal_settings_.baud, SerialSettings{}.baud);
+      expect_told(1, faults.reason());
+    }
+    {
+      test::SettingsFaults faults(fault, settings_->path());
+      OnModal<QFontDialog>([](QFontDialog* dialog) {
+        QFont font = dialog->currentFont();
+        font.setBold(true);
+        dialog->setCurrentFont(font);
+        dialog->accept();
+        OnModal<QColorDialog>([](QColorDialog* colors) {
+          colors->setCurrentColor(QColor(0, 0, 255));
+          colors->accept();
+        });
+      });
+      terminal.Dispatch(700);
+      QCOMPARE(int(terminal.display()->font_description().weight), 700);
+      QCOMPARE(terminal.display()->color(), std::uint32_t{0xFF0000});
+      expect_told(2, faults.reason());
+    }
+    {
+      test::SettingsFaults faults(fault, settings_->path());
+      terminal.Dispatch(963);
+      QVERIFY(!terminal.isVisible());
+      QVERIFY(!device_->IsOpen());
+      expect_told(3, faults.reason());
+    }
   }
 
  private:

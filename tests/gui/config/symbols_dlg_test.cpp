@@ -6,11 +6,12 @@
 
 #include "core/config/settings_file.h"
 #include "core/config/symbol_list.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/config/symbols_dlg.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/settings_faults.h"
 
 using namespace pellanor;
 using namespace pellanor::gui;
@@ -59,8 +60,10 @@ class SymbolsDlgTest : public QObject {
   }
 
   void ThreeInsertsWriteSymbol1To3InOrderAndKeepFileCase() {
-    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "1"}, {"Symbol2", "2"}, {"Symbol3", "3"},
-                                                {"Symbol4", "4"}, {"Symbol5", "5"}});
+    const Status filled = settings_->ReplaceSection(
+        "Daily Symbols",
+        {{"Symbol1", "1"}, {"Symbol2", "2"}, {"Symbol3", "3"}, {"Symbol4", "4"}, {"Symbol5", "5"}});
+    QVERIFY(filled.ok());
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
     Button(&dlg, SymbolsDlg::kDeleteAll)->click();
@@ -100,15 +103,17 @@ class SymbolsDlgTest : public QObject {
     Button(&dlg, SymbolsDlg::kInsert)->click();
     QCOMPARE(dlg.Lines().size(), 2);
     std::string bytes;
-    QVERIFY(ReadWholeFile(File("New.csv").toStdString(), bytes));
+    QVERIFY(test::ReadFileInto(File("New.csv").toStdString(), bytes));
     QCOMPARE(QByteArray::fromStdString(bytes), QByteArray("DVHLC"));
     QCOMPARE(messages.shown().size(), size_t{2});
     QCOMPARE(QString::fromStdString(messages.shown()[0].title), QString("Symbol File Verification"));
   }
 
   void ChangeKeepsItsOwnSymbolButNotAnother() {
-    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "IBM,Intl," + File("ibm.csv").toStdString()},
-                                                {"Symbol2", "DEC,Digital," + File("ibm.csv").toStdString()}});
+    const Status filled = settings_->ReplaceSection(
+        "Daily Symbols", {{"Symbol1", "IBM,Intl," + File("ibm.csv").toStdString()},
+                          {"Symbol2", "DEC,Digital," + File("ibm.csv").toStdString()}});
+    QVERIFY(filled.ok());
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
     test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), "Big Blue");
@@ -124,10 +129,11 @@ class SymbolsDlgTest : public QObject {
   }
 
   void SelectAllDailyAppendsEvenDuplicatesAndCancelWritesNothing() {
-    settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}});
-    settings_->ReplaceSection("History Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}});
+    QVERIFY(settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}}).ok());
+    QVERIFY(
+        settings_->ReplaceSection("History Symbols", {{"Symbol1", "IBM,Intl,/d/ibm.csv"}}).ok());
     std::string before;
-    ReadWholeFile(settings_->path(), before);
+    test::ReadFileInto(settings_->path(), before);
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::kHistoryList, *settings_, messages);
     QCOMPARE(dlg.windowTitle(), QString("History Symbols"));
@@ -137,8 +143,41 @@ class SymbolsDlgTest : public QObject {
     Button(&dlg, 2)->click();
     QCOMPARE(dlg.result(), 0);
     std::string after;
-    ReadWholeFile(settings_->path(), after);
+    test::ReadFileInto(settings_->path(), after);
     QCOMPARE(after, before);
+  }
+
+  // A list the user built must not vanish: when the settings file cannot be
+  // written the dialog stays open with the list as it is, the file is as it
+  // was, and OK stores the list once the file can be written.
+  void ListThatCannotBeStoredKeepsTheDialogOpen_data() { test::AddSettingsFaultRows(); }
+  void ListThatCannotBeStoredKeepsTheDialogOpen() {
+    QFETCH(int, fault);
+    QVERIFY(settings_->ReplaceSection("Daily Symbols", {{"Symbol1", "OLD,Old,/d/old.csv"}}).ok());
+    std::string before;
+    QVERIFY(test::ReadFileInto(settings_->path(), before));
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    dlg.show();
+    TypeEntry(dlg, "B", "Second", File("B.csv"));
+    Button(&dlg, SymbolsDlg::kInsert)->click();
+    const QStringList lines = dlg.Lines();
+    QCOMPARE(lines.size(), 3);
+    test::SettingsFaults faults(fault, settings_->path());
+    Button(&dlg, 1)->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.Lines(), lines);
+    std::string after;
+    QVERIFY(test::ReadFileInto(settings_->path(), after));
+    QCOMPARE(after, before);
+    const std::string problem =
+        test::CheckFailureShown(messages.shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+
+    faults.Lift();
+    Button(&dlg, 1)->click();
+    QCOMPARE(dlg.result(), 1);
+    EXPECT_VALUES({"B,Second," + File("B.csv").toStdString(), "OLD,Old,/d/old.csv"});
   }
 
 

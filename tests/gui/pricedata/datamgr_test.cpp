@@ -159,7 +159,7 @@ class DataMgrTest : public QObject {
     // A file that will not open leaves the window as it was.
     files_.opens.push_back(Path("missing.csv"));
     dlg->Dispatch(DataMgr::kCmdOpen);
-    QCOMPARE(Shown(0), "Can't open the file '" + Path("missing.csv") + "'");
+    QCOMPARE(Shown(0), "Can't open the file '" + Path("missing.csv") + "'\n\nNo such file or directory");
     QCOMPARE(dlg->model().record_count(), 10);
     QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
   }
@@ -265,7 +265,7 @@ class DataMgrTest : public QObject {
     dlg->reject();
     QVERIFY(dlg->isVisible());
     QVERIFY(state_.modified);
-    QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") + "'");
+    QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") + "'\n\nNo such file or directory");
     QCOMPARE(files_.save_calls.first(), QString());
     dlg->Dispatch(DataMgr::kCmdCancel);
     QCOMPARE(Shown(3), Shown(0));  // still modified, so it asks again
@@ -336,12 +336,13 @@ class DataMgrTest : public QObject {
     QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("a.csv"));
 
     // A merged file held by another opener: message 1, nothing changes.
-    std::optional<PriceFile> holder =
-        PriceFile::Open(Path("b.csv").toStdString(), PriceFileAccess::kUpdate);
-    QVERIFY(holder.has_value());
+    std::optional<Result<PriceFile>> holder;
+    holder.emplace(PriceFile::Open(Path("b.csv").toStdString(), PriceFileAccess::kUpdate));
+    QVERIFY(holder->ok());
     files_.opens.push_back(Path("b.csv"));
     dlg->Dispatch(DataMgr::kCmdMerge);
-    QCOMPARE(Shown(0), "Can't open the file '" + Path("b.csv") + "'");
+    QCOMPARE(Shown(0), "Can't open the file '" + Path("b.csv") +
+                           "'\n\nanother program or window is using it");
     QCOMPARE(dlg->model().record_count(), 4);
     holder.reset();
 
@@ -571,6 +572,83 @@ class DataMgrTest : public QObject {
     dlg->Dispatch(DataMgr::kCmdPrint);
     QVERIFY(found);
     QCOMPARE(Shown(1), QString("Cannot print Pellanor - File Maintenance!"));
+  }
+
+  // Apply Changes!, Change, Adjust, Convert and Merge refuse what the file's
+  // formats cannot hold, name the record, and leave every row as it was.
+  void ValuesTheFormatsCannotHoldAreRefused() {
+    Write("y.csv", "D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n");
+    auto dlg = OpenFile("y.csv");
+    const QStringList rows = Rows(*dlg);
+    const struct {
+      const char* sequence;
+      const char* refusal;
+    } sequences[] = {
+        {"D9VHLC",
+         "Record 2: The date '01/03/00' (3 January 2000) cannot be written in the Serialized "
+         "date format, which holds only 1 March 1900 to 31 December 1999."},
+        {"", "The data sequence is empty, so applying it would empty every record."},
+    };
+    for (const auto& c : sequences) {
+      const std::size_t shown = messages_->shown().size();
+      test::TypeInto(Sequence(dlg.get()), c.sequence);
+      Button(dlg.get(), DataMgr::kApply)->click();
+      QCOMPARE(Shown(static_cast<int>(shown)), QString(c.refusal));
+      QCOMPARE(messages_->shown().back().box, kErrorBox);
+      QCOMPARE(Rows(*dlg), rows);
+      QCOMPARE(state_.applied_sequence, std::string("D0VHLC"));
+      QVERIFY(!state_.modified);
+      QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());  // the edit stays pending
+    }
+
+    // Under mmddyy a year typed in full would read back as another day.
+    test::TypeInto(Sequence(dlg.get()), "D1VHLC");
+    Button(dlg.get(), DataMgr::kApply)->click();
+    QCOMPARE(dlg->model().RowText(1), QString("010300\t1\t2\t1\t1.5"));
+    const QStringList applied = Rows(*dlg);
+    dlg->SelectRow(1);
+    test::TypeInto(Field(dlg.get(), 1), "01032000");
+    Button(dlg.get(), DataMgr::kChange)->click();
+    QCOMPARE(Shown(2), QString("Record 2: The date '01032000' does not fit the mmddyy date "
+                               "format, which has two digits each for month, day and year."));
+    QCOMPARE(Rows(*dlg), applied);
+
+    // A factor that would make a price infinite.
+    test::WhenModal([](QWidget* modal) {
+      FindControl<QRadioButton>(modal, SplitDivDlg::kFactorType)->click();
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate), "991201");
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kEndDate), "000131");
+      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kFactor), "1e-320");
+      FindControl<QPushButton>(modal, SplitDivDlg::kAdjust)->click();
+      if (modal->isVisible()) modal->close();
+    });
+    Button(dlg.get(), DataMgr::kAdjust)->click();
+    QCOMPARE(Shown(3), QString("Record 1: Adjusting by the factor 1e-320 would turn the High 2 "
+                               "into a number too large to write."));
+    QCOMPARE(Rows(*dlg), applied);
+
+    // A report line too long for a line of a price file.
+    Write("long.txt", "DATE  VOLUME  CLOSE\n03/01/95  " + QByteArray(300, '1') + "  45\n");
+    messages_->Answer(MessageAnswer::kNo);  // do not save the applied sequence
+    files_.opens.push_back(Path("long.txt"));
+    dlg->Dispatch(DataMgr::kCmdConvert);
+    QCOMPARE(Shown(5), QString("Line 2 of the report makes a record of 312 characters, more "
+                               "than the 253 a line of a price file holds."));
+    QCOMPARE(Rows(*dlg), applied);
+    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("y.csv"));
+
+    // A file merged into a serialized one, with a day past 1999.
+    Write("s.csv", "D9VHLC\r\n36524,1,2,1,1.5\r\n");
+    messages_->Answer(MessageAnswer::kNo);
+    dlg = OpenFile("s.csv");
+    files_.opens.push_back(Path("y.csv"));
+    dlg->Dispatch(DataMgr::kCmdMerge);
+    QCOMPARE(Shown(7), Path("y.csv") +
+                           ", line 3: The date '01/03/00' (3 January 2000) cannot be written in "
+                           "the Serialized date format, which holds only 1 March 1900 to 31 "
+                           "December 1999.");
+    QCOMPARE(Rows(*dlg), QStringList({"36524\t1\t2\t1\t1.5", " "}));
+    QCOMPARE(Read("y.csv"), QByteArray("D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n"));
   }
 
   void BadPriceFilesNeverCrash() {

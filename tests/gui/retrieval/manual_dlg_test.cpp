@@ -6,7 +6,7 @@
 
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "pellanor_test/modal.h"
@@ -29,7 +29,7 @@ class ManualDlgTest : public QObject {
     for (int i = 0; i < entries.size(); ++i) {
       keys.emplace_back("Symbol" + std::to_string(i + 1), entries[i].toStdString());
     }
-    settings_->ReplaceSection("Daily Symbols", keys);
+    QVERIFY(settings_->ReplaceSection("Daily Symbols", keys).ok());
   }
   QLineEdit* Field(QWidget* dlg, int k) { return FindControl<QLineEdit>(dlg, 900 + k); }
   QString Caption(QWidget* dlg, int k) { return FindControl<QLabel>(dlg, 919 + k)->text(); }
@@ -125,15 +125,37 @@ class ManualDlgTest : public QObject {
     dlg->reject();
   }
 
+  // A record is appended as typed, so a date that would read back as
+  // another day under the file's format is refused and nothing is written.
+  void ADateTheFilesFormatCannotHoldIsRefused() {
+    Write("m.csv", "D1VC\r\n031293,1000,43.5");
+    SetSymbols({"M,m," + Path("m.csv")});
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    TypeRow(dlg.get(), {"03151993", "1200", "44.5"});
+    Button(dlg.get(), ManualDlg::kAdd)->click();
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
+             QString("M: The date '03151993' does not fit the mmddyy date format, which has two "
+                     "digits each for month, day and year."));
+    QCOMPARE(Read("m.csv"), QByteArray("D1VC\r\n031293,1000,43.5"));
+    QCOMPARE(Field(dlg.get(), 1)->text(), QString("03151993"));  // the typing stays
+    test::TypeInto(Field(dlg.get(), 1), "031593");
+    Button(dlg.get(), ManualDlg::kAdd)->click();
+    QCOMPARE(Read("m.csv"), QByteArray("D1VC\r\n031293,1000,43.5\r\n031593,1200,44.5"));
+    dlg->reject();
+  }
+
   void AFileHeldElsewhereGivesMessage1AndNothingIsWritten() {
     Write("held.csv", "DVHLC");
     SetSymbols({"H,held," + Path("held.csv")});
-    auto holder = PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate);
-    QVERIFY(holder.has_value());
+    std::optional<Result<PriceFile>> holder;
+    holder.emplace(PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate));
+    QVERIFY(holder->ok());
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
-             "Can't open the file '" + Path("held.csv") + "'");
+             "Can't open the file '" + Path("held.csv") +
+                 "'\n\nanother program or window is using it");
     QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
     dlg->reject();
     holder.reset();
@@ -141,9 +163,9 @@ class ManualDlgTest : public QObject {
     // the dialog lets it go again.
     auto again = Open(messages);
     QVERIFY(Button(again.get(), ManualDlg::kAdd)->isEnabled());
-    QVERIFY(!PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate));
+    QVERIFY(!PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate).ok());
     again->reject();
-    QVERIFY(PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate));
+    QVERIFY(PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate).ok());
     QCOMPARE(Read("held.csv"), QByteArray("DVHLC"));
   }
 

@@ -5,15 +5,18 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QtTest>
+#include <cstring>
 
 #include "core/config/access_settings.h"
-#include "core/util/atomic_file.h"
+#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/config/access_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/settings_faults.h"
 
 using namespace pellanor;
 using namespace pellanor::gui;
@@ -80,6 +83,9 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(messages.shown().size(), size_t{2});
     QCOMPARE(QString::fromStdString(messages.shown()[0].text), QString("You must specify a valid capture file."));
     QCOMPARE(QString::fromStdString(messages.shown()[1].title), QString("Capture File Error"));
+    // The warning says why, below its own text.
+    QVERIFY(messages.shown()[1].text.starts_with("The capture file could not created."));
+    QVERIFY(messages.shown()[1].text.ends_with("\n\n" + std::string(std::strerror(ENOENT))));
     QVERIFY(dlg.isVisible() || dlg.result() == 0);
     QVERIFY(access_.daily.phone.empty());  // nothing taken yet
 
@@ -95,6 +101,84 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(stored.daily.capture, Path("Capture.dat").toStdString());
     QVERIFY(!stored.daily.confirm);
     QCOMPARE(stored.history.phone, std::string("777"));  // the other kind, written from memory
+    QCOMPARE(stored.daily, access_.daily);
+  }
+
+  // A method that cannot be stored is not taken: the old one stays marked,
+  // in memory as in the file, and no detail dialog opens.
+  void MethodThatCannotBeStoredIsNotTaken_data() { test::AddSettingsFaultRows(); }
+  void MethodThatCannotBeStoredIsNotTaken() {
+    QFETCH(int, fault);
+    QVERIFY(settings_->WriteSetting("DailyAccess", "Type", "2").ok());
+    access_ = LoadAccessSettings(*settings_);
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    AccessDlg dlg(nullptr, 0, {access_, *settings_, messages});
+    dlg.show();
+    int opened = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&opened] {
+      if (auto* details = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++opened;
+        details->reject();
+      }
+    });
+    closer.start(5);
+    test::SettingsFaults faults(fault, settings_->path());
+    Control(&dlg, 522)->click();
+    QCOMPARE(opened, 0);
+    QVERIFY(Control<QRadioButton>(&dlg, 523)->isChecked());
+    QCOMPARE(access_.daily.method, std::int16_t{2});
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+    const std::string problem =
+        test::CheckFailureShown(messages.shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+  }
+
+  // Details that cannot be stored keep their dialog open with what was
+  // typed; memory and the file keep the old values until an OK stores them.
+  void DetailsThatCannotBeStoredKeepTheDialogOpen_data() {
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<int>("fault");
+    for (const auto& [name, fault] : test::kSettingsFaultRows) {
+      QTest::addRow("service, %s", name) << true << int(fault);
+      QTest::addRow("script, %s", name) << false << int(fault);
+    }
+  }
+  void DetailsThatCannotBeStoredKeepTheDialogOpen() {
+    QFETCH(bool, service);
+    QFETCH(int, fault);
+    QVERIFY(settings_->WriteSetting("DailyAccess", "Phone", "555-0000").ok());
+    access_ = LoadAccessSettings(*settings_);
+    const AllAccessSettings old = access_;
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    const AccessServices services{access_, *settings_, messages};
+    std::unique_ptr<QDialog> dlg;
+    if (service) {
+      dlg = std::make_unique<CSIDlg>(nullptr, 3, services);
+    } else {
+      dlg = std::make_unique<ScriptDlg>(nullptr, 3, services);
+    }
+    dlg->show();
+    if (service) test::TypeInto(Control<QLineEdit>(dlg.get(), 999), Path("CAPTURE.DAT"));
+    QLineEdit* field = Control<QLineEdit>(dlg.get(), service ? 426 : 950);
+    test::TypeInto(field, "typed");
+    test::SettingsFaults faults(fault, settings_->path());
+    Control(dlg.get(), 1)->click();
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(field->text(), QString("typed"));
+    QVERIFY(access_.daily == old.daily && access_.history == old.history);
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+    const std::string problem =
+        test::CheckFailureShown(messages.shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+
+    faults.Lift();
+    Control(dlg.get(), 1)->click();
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    const AllAccessSettings stored = LoadAccessSettings(*settings_);
+    QCOMPARE(service ? stored.daily.phone : stored.daily.script, std::string("typed"));
     QCOMPARE(stored.daily, access_.daily);
   }
 
@@ -114,8 +198,8 @@ class RetrievalDialogsTest : public QObject {
   }
 
   void HistoryDialogLoadsChecksAndSavesItsParameters() {
-    settings_->WriteSetting("HistoryParams", "Frequency", "1");
-    settings_->WriteSetting("HistoryParams", "Range", "0,930101,");
+    QVERIFY(settings_->WriteSetting("HistoryParams", "Frequency", "1").ok());
+    QVERIFY(settings_->WriteSetting("HistoryParams", "Range", "0,930101,").ok());
     test::ScriptedMessages messages;
     int symbol_lists = 0;
     int retrievals = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace pellanor::test {
 
@@ -41,6 +42,26 @@ class TempDir {
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads the bytes of a file into `bytes`; false when it cannot be opened.
+inline bool ReadFileInto(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Writes `bytes` as the whole of `path` with permission bits `mode`.
+inline bool WriteFileWithMode(const std::string& path, std::string_view bytes, unsigned mode) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!(out << bytes)) return false;
+  }
+  std::error_code error;
+  std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode),
+                               std::filesystem::perm_options::replace, error);
+  return !error;
 }
 
 }  // namespace pellanor::test

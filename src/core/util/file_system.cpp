@@ -1,0 +1,415 @@
+#include "core/util/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+namespace pellanor {
+namespace {
+
+Status OpenFailure(const std::string& path, int error) {
+  return Status::Error(kCannotOpenFileMessage, {path}, error);
+}
+
+Status WriteFailure(const std::string& path, int error) {
+  return Status::Error(kCannotCreateFileMessage, {path}, error);
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.regular = S_ISREG(st.st_mode);
+  info.directory = S_ISDIR(st.st_mode);
+  info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  info.mode = st.st_mode & 07777;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  return info;
+}
+
+bool TryLock(int fd, FileLock lock) {
+  if (lock == FileLock::kNone) return true;
+  struct flock request {};
+  request.l_type = static_cast<short>(lock == FileLock::kExclusive ? F_WRLCK : F_RDLCK);
+  request.l_whence = SEEK_SET;
+  while (::fcntl(fd, F_OFD_SETLK, &request) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Six letters and digits for a temporary name.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(6, 'X');
+  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    // A temporary file that never took its place goes with its writer.
+    if (!temporary_name_.empty()) ::unlink(temporary_name_.c_str());
+  }
+
+  Result<FileInfo> Stat() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return OpenFailure(path(), errno);
+    return InfoOf(st);
+  }
+
+  Result<std::size_t> Read(char* data, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, data, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return OpenFailure(path(), errno);
+    }
+  }
+
+  Result<std::size_t> ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return OpenFailure(path(), errno);
+    }
+  }
+
+  Status Append(std::string_view data) override {
+    if (::lseek(fd_, 0, SEEK_END) < 0) return WriteFailure(path(), errno);
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return WriteFailure(path(), errno);
+      }
+      if (n == 0) return WriteFailure(path(), ENOSPC);
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fdatasync(fd_) != 0) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  Status SetMode(mode_t mode) override {
+    if (::fchmod(fd_, mode) != 0) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  Status SetOwner(uid_t owner, gid_t group) override {
+    if (::fchown(fd_, owner, group) != 0) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Status::Ok();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  int fd() const { return fd_; }
+  // The name of a named temporary file, removed unless it is published.
+  void set_temporary_name(std::string name) { temporary_name_ = std::move(name); }
+  const std::string& temporary_name() const { return temporary_name_; }
+  void Published() { temporary_name_.clear(); }
+
+ private:
+  int fd_;
+  std::string temporary_name_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Result<std::unique_ptr<File>> Open(const std::string& path, const OpenOptions& options) override {
+    int flags = O_CLOEXEC | O_NOCTTY;
+    // Not blocking on open, so a pipe in a file's place is refused below
+    // instead of waiting for a writer that never comes.
+    flags |= O_NONBLOCK;
+    switch (options.access) {
+      case FileAccess::kRead: flags |= O_RDONLY; break;
+      case FileAccess::kUpdate: flags |= O_RDWR; break;
+      case FileAccess::kAppend: flags |= O_WRONLY | O_APPEND; break;
+    }
+    if (options.create && options.access != FileAccess::kRead) {
+      flags |= O_CREAT;
+      if (options.exclusive) flags |= O_EXCL;
+    }
+    const int fd = ::open(path.c_str(), flags, options.create_mode);
+    if (fd < 0) return OpenFailure(path, errno);
+    auto file = std::make_unique<PosixFile>(path, fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return OpenFailure(path, errno);
+    if (S_ISDIR(st.st_mode)) return OpenFailure(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) return OpenFailure(path, 0).Because("it is not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > options.largest) {
+      return OpenFailure(path, EFBIG).Because("it is larger than the program reads");
+    }
+    // The bits are asked directly because the permission check passes
+    // everything for the superuser: a file without a write bit is what the
+    // user marked read-only.
+    if (options.access == FileAccess::kUpdate && (st.st_mode & 0222) == 0) {
+      return OpenFailure(path, EACCES).Because("it is marked read-only");
+    }
+    const int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      return OpenFailure(path, errno);
+    }
+    if (!TryLock(fd, options.lock)) {
+      const int error = errno;
+      if (error == EAGAIN || error == EACCES) {
+        return OpenFailure(path, error).Because("another program or window is using it");
+      }
+      return OpenFailure(path, error);
+    }
+    return std::unique_ptr<File>(std::move(file));
+  }
+
+  Result<FileInfo> Stat(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return OpenFailure(path, errno);
+    return InfoOf(st);
+  }
+
+  std::string ResolveLink(const std::string& path) override {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+      }
+    }
+    return path;
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return WriteFailure(path, errno);
+    return Status::Ok();
+  }
+
+  Result<std::vector<std::string>> List(const std::string& directory) override {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return OpenFailure(directory, errno);
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+  }
+
+  Result<std::unique_ptr<File>> CreateTemporary(const std::string& directory,
+                                                const std::string& base, mode_t mode) override {
+    const std::string shown = JoinPath(directory, base);
+    if (UnnamedFilesWork()) {
+      const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      if (fd >= 0) return std::unique_ptr<File>(std::make_unique<PosixFile>(shown, fd));
+      // Not every file system has unnamed files; the named way below works
+      // everywhere.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return WriteFailure(shown, errno);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = JoinPath(directory, "." + base + "." + RandomSuffix());
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return WriteFailure(shown, errno);
+      }
+      auto file = std::make_unique<PosixFile>(shown, fd);
+      file->set_temporary_name(name);
+      return std::unique_ptr<File>(std::move(file));
+    }
+    return WriteFailure(shown, EEXIST);
+  }
+
+  Status Publish(File& temporary, const std::string& target) override {
+    auto& file = static_cast<PosixFile&>(temporary);
+    if (file.temporary_name().empty()) {
+      // An unnamed file gets a name beside the target only for the moment
+      // between the link and the rename.
+      const std::string directory = DirectoryOf(target);
+      const std::string proc = "/proc/self/fd/" + std::to_string(file.fd());
+      for (int attempt = 0; file.temporary_name().empty(); ++attempt) {
+        const std::string name = JoinPath(directory, "." + BaseNameOf(target) + "." + RandomSuffix());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          file.set_temporary_name(name);
+        } else if (errno != EEXIST || attempt >= 100) {
+          return WriteFailure(target, errno);
+        }
+      }
+    }
+    PELLANOR_RETURN_IF_ERROR(file.Close());
+    if (::rename(file.temporary_name().c_str(), target.c_str()) != 0) {
+      return WriteFailure(target, errno);
+    }
+    file.Published();
+    return Status::Ok();
+  }
+
+  Status SyncDirectory(const std::string& directory) override {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return WriteFailure(directory, errno);
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
+    const int error = errno;
+    ::close(fd);
+    if (!synced) return WriteFailure(directory, error);
+    return Status::Ok();
+  }
+
+ private:
+  // Linking an unnamed file into a folder goes through /proc.
+  static bool UnnamedFilesWork() {
+    static const bool works = ::access("/proc/self/fd", X_OK) == 0;
+    return works;
+  }
+};
+
+FileSystem* current_file_system = nullptr;
+
+}  // namespace
+
+FileSystem& FileSystem::Posix() {
+  static PosixFileSystem posix;
+  return posix;
+}
+
+FileSystem& FileSystem::Current() {
+  return current_file_system != nullptr ? *current_file_system : Posix();
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(current_file_system) {
+  current_file_system = &replacement;
+}
+
+ScopedFileSystem::~ScopedFileSystem() { current_file_system = previous_; }
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 8 || name.front() != '.') return false;
+  if (name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
+  for (const char c : name.substr(base.size() + 2)) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t largest, FileSystem& fs) {
+  OpenOptions options;
+  options.largest = largest;
+  Result<std::unique_ptr<File>> file = fs.Open(path, options);
+  if (!file.ok()) return file.status();
+  Result<FileInfo> info = (*file)->Stat();
+  if (!info.ok()) return info.status();
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(info->size));
+  std::array<char, 1 << 16> block{};
+  for (;;) {
+    Result<std::size_t> n = (*file)->Read(block.data(), block.size());
+    if (!n.ok()) return n.status();
+    if (*n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (contents.size() + *n > largest) {
+      return Status::Error(kCannotOpenFileMessage, {path}, EFBIG)
+          .Because("it is larger than the program reads");
+    }
+    contents.append(block.data(), *n);
+  }
+  return contents;
+}
+
+namespace {
+
+// Removes what a save of `base` killed between writing and renaming left
+// behind. Best effort: a temporary file that cannot be removed harms
+// nothing but space, and the save itself goes on.
+void RemoveStaleTemporaries(FileSystem& fs, const std::string& directory,
+                            const std::string& base) {
+  Result<std::vector<std::string>> names = fs.List(directory);
+  if (!names.ok()) return;
+  for (const std::string& name : *names) {
+    if (IsTemporaryNameOf(name, base)) fs.Remove(JoinPath(directory, name)).Ignore();
+  }
+}
+
+// Gives the new version the old one's owner and group where the program may
+// (the superuser may set both, others at most a group they belong to), so a
+// rewrite by another user does not take the file away from its owner.
+void KeepOwner(File& temporary, const FileInfo& old) {
+  if (temporary.SetOwner(old.owner, old.group).ok()) return;
+  temporary.SetOwner(static_cast<uid_t>(-1), old.group).Ignore();
+}
+
+}  // namespace
+
+Status ReplaceFile(const std::string& path, std::string_view contents,
+                   const ReplaceOptions& options, FileSystem& fs) {
+  const std::string target = fs.ResolveLink(path);
+  const std::string directory = DirectoryOf(target);
+  const std::string base = BaseNameOf(target);
+  auto failed = [&](const Status& status) {
+    return status.WithMessage(kCannotCreateFileMessage, {path});
+  };
+  RemoveStaleTemporaries(fs, directory, base);
+
+  Result<FileInfo> old = fs.Stat(target);
+  const bool exists = old.ok();
+  if (!exists && old.status().system_error() != ENOENT) return failed(old.status());
+  if ((exists && !old->regular) || base.empty()) {
+    return Status::Error(kCannotCreateFileMessage, {path}).Because("it is not a regular file");
+  }
+  const mode_t secret_mask = options.owner_only ? 077 : 0;
+  // A new file is made with the mode asked for and the umask takes its
+  // share; an existing one keeps its bits (less what a secret may not show).
+  const mode_t create_mode = (exists ? 0600 : options.new_file_mode) & ~secret_mask;
+  Result<std::unique_ptr<File>> temporary = fs.CreateTemporary(directory, base, create_mode);
+  if (!temporary.ok()) return failed(temporary.status());
+  File& file = **temporary;
+  if (exists) {
+    PELLANOR_RETURN_IF_ERROR(failed(file.SetMode(old->mode & ~secret_mask)));
+    KeepOwner(file, *old);
+  }
+  if (Status s = file.Append(contents); !s.ok()) return failed(s);
+  if (Status s = file.Sync(); !s.ok()) return failed(s);
+  if (Status s = fs.Publish(file, target); !s.ok()) return failed(s);
+  // The rename is on disk only once its folder is.
+  if (Status s = fs.SyncDirectory(directory); !s.ok()) return failed(s);
+  return Status::Ok();
+}
+
+}  // namespace pellanor

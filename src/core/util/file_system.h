@@ -1,0 +1,177 @@
+// Every file the program reads or writes goes through a FileSystem: price
+// files, the settings file, captures, generated scripts and session copies.
+// The real one calls the operating system; tests put in one that fails the
+// Nth read, write, sync or rename (or writes only part of the data), so each
+// writer can be shown to leave its file whole at every step.
+//
+// The promises about files live here:
+// - A file is replaced whole or not at all (ReplaceFile): the new text goes
+//   to an unnamed temporary file beside it, is synced, and is then put in
+//   the old one's place by a rename, after which the folder is synced. No
+//   temporary file outlives its save; one left by a killed program on a file
+//   system without unnamed files is removed at the next save of that file.
+// - A rewrite keeps the old file's permission bits, and its owner and group
+//   where the program may set them; a new file gets the mode asked for, less
+//   the umask. A file that is to hold a secret is made owner-only even when
+//   it existed before.
+// - Only regular files are read, and none larger than kLargestFile, so a
+//   device, a pipe or a runaway file gives a clear message instead of
+//   blocking or exhausting memory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/util/status.h"
+
+namespace pellanor {
+
+// String-table messages for files: reading and writing.
+inline constexpr int kCannotOpenFileMessage = 1;    // "Can't open the file '%s'"
+inline constexpr int kCannotCreateFileMessage = 3;  // "Can't create the file '%s'"
+
+// The largest file the program reads.
+inline constexpr std::uint64_t kLargestFile = std::uint64_t{2} << 30;
+
+struct FileInfo {
+  bool regular = false;
+  bool directory = false;
+  std::uint64_t size = 0;
+  mode_t mode = 0;  // the permission bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool SameFileAs(const FileInfo& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+enum class FileAccess {
+  kRead,    // reading only
+  kUpdate,  // reading and writing; a file without a write bit is refused
+  kAppend,  // writing at the end only
+};
+
+// Advisory locks that belong to the open file, not the process: a second
+// window of this same program conflicts just as another program does.
+enum class FileLock { kNone, kShared, kExclusive };
+
+struct OpenOptions {
+  FileAccess access = FileAccess::kRead;
+  FileLock lock = FileLock::kNone;
+  bool create = false;        // made when missing (not with kRead)
+  bool exclusive = false;     // with `create`: only when missing
+  mode_t create_mode = 0600;  // of a new file, less the umask
+  std::uint64_t largest = kLargestFile;  // a larger file is refused
+};
+
+// An open file. Destroying it closes it (releasing its lock); Close reports
+// what closing found.
+class File {
+ public:
+  explicit File(std::string path) : path_(std::move(path)) {}
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  virtual Result<FileInfo> Stat() = 0;
+  // Up to `size` bytes from the current place; 0 at the end.
+  virtual Result<std::size_t> Read(char* data, std::size_t size) = 0;
+  // Up to `size` bytes from `offset`; 0 at the end.
+  virtual Result<std::size_t> ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
+  // Writes all of `data` at the end of the file.
+  virtual Status Append(std::string_view data) = 0;
+  virtual Status Truncate(std::uint64_t size) = 0;
+  // Puts the file's data on disk.
+  virtual Status Sync() = 0;
+  virtual Status SetMode(mode_t mode) = 0;
+  virtual Status SetOwner(uid_t owner, gid_t group) = 0;
+  virtual Status Close() = 0;
+
+ private:
+  std::string path_;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The operating system's files.
+  static FileSystem& Posix();
+  // The file system the program works on: Posix() unless a test has put
+  // another in its place with ScopedFileSystem.
+  static FileSystem& Current();
+
+  // Opens `path`. Message 1 (with the reason) when it cannot be opened as
+  // asked: it is missing, not a regular file, larger than allowed, marked
+  // read-only (for kUpdate), or locked by another opener.
+  virtual Result<std::unique_ptr<File>> Open(const std::string& path,
+                                             const OpenOptions& options) = 0;
+  // What `path` names, links followed; a missing file fails with ENOENT.
+  virtual Result<FileInfo> Stat(const std::string& path) = 0;
+  // The file a symbolic link at `path` names, or `path` itself.
+  virtual std::string ResolveLink(const std::string& path) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  // The names in a folder.
+  virtual Result<std::vector<std::string>> List(const std::string& directory) = 0;
+
+  // The steps of ReplaceFile. A temporary file in `directory` for a new
+  // version of `base`, unnamed where the file system allows; one that is
+  // never published disappears when it is destroyed.
+  virtual Result<std::unique_ptr<File>> CreateTemporary(const std::string& directory,
+                                                        const std::string& base, mode_t mode) = 0;
+  // Puts a synced temporary file in the place of `target` (a rename) and
+  // closes it.
+  virtual Status Publish(File& temporary, const std::string& target) = 0;
+  virtual Status SyncDirectory(const std::string& directory) = 0;
+};
+
+// Puts another file system in the place of the current one for as long as
+// it lives (tests).
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& replacement);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Reads a whole regular file of at most `largest` bytes. Message 1 with the
+// reason when it cannot.
+Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t largest = kLargestFile,
+                                  FileSystem& fs = FileSystem::Current());
+
+struct ReplaceOptions {
+  mode_t new_file_mode = 0600;  // less the umask
+  bool owner_only = false;      // the file holds a secret: no access for group and others
+};
+
+// Writes `contents` as the whole of `path` (see the promises above). A
+// symbolic link is followed, so the file it names is replaced and the link
+// stays. Message 3 with the reason when it fails; the old file is then
+// exactly as it was.
+Status ReplaceFile(const std::string& path, std::string_view contents,
+                   const ReplaceOptions& options = {}, FileSystem& fs = FileSystem::Current());
+
+// The hidden temporary name a save of `base` uses while the new version is
+// being written (".NAME.XXXXXX").
+bool IsTemporaryNameOf(std::string_view name, std::string_view base);
+
+// The folder part of `path` ("." when it has none) and its last part.
+std::string DirectoryOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
+}  // namespace pellanor

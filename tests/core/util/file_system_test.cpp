@@ -1,0 +1,154 @@
+#include "core/util/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+std::size_t EntriesIn(const test::TempDir& dir) {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+}
+
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(ReplaceFile, PermissionsOfNewAndRewrittenFiles) {
+  const struct {
+    const char* name;
+    mode_t umask;
+    int existing;  // -1: the file is new
+    ReplaceOptions options;
+    mode_t expected;
+  } cases[] = {
+      {"new file honours the umask", 022, -1, {.new_file_mode = 0644}, 0644},
+      {"owner-only umask", 077, -1, {.new_file_mode = 0644}, 0600},
+      {"new secret", 0, -1, {.new_file_mode = 0644, .owner_only = true}, 0600},
+      {"rewrite keeps the bits", 077, 0664, {.new_file_mode = 0600}, 0664},
+      {"a secret written into an open file closes it", 022, 0644,
+       {.new_file_mode = 0600, .owner_only = true}, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.File("a.txt");
+    if (c.existing >= 0) {
+      ASSERT_TRUE(test::WriteFileWithMode(path, "old", static_cast<unsigned>(c.existing)));
+    }
+    {
+      Umask mask(c.umask);
+      ASSERT_TRUE(ReplaceFile(path, "new", c.options).ok());
+    }
+    EXPECT_EQ(test::ReadBytes(path), "new");
+    EXPECT_EQ(ModeOf(path), c.expected);
+    EXPECT_EQ(EntriesIn(dir), 1u);
+  }
+}
+
+TEST(ReplaceFile, KeepsTheOwnerOfAFileRewrittenByTheSuperuser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to give a file away";
+  test::TempDir dir;
+  const std::string path = dir.Write("a.csv", "old");
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4321), 0);
+  ASSERT_TRUE(ReplaceFile(path, "new").ok());
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4321u);
+}
+
+TEST(ReplaceFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+  test::TempDir dir;
+  const std::string target = dir.Write("target.ini", "old");
+  const std::string link = dir.File("link.ini");
+  std::filesystem::create_symlink(target, link);
+  ASSERT_TRUE(ReplaceFile(link, "new").ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::ReadBytes(target), "new");
+}
+
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
+  test::TempDir dir;
+  const std::string path = dir.Write("file.txt", "precious");
+
+  // A file-size limit makes the write fail half-way, even for the superuser.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const Status status = ReplaceFile(path, "this will not fit");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.system_error(), EFBIG);
+  EXPECT_EQ(status.ToString(), "Can't create the file '" + path + "': File too large");
+  EXPECT_EQ(test::ReadBytes(path), "precious");
+  EXPECT_EQ(EntriesIn(dir), 1u);
+
+  EXPECT_FALSE(ReplaceFile(dir.File("no/such/folder/x"), "x").ok());
+}
+
+TEST(ReplaceFile, RemovesTheTemporariesAKilledSaveOfTheSameFileLeft) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.csv", "old");
+  dir.Write(".a.csv.Ab3dE9", "half a save");
+  dir.Write(".a.csv.notours", "a file of the user's");
+  dir.Write(".b.csv.Ab3dE9", "another file's");
+  ASSERT_TRUE(ReplaceFile(path, "new").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".a.csv.notours")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".b.csv.Ab3dE9")));
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfSensibleSize) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir.Write("big", std::string(100, 'x'));
+  const struct {
+    std::string path;
+    std::uint64_t largest;
+    std::string reason;
+  } cases[] = {
+      {fifo, kLargestFile, "it is not a regular file"},  // must not wait for a writer
+      {"/dev/zero", kLargestFile, "it is not a regular file"},
+      {dir.path().string(), kLargestFile, "Is a directory"},
+      {big, 99, "it is larger than the program reads"},
+      {dir.File("missing"), kLargestFile, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Result<std::string> read = ReadWholeFile(c.path, c.largest);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.status().message_number(), kCannotOpenFileMessage);
+    EXPECT_EQ(read.status().reason(), c.reason);
+  }
+  EXPECT_EQ(*ReadWholeFile(big, 100), std::string(100, 'x'));
+}
+
+}  // namespace
+}  // namespace pellanor
