@@ -1,3 +1,8 @@
 #include "gui/app/application.h"
 
-int main(int argc, char** argv) { return pellanor::gui::RunApplication(argc, argv); }
+#include "core/util/file_system.h"
+
+int main(int argc, char** argv) {
+  pellanor::ReportFileSizeLimitAsFailure();
+  return pellanor::gui::RunApplication(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/retrieval/daily_update.h"
+#include "core/util/file_system.h"
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/price_commands.h"
 #include "tools/cli/retrieval_commands.h"
@@ -154,4 +155,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace pellanor::cli
 
-int main(int argc, char** argv) { return pellanor::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  pellanor::ReportFileSizeLimitAsFailure();
+  return pellanor::cli::Main(argc, argv);
+}

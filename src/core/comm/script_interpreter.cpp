@@ -1,5 +1,7 @@
 #include "core/comm/script_interpreter.h"
 
+#include "core/util/file_system.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -243,7 +245,12 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       SetStatus("[INPUT] Press F7 to continue");
       return true;
     case 'K':
-      if (!arg.empty()) ::unlink(arg.c_str());
+      if (!arg.empty()) {
+        // A file that is not there is already what KILL asks for; a file that
+        // stays (a capture of an older session) must not pass unnoticed.
+        const Status removed = FileSystem::Current().Remove(arg);
+        if (!removed.ok() && removed.system_error() != ENOENT) ShowStatus(messages_, removed);
+      }
       return false;
     case 'P':
       SetStatus("[PAUSE] " + arg + " seconds");

@@ -213,7 +213,7 @@ std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
 
 Status SettingsFile::WriteSetting(std::string_view section, std::string_view key,
                                   std::string_view value) {
-  const Document doc(path_, loaded_);
+  const Document doc(path_, std::nullopt);  // a write starts from the file as it is now
   PELLANOR_RETURN_IF_ERROR(doc.status());
   const auto& lines = doc.lines();
   Writer out(doc.newline());
@@ -248,7 +248,7 @@ Status SettingsFile::RemoveSection(std::string_view section) {
 
 Status SettingsFile::ReplaceSection(
     std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
-  const Document doc(path_, loaded_);
+  const Document doc(path_, std::nullopt);
   PELLANOR_RETURN_IF_ERROR(doc.status());
   const auto& lines = doc.lines();
   std::vector<bool> dropped(lines.size(), false);

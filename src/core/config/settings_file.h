@@ -25,7 +25,9 @@ class SettingsFile {
   // Reads the file once and answers every later read from that text, so a
   // run of reads sees one version of the file and a failure to read it is
   // told here instead of giving defaults. A missing file loads as empty.
-  // Writes go on to the file and keep the loaded text up to date. Without
+  // Writes start from the file as it is then (never from the loaded text,
+  // so a change made meanwhile by another program is kept) and leave the
+  // loaded text equal to what they wrote. Without
   // Load, every read reads the file as it is then (a failed read gives the
   // defaults).
   Status Load();

@@ -110,7 +110,7 @@ Status PriceFile::AppendRecord(std::string_view record) {
   if (written.ok()) written = file_->Sync();
   if (written.ok()) return written;
   // Leave no half record behind for the next reader.
-  if (file_->Truncate(info->size).ok()) file_->Sync().Ignore();
+  if (file_->Truncate(info->size).ok()) file_->Sync().Ignore();  // the append's failure is told
   return written.WithMessage(kCannotCreateFileMessage, {path_});
 }
 

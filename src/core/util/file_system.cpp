@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -306,6 +307,8 @@ ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(current_
 }
 
 ScopedFileSystem::~ScopedFileSystem() { current_file_system = previous_; }
+
+void ReportFileSizeLimitAsFailure() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -170,6 +170,11 @@ Status ReplaceFile(const std::string& path, std::string_view contents,
 // being written (".NAME.XXXXXX").
 bool IsTemporaryNameOf(std::string_view name, std::string_view base);
 
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, to
+// be reported and cleaned up like any other failed write, instead of ending
+// the program on the spot. Programs call it once at start.
+void ReportFileSizeLimitAsFailure();
+
 // The folder part of `path` ("." when it has none) and its last part.
 std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);

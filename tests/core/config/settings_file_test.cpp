@@ -100,6 +100,29 @@ TEST_F(SettingsFileTest, CreatesTheFileOwnerOnlyAndFollowsItsLineEnds) {
   ASSERT_TRUE(settings_.WriteSetting("A", "y", "2").ok());
   ASSERT_TRUE(settings_.WriteSetting("B", "z", "3").ok());
   EXPECT_EQ(FileText(), "[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+
+  // A file made by hand readable by all is closed to others at its first
+  // change: it is about to hold the password.
+  ::chmod(path_.c_str(), 0644);
+  ASSERT_TRUE(settings_.WriteSetting("DailyAccess", "Password", "secret").ok());
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFileTest, ALoadedFileAnswersFromOneReadingAndKeepsUpWithWrites) {
+  SetFile("[A]\nx=1\n");
+  ASSERT_TRUE(settings_.Load().ok());
+  SetFile("[A]\nx=changed behind its back\n");
+  EXPECT_EQ(settings_.ReadSetting("A", "x", "", 255), "1");
+  // A write starts from the file as it is now, and keeps what changed.
+  ASSERT_TRUE(settings_.WriteSetting("A", "y", "2").ok());
+  EXPECT_EQ(settings_.ReadSetting("A", "y", "", 255), "2");
+  EXPECT_EQ(settings_.ReadSetting("A", "x", "", 255), "changed behind its back");
+
+  SettingsFile missing(dir_.File("none.INI"));
+  EXPECT_TRUE(missing.Load().ok());  // a missing file loads as empty
+  SettingsFile folder(dir_.path().string());
+  EXPECT_FALSE(folder.Load().ok());
 }
 
 TEST_F(SettingsFileTest, ASymbolListWrittenAnewLeavesNoOldEntries) {
