@@ -62,6 +62,14 @@ void PrintOutcome(const std::string& symbol, const std::string& file, std::strin
 
 bool Interactive() { return ::isatty(STDIN_FILENO) == 1; }
 
+// A file that could not be read or written is a file error; a value the
+// data could not hold is the data's.
+int FailureExit(const Status& status) {
+  const int number = status.message_number();
+  return number == kCannotOpenFileMessage || number == kCannotCreateFileMessage ? kExitFileError
+                                                                                 : kExitCheckFailed;
+}
+
 }  // namespace
 
 std::string DefaultSettingsPath() {
@@ -132,6 +140,10 @@ int RunDaily(const CaptureArguments& arguments) {
         what = "skipped, the append failed (the file is as it was)";
         status = WorseExit(status, kExitFileError);
         break;
+      case SymbolOutcome::kCannotHold:
+        what = "skipped, its date format cannot hold the operative date";
+        status = WorseExit(status, kExitCheckFailed);
+        break;
       case SymbolOutcome::kDateCancelled:
         what = "skipped, no operative date";
         status = WorseExit(status, kExitCheckFailed);
@@ -143,7 +155,7 @@ int RunDaily(const CaptureArguments& arguments) {
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kDailyTitle});
-    return WorseExit(status, kExitFileError);
+    return WorseExit(status, FailureExit(result.status));
   }
   if (!result.cancelled) ShowTitled(messages, {kInformationBox, kComplete, kDailyTitle});
   return status;
@@ -193,7 +205,7 @@ int RunHistory(const CaptureArguments& arguments) {
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kHistoryTitle});
-    return WorseExit(status, kExitFileError);
+    return WorseExit(status, FailureExit(result.status));
   }
   ShowTitled(messages, {kInformationBox, kComplete, kHistoryTitle});
   return status;

@@ -100,8 +100,11 @@ bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text)
   return true;
 }
 
-void MoveFields(SequenceLayout& layout, std::string_view new_sequence) {
-  const SequenceShape shape = ParseSequenceShape(new_sequence);
+namespace {
+
+// The fields of `layout` in the order of `shape`, with the date slot's text
+// as it stands.
+SequenceLayout Moved(const SequenceLayout& layout, const SequenceShape& shape) {
   SequenceLayout fresh;
   fresh.date_format = shape.date_format;
   for (std::size_t k = 0; k < static_cast<std::size_t>(shape.field_count); ++k) {
@@ -109,12 +112,17 @@ void MoveFields(SequenceLayout& layout, std::string_view new_sequence) {
     fresh.field_codes[k] = code;
     fresh.field_texts[k].Assign(FieldTextOf(layout, code));
   }
-  layout = fresh;
+  return fresh;
+}
+
+}  // namespace
+
+void MoveFields(SequenceLayout& layout, std::string_view new_sequence) {
+  layout = Moved(layout, ParseSequenceShape(new_sequence));
 }
 
 Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence) {
-  SequenceLayout fresh = layout;
-  MoveFields(fresh, new_sequence);
+  SequenceLayout fresh = Moved(layout, ParseSequenceShape(new_sequence));
   if (FindSlot(fresh, kDateField) >= 0) {
     const char old_code = DateFormatChar(layout.date_format);
     const char new_code = DateFormatChar(fresh.date_format);

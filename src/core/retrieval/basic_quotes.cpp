@@ -84,7 +84,7 @@ std::optional<Quote> BasicQuotesReader::Next(OperativeDatePrompt& prompt) {
   return std::nullopt;
 }
 
-std::string BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
+Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
                              const Quote& quote) {
   sequence = sequence.substr(0, kLongestDailySequence);
   DateRecord date;
@@ -95,7 +95,9 @@ std::string BuildDailyRecord(std::string_view sequence, std::string_view operati
     switch (FieldCodeOf(c)) {
       case kDateField: {
         const char next = i + 1 < sequence.size() ? sequence[i + 1] : '\0';
-        record += FormatDate(date, DateFormatChar(DateFormatAfterDateLetter(next)));
+        PELLANOR_RETURN_IF_ERROR(AppendDateIn(date, operative_date, '3',
+                                              DateFormatChar(DateFormatAfterDateLetter(next)),
+                                              record));
         break;
       }
       case kVolumeField: record += quote.volume; break;

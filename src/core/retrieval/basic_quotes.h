@@ -12,6 +12,8 @@
 #include "core/retrieval/retrieval_prompts.h"
 #include "core/util/line_reader.h"
 
+#include "core/util/status.h"
+
 namespace pellanor {
 
 inline constexpr std::size_t kQuoteNameColumns = 25;
@@ -55,8 +57,10 @@ class BasicQuotesReader {
 // The record for a price file with data sequence `sequence`: the operative
 // date (YYMMDD) in the format after each date letter, then volume, high, low
 // and close where the sequence names them, joined by commas. Open and open
-// interest, which the daily quotes do not carry, are written as 0.
-std::string BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
+// interest, which the daily quotes do not carry, are written as 0. A
+// failure naming the date when the file's date format cannot hold it (a
+// serial-number file and a date after 1999).
+Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
                              const Quote& quote);
 
 // The name of a session copy of `capture_path` for the time stamp

@@ -82,7 +82,16 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     } else if (!quote->complete) {
       outcome.kind = SymbolOutcome::kIncomplete;
     } else {
-      outcome.record = BuildDailyRecord(*sequence, reader.operative_date(), *quote);
+      Result<std::string> record = BuildDailyRecord(*sequence, reader.operative_date(), *quote);
+      if (!record.ok()) {
+        const Status refused = Status::Failure(entry.file_name + ": " + record.status().text());
+        ShowStatus(messages, refused);
+        KeepFirstFailure(result.status, refused);
+        outcome.kind = SymbolOutcome::kCannotHold;
+        result.outcomes.push_back(std::move(outcome));
+        continue;
+      }
+      outcome.record = std::move(record).value();
       const bool yes =
           !confirm ||
           ShowTitled(messages,

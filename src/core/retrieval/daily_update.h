@@ -31,6 +31,7 @@ struct SymbolOutcome {
     kIncomplete,    // its quote line had fewer than four numbers
     kCannotOpen,    // its price file could not be opened or read; its quote was passed over
     kWriteFailed,   // the append failed; the file is as it was
+    kCannotHold,    // the file's date format cannot hold the operative date
     kDateCancelled  // the operative date was cancelled
   };
   std::string symbol;

@@ -58,7 +58,13 @@ TEST(BuildDailyRecord, WritesTheFilesOwnLayout) {
       {"D0VOHLCI", "03/15/93,1200,0,45,44,44.5,0"},  // open and open interest: 0
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(BuildDailyRecord(c.sequence, "930315", quote), c.record) << c.sequence;
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildDailyRecord(c.sequence, "930315", quote).value(), c.record) << c.sequence;
+  }
+  // A serial-number file cannot hold a day after 1999: refused, naming it.
+  const Result<std::string> refused = BuildDailyRecord("CD9", "000103", quote);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.status().text().find("'000103'"), std::string::npos);
 }
 
 class ProcessDailyCaptureTest : public ::testing::Test {
