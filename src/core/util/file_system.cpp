@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 
@@ -153,9 +153,15 @@ class PosixFileSystem : public FileSystem {
     // instead of waiting for a writer that never comes.
     flags |= O_NONBLOCK;
     switch (options.access) {
-      case FileAccess::kRead: flags |= O_RDONLY; break;
-      case FileAccess::kUpdate: flags |= O_RDWR; break;
-      case FileAccess::kAppend: flags |= O_WRONLY | O_APPEND; break;
+      case FileAccess::kRead:
+        flags |= O_RDONLY;
+        break;
+      case FileAccess::kUpdate:
+        flags |= O_RDWR;
+        break;
+      case FileAccess::kAppend:
+        flags |= O_WRONLY | O_APPEND;
+        break;
     }
     if (options.create && options.access != FileAccess::kRead) {
       flags |= O_CREAT;
@@ -231,7 +237,8 @@ class PosixFileSystem : public FileSystem {
       if (fd >= 0) return std::unique_ptr<File>(std::make_unique<PosixFile>(shown, fd));
       // Not every file system has unnamed files; the named way below works
       // everywhere.
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return WriteFailure(shown, errno);
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return WriteFailure(shown, errno);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = JoinPath(directory, "." + base + "." + RandomSuffix());
@@ -255,7 +262,8 @@ class PosixFileSystem : public FileSystem {
       const std::string directory = DirectoryOf(target);
       const std::string proc = "/proc/self/fd/" + std::to_string(file.fd());
       for (int attempt = 0; file.temporary_name().empty(); ++attempt) {
-        const std::string name = JoinPath(directory, "." + BaseNameOf(target) + "." + RandomSuffix());
+        const std::string name =
+            JoinPath(directory, "." + BaseNameOf(target) + "." + RandomSuffix());
         if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           file.set_temporary_name(name);
         } else if (errno != EEXIST || attempt >= 100) {
@@ -361,8 +369,7 @@ namespace {
 // Removes what a save of `base` killed between writing and renaming left
 // behind. Best effort: a temporary file that cannot be removed harms
 // nothing but space, and the save itself goes on.
-void RemoveStaleTemporaries(FileSystem& fs, const std::string& directory,
-                            const std::string& base) {
+void RemoveStaleTemporaries(FileSystem& fs, const std::string& directory, const std::string& base) {
   Result<std::vector<std::string>> names = fs.List(directory);
   if (!names.ok()) return;
   for (const std::string& name : *names) {

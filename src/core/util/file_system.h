@@ -67,9 +67,9 @@ enum class FileLock { kNone, kShared, kExclusive };
 struct OpenOptions {
   FileAccess access = FileAccess::kRead;
   FileLock lock = FileLock::kNone;
-  bool create = false;        // made when missing (not with kRead)
-  bool exclusive = false;     // with `create`: only when missing
-  mode_t create_mode = 0600;  // of a new file, less the umask
+  bool create = false;                   // made when missing (not with kRead)
+  bool exclusive = false;                // with `create`: only when missing
+  mode_t create_mode = 0600;             // of a new file, less the umask
   std::uint64_t largest = kLargestFile;  // a larger file is refused
 };
 

@@ -78,7 +78,7 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {  // NOLINT: implicit by design
     assert(!status_.ok() && "a Result without a value needs a failure");
     if (status_.ok()) status_ = Status::Failure("internal error: no value and no failure");
@@ -102,9 +102,9 @@ class [[nodiscard]] Result {
 };
 
 // Returns from the calling function with the failure of `expr`, if any.
-#define PELLANOR_RETURN_IF_ERROR(expr)                 \
-  do {                                                 \
-    ::pellanor::Status pellanor_status_ = (expr);      \
+#define PELLANOR_RETURN_IF_ERROR(expr)                   \
+  do {                                                   \
+    ::pellanor::Status pellanor_status_ = (expr);        \
     if (!pellanor_status_.ok()) return pellanor_status_; \
   } while (false)
 

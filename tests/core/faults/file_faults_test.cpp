@@ -95,7 +95,8 @@ std::vector<Writer> Writers() {
        },
        /*grows=*/true},
       {"script generation",
-       {{"DAILY.TPL", "DIAL {PHONE}\nSEND {PASSWORD}\n"}, {"p.INI", kSettings},
+       {{"DAILY.TPL", "DIAL {PHONE}\nSEND {PASSWORD}\n"},
+        {"p.INI", kSettings},
         {"DAILY.SCR", "old script\n"}},
        "DAILY.SCR",
        [](const test::TempDir& dir) {
@@ -118,8 +119,8 @@ std::vector<Writer> Writers() {
        [](const test::TempDir& dir) {
          test::ScriptedMessages messages;
          FixedDate date;
-         return ProcessDailyCapture(dir.File("DAILY.CAP"), {{"A", "", dir.File("a.csv")}},
-                                    false, false, "", date, messages)
+         return ProcessDailyCapture(dir.File("DAILY.CAP"), {{"A", "", dir.File("a.csv")}}, false,
+                                    false, "", date, messages)
              .status;
        }},
       {"history merge",
@@ -127,8 +128,8 @@ std::vector<Writer> Writers() {
        "a.csv",
        [](const test::TempDir& dir) {
          test::ScriptedMessages messages;
-         return MergeHistoryCapture(dir.File("HISTORY.CAP"), {{"A", "", dir.File("a.csv")}},
-                                    false, false, "", messages)
+         return MergeHistoryCapture(dir.File("HISTORY.CAP"), {{"A", "", dir.File("a.csv")}}, false,
+                                    false, "", messages)
              .status;
        }},
   };
@@ -211,15 +212,15 @@ TEST(FileFaults, AnUnreadablePriceFileIsNeverWritten) {
        [](const test::TempDir& dir, test::ScriptedMessages& messages) {
          dir.Write("DAILY.CAP", kDailyCapture);
          FixedDate date;
-         return ProcessDailyCapture(dir.File("DAILY.CAP"), {{"A", "", dir.File("a.csv")}},
-                                    false, false, "", date, messages)
+         return ProcessDailyCapture(dir.File("DAILY.CAP"), {{"A", "", dir.File("a.csv")}}, false,
+                                    false, "", date, messages)
              .status;
        }},
       {"history merge",
        [](const test::TempDir& dir, test::ScriptedMessages& messages) {
          dir.Write("HISTORY.CAP", ":A\n930315 100 2 1 0.5\n");
-         return MergeHistoryCapture(dir.File("HISTORY.CAP"), {{"A", "", dir.File("a.csv")}},
-                                    false, false, "", messages)
+         return MergeHistoryCapture(dir.File("HISTORY.CAP"), {{"A", "", dir.File("a.csv")}}, false,
+                                    false, "", messages)
              .status;
        }},
   };

@@ -47,8 +47,11 @@ TEST(ReplaceFile, PermissionsOfNewAndRewrittenFiles) {
       {"owner-only umask", 077, -1, {.new_file_mode = 0644}, 0600},
       {"new secret", 0, -1, {.new_file_mode = 0644, .owner_only = true}, 0600},
       {"rewrite keeps the bits", 077, 0664, {.new_file_mode = 0600}, 0664},
-      {"a secret written into an open file closes it", 022, 0644,
-       {.new_file_mode = 0600, .owner_only = true}, 0600},
+      {"a secret written into an open file closes it",
+       022,
+       0644,
+       {.new_file_mode = 0600, .owner_only = true},
+       0600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

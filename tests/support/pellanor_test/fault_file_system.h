@@ -20,12 +20,18 @@ enum class Fault { kOpen, kRead, kWrite, kShortWrite, kSync, kRename };
 
 inline const char* FaultName(Fault fault) {
   switch (fault) {
-    case Fault::kOpen: return "open";
-    case Fault::kRead: return "read";
-    case Fault::kWrite: return "write";
-    case Fault::kShortWrite: return "short write";
-    case Fault::kSync: return "sync";
-    case Fault::kRename: return "rename";
+    case Fault::kOpen:
+      return "open";
+    case Fault::kRead:
+      return "read";
+    case Fault::kWrite:
+      return "write";
+    case Fault::kShortWrite:
+      return "short write";
+    case Fault::kSync:
+      return "sync";
+    case Fault::kRename:
+      return "rename";
   }
   return "?";
 }
@@ -46,7 +52,9 @@ class FaultFileSystem : public FileSystem {
   void Clear() { FailAt(Fault::kOpen, 0); }
   // Fails every read of the file at `path` (a bad sector under it).
   void FailEveryReadOf(std::string path) { unreadable_ = std::move(path); }
-  bool Unreadable(const std::string& path) const { return !unreadable_.empty() && path == unreadable_; }
+  bool Unreadable(const std::string& path) const {
+    return !unreadable_.empty() && path == unreadable_;
+  }
 
   bool fired() const { return fired_; }
   // How many operations of a kind ran (writes count for kShortWrite too).
@@ -109,11 +117,13 @@ class FaultFile : public File {
 
   Result<FileInfo> Stat() override { return inner_->Stat(); }
   Result<std::size_t> Read(char* data, std::size_t size) override {
-    if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path())) return Fail(kCannotOpenFileMessage);
+    if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path()))
+      return Fail(kCannotOpenFileMessage);
     return inner_->Read(data, size);
   }
   Result<std::size_t> ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
-    if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path())) return Fail(kCannotOpenFileMessage);
+    if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path()))
+      return Fail(kCannotOpenFileMessage);
     return inner_->ReadAt(offset, data, size);
   }
   Status Append(std::string_view data) override {
