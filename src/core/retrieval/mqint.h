@@ -25,8 +25,9 @@ struct MqintQuote {
 };
 
 // The quote a quote line makes; nothing for a line with fewer than five
-// words (spaces and tabs part them), which cannot give a low and a close, or whose first word is not a
-// date (YYMMDD): the service's prompt echoing the next request is no quote.
+// words (spaces and tabs part them), which cannot give a low and a close,
+// or whose first word is not a date (six digits, YYMMDD): the service's
+// prompt echoing the next request is no quote.
 std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol);
 
 class MqintReader {
