@@ -124,8 +124,11 @@ int Daily(const std::string& dir, int count) {
   AcceptDate date;
   NoBoxes boxes;
   std::size_t appended = 0;
+  // The files are made afresh before each run (outside the clock): a file
+  // that already has the day, from an earlier run or the shell loop, is
+  // rightly given nothing.
   const double ms = BestMilliseconds(
-      3, [] {},
+      3, [&] { DailyFiles(dir, count); },
       [&] {
         const pellanor::DailyCaptureResult result = pellanor::ProcessDailyCapture(
             dir + "/daily.cap", symbols, false, false, "9303151407", date, boxes);

@@ -349,6 +349,19 @@ const std::vector<Case>& Cases() {
        {"Retrieval and processing complete."},
        {{"ibm.csv", "D0VHLC\r\n03/12/93,1000,45,44,44.5\r\n\r\n03/16/93,1234500,45.5,44.75,45"},
         {"dec.csv", "D3VOHLC\r\n930312,500,37,38,37,37.5\r\n\r\n930316,12000,0,38.5,37.25,38"}}},
+      {"a second daily of the same capture changes nothing",
+       {"daily", "@/basicquotes.cap", "--date", "930316", "--yes"},
+       1,
+       {"IBM @/ibm.csv: skipped, already has 03/16/93\n",
+        "DEC @/dec.csv: skipped, already has 930316\n"},
+       {},
+       {{"ibm.csv", "D0VHLC\r\n03/12/93,1000,45,44,44.5\r\n\r\n03/16/93,1234500,45.5,44.75,45"},
+        {"dec.csv", "D3VOHLC\r\n930312,500,37,38,37,37.5\r\n\r\n930316,12000,0,38.5,37.25,38"}},
+       [](const std::string& dir) {
+         EXPECT_EQ(
+             RunTool({"daily", dir + "/basicquotes.cap", "--date", "930316", "--yes"}, dir).status,
+             0);
+       }},
       {"daily without a terminal and without --yes answers no",
        {"daily", "@/basicquotes.cap", "--date", "930316"},
        0,
@@ -384,6 +397,17 @@ const std::vector<Case>& Cases() {
        {"A split/div adjustment for 'XYZ' has occurred in the data."},
        {{"xyz.csv",
          "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/15/93,12000,0,45.5,44.250,45.000,0\r\n"}}},
+
+      {"a second history of the same capture merges nothing",
+       {"history", "@/mqint.cap"},
+       0,
+       {"XYZ @/xyz.csv: merged 0 quotes, skipped 1 already in the file\n"},
+       {},
+       {{"xyz.csv",
+         "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/15/93,12000,0,45.5,44.250,45.000,0\r\n"}},
+       [](const std::string& dir) {
+         EXPECT_EQ(RunTool({"history", dir + "/mqint.cap"}, dir).status, 0);
+       }},
 
       // ---- usage ----
       {"no subcommand", {}, 2, {}, {"A subcommand is required"}},

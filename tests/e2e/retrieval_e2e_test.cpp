@@ -12,11 +12,13 @@
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "../core/comm/comm_fakes.h"
 #include "core/config/access_settings.h"
 #include "core/config/settings_keys.h"
 #include "core/retrieval/daily_update.h"
+#include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/history_update.h"
 #include "pellanor_test/temp_dir.h"
 #include "demo/demo_home.h"
@@ -253,6 +255,38 @@ class RetrievalEndToEndTest : public QObject {
     QCOMPARE(Files(demo::DailySymbols()), before);
     QVERIFY(FileText(home_ + "/" + demo::kDailyCaptureName).find("DATE") != std::string::npos);
     QVERIFY(!std::filesystem::exists(home_ + "/" + kSessionCopy));
+  }
+
+  // A session that captures nothing must not read the last session's
+  // capture again: that would append its day to every file a second time.
+  void AFailedDialNeverProcessesTheOldCapture() {
+    StartSim({"--dial-result", "BUSY"});
+    const std::string capture = home_ + "/" + demo::kDailyCaptureName;
+    {
+      std::ofstream old(capture, std::ios::binary);
+      old << "DATE\r\n930312\r\n\r\nNAME  VOLUME  HIGH  LOW  CLOSE\r\n-----\r\n"
+          << "ALDR                       100         2        1        1.5\r\n";
+    }
+    const auto before = Files(demo::DailySymbols());
+    messages_->Answer(MessageAnswer::kYes);
+    access_.daily.confirm = false;
+
+    // The script waits for a CONNECT that never comes; the user cancels it.
+    QTimer watcher;
+    int polls = 0;
+    connect(&watcher, &QTimer::timeout, [&] {
+      auto* terminal = qobject_cast<TTYTerminal*>(QApplication::activeModalWidget());
+      if (terminal == nullptr || ++polls < 100) return;
+      watcher.stop();
+      terminal->Dispatch(kTermDisconnect);
+    });
+    watcher.start(5);
+    auto context = DailyContext();
+    RunDailyUpdate(context);
+
+    QVERIFY(date_->offered.empty());
+    QCOMPARE(messages_->shown().back().text, std::string(kNoNewCaptureText));
+    QCOMPARE(Files(demo::DailySymbols()), before);
   }
 
   void CarrierDroppedInTheTableLeavesWholeRecordsOnly_data() {

@@ -148,6 +148,10 @@ int RunDaily(const CaptureArguments& arguments) {
         what = "skipped, no operative date";
         status = WorseExit(status, kExitCheckFailed);
         break;
+      case SymbolOutcome::kAlreadyHas:
+        what = "skipped, already has " + outcome.date;
+        status = WorseExit(status, kExitCheckFailed);
+        break;
     }
     PrintOutcome(outcome.symbol, outcome.file_name, what);
   }
@@ -183,6 +187,9 @@ int RunHistory(const CaptureArguments& arguments) {
     switch (outcome.kind) {
       case HistoryOutcome::kMerged:
         what = "merged " + std::to_string(outcome.quotes) + " quotes";
+        if (outcome.skipped > 0) {
+          what += ", skipped " + std::to_string(outcome.skipped) + " already in the file";
+        }
         break;
       case HistoryOutcome::kNotInList:
         what = "skipped, not in the historical symbol list";

@@ -82,4 +82,22 @@ Status FromCommonForm(std::string_view common_line, std::string_view sequence, c
   return Status::Ok();
 }
 
+std::optional<RecordDate> ReadRecordDate(std::string_view line, std::string_view sequence) {
+  SequenceLayout layout;
+  ParseRecord(layout, line, sequence);
+  bool has_date = false;
+  for (const std::int16_t code : layout.field_codes) has_date = has_date || code == kDateField;
+  if (!has_date) return std::nullopt;
+  const char from = DateFormatChar(layout.date_format);
+  RecordDate record_date;
+  record_date.text = FieldTextOf(layout, kDateField);
+  DateRecord date;
+  ParseDate(record_date.text, from, date);
+  if (!IsValidDate(date)) return std::nullopt;
+  std::string common;
+  AppendCommonDate(date, from, common);
+  record_date.order_key = LeadingYymmddOrderKey(common).value_or(-1);
+  return record_date;
+}
+
 }  // namespace pellanor

@@ -5,6 +5,8 @@
 // sort list gives the records in date order.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,16 @@ Status ToCommonFormFor(char target, std::string_view line, std::string_view sequ
 // hold is refused, and `out` is then unspecified.
 Status FromCommonForm(std::string_view common_line, std::string_view sequence, char separator,
                       std::string& out);
+
+// The date of a record as the merges order it: the ordering key of its
+// common-form date (date_order.h) and its text as the record writes it.
+struct RecordDate {
+  std::int32_t order_key = 0;
+  std::string text;
+};
+
+// The date of `line`, a record under `sequence`; nothing when the record has
+// no date field or its date reads as no date (month or day out of range).
+std::optional<RecordDate> ReadRecordDate(std::string_view line, std::string_view sequence);
 
 }  // namespace pellanor

@@ -1,7 +1,9 @@
 #include "core/retrieval/daily_update.h"
 
+#include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/text_copy.h"
+#include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/text.h"
 
@@ -16,19 +18,36 @@ TitledMessage Titled(std::string text, std::string_view title,
   return {box, std::move(text), std::string(title)};
 }
 
-// The data sequence line of an open price file: the second line when the
-// first is a record count. A file without one could not be given a record
-// in its own form.
-Result<std::string> SequenceOf(const PriceFile& file) {
+// What the update needs of an open price file: its data sequence line (the
+// second line when the first is a record count) and the ordering key of the
+// latest date among its records, when any has one.
+struct TargetFile {
+  std::string sequence;
+  std::optional<std::int32_t> latest;
+};
+
+// A file without a data sequence line could not be given a record in its
+// own form.
+Result<TargetFile> ReadTarget(const PriceFile& file) {
   std::string contents;
   PELLANOR_RETURN_IF_ERROR(file.ReadContents(contents));
   LineReader in(contents);
-  std::string sequence(TrimmedView(ReadPlainPriceFileHead(in).sequence));
-  if (sequence.empty()) {
+  TargetFile target;
+  target.sequence = std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
+  if (target.sequence.empty()) {
     return Status::Error(kCannotOpenFileMessage, {file.path()})
         .Because("it has no data sequence line");
   }
-  return sequence;
+  // The latest date rather than the last record's, so that a file out of
+  // order is not given a day it holds further up.
+  std::string line;
+  while (ReadMeaningfulLine(in, line)) {
+    const std::optional<RecordDate> date = ReadRecordDate(line, target.sequence);
+    if (date && (!target.latest || date->order_key > *target.latest)) {
+      target.latest = date->order_key;
+    }
+  }
+  return target;
 }
 
 void KeepFirstFailure(Status& kept, const Status& status) {
@@ -56,15 +75,14 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   for (SymbolEntry entry : symbols) {
     entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
     entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
-    SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}};
+    SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}, {}};
 
     Result<PriceFile> file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
-    Result<std::string> sequence =
-        file.ok() ? SequenceOf(*file) : Result<std::string>(file.status());
-    if (!sequence.ok()) {
+    Result<TargetFile> target = file.ok() ? ReadTarget(*file) : Result<TargetFile>(file.status());
+    if (!target.ok()) {
       // A file that could not be read is never written to.
-      ShowStatus(messages, sequence.status());
-      KeepFirstFailure(result.status, sequence.status());
+      ShowStatus(messages, target.status());
+      KeepFirstFailure(result.status, target.status());
       // The quote that pairs with this symbol goes with it, so it can never
       // land in the next symbol's file.
       if (!declined) reader.Next(date_prompt);
@@ -82,7 +100,8 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     } else if (!quote->complete) {
       outcome.kind = SymbolOutcome::kIncomplete;
     } else {
-      Result<std::string> record = BuildDailyRecord(*sequence, reader.operative_date(), *quote);
+      Result<std::string> record =
+          BuildDailyRecord(target->sequence, reader.operative_date(), *quote);
       if (!record.ok()) {
         const Status refused = Status::Failure(entry.file_name + ": " + record.status().text());
         ShowStatus(messages, refused);
@@ -92,6 +111,15 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
         continue;
       }
       outcome.record = std::move(record).value();
+      // A day the file already has, or one before its latest, is not added:
+      // the file keeps its order and never holds a day twice.
+      if (const std::optional<RecordDate> date = ReadRecordDate(outcome.record, target->sequence);
+          date && target->latest && date->order_key <= *target->latest) {
+        outcome.kind = SymbolOutcome::kAlreadyHas;
+        outcome.date = date->text;
+        result.outcomes.push_back(std::move(outcome));
+        continue;
+      }
       const bool yes =
           !confirm ||
           ShowTitled(messages,
@@ -166,8 +194,13 @@ void RunDailyUpdate(DailyUpdateContext& context) {
     ShowTitled(messages, *error);
     return;
   }
+  const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kDaily)) {
     ShowTitled(messages, Titled("Could not perform daily update processing.", kDailyTitle));
+    return;
+  }
+  if (!CaptureIsFresh(before, capture)) {
+    ShowTitled(messages, Titled(kNoNewCaptureText, kDailyTitle, kWarningBox));
     return;
   }
   const DailyCaptureResult result =

@@ -25,19 +25,22 @@ inline constexpr char kDailyNoSymbolsTitle[] = "Daily Data Update";
 // What became of one symbol of the list.
 struct SymbolOutcome {
   enum Kind {
-    kAppended,      // `record` was appended
-    kDeclined,      // the user said no; the quote went on to the next symbol
-    kNoQuote,       // the capture held no quote for it
-    kIncomplete,    // its quote line had fewer than four numbers
-    kCannotOpen,    // its price file could not be opened or read; its quote was passed over
-    kWriteFailed,   // the append failed; the file is as it was
-    kCannotHold,    // the file's date format cannot hold the operative date
-    kDateCancelled  // the operative date was cancelled
+    kAppended,       // `record` was appended
+    kDeclined,       // the user said no; the quote went on to the next symbol
+    kNoQuote,        // the capture held no quote for it
+    kIncomplete,     // its quote line had fewer than four numbers
+    kCannotOpen,     // its price file could not be opened or read; its quote was passed over
+    kWriteFailed,    // the append failed; the file is as it was
+    kCannotHold,     // the file's date format cannot hold the operative date
+    kDateCancelled,  // the operative date was cancelled
+    kAlreadyHas      // the file already holds the operative date or a later one; untouched
   };
   std::string symbol;
   std::string file_name;
   Kind kind = kNoQuote;
   std::string record;
+  // kAlreadyHas: the operative date as the file writes it ("03/15/93").
+  std::string date;
 };
 
 struct DailyCaptureResult {

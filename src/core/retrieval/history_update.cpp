@@ -3,6 +3,7 @@
 #include "core/config/symbol_list.h"
 #include "core/pricedata/date_order.h"
 #include "core/pricedata/dates.h"
+#include "core/retrieval/fresh_capture.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -122,8 +123,13 @@ std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context) {
     ShowTitled(context.messages, *error);
     return std::nullopt;
   }
+  const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kHistory)) {
     ShowTitled(context.messages, Plain("Could not perform historical data processing."));
+    return std::nullopt;
+  }
+  if (!CaptureIsFresh(before, capture)) {
+    ShowTitled(context.messages, {kWarningBox, kNoNewCaptureText, kHistoryTitle});
     return std::nullopt;
   }
   HistoryMergeResult result =

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
+#include "core/pricedata/date_order.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
@@ -44,7 +46,9 @@ std::string ThreeDecimals(double value) {
   return buffer;
 }
 
-// One symbol's merge: the file's records and its quotes in the sort list.
+// One symbol's merge: the file's records and its quotes in the sort list. A
+// quote of a day that already stands in the file, or that an earlier quote
+// of this merge brought, is left out: the record there is kept.
 class SymbolMerge {
  public:
   SymbolMerge(PriceFile file, SortList& list) : file_(std::move(file)), list_(list) {
@@ -65,17 +69,29 @@ class SymbolMerge {
     while (ReadMeaningfulLine(in, line)) {
       ToCommonForm(line, sequence_, common);
       list_.Add(common);
+      // By the key the sort list orders by, so "same day" means the same to both.
+      if (const auto key = LeadingYymmddOrderKey(common)) held_.push_back(*key);
     }
+    std::sort(held_.begin(), held_.end());
   }
 
   // Whether the file could be read; one that could not is never written.
   const Status& status() const { return status_; }
 
   void Add(const MqintQuote& quote) {
-    list_.Add(MqintCommonLine(quote));
+    const std::string common = MqintCommonLine(quote);
+    if (const auto key = LeadingYymmddOrderKey(common)) {
+      if (std::binary_search(held_.begin(), held_.end(), *key) || !added_.insert(*key).second) {
+        ++skipped_;
+        return;
+      }
+    }
+    list_.Add(common);
     ++quotes_;
   }
+  // The quotes added, and those left out for a day the file already holds.
   std::size_t quotes() const { return quotes_; }
+  std::size_t skipped() const { return skipped_; }
 
   // Writes the merged records back, in date order, without a count line.
   Status WriteBack() {
@@ -99,7 +115,10 @@ class SymbolMerge {
   std::optional<PriceFile> file_;
   SortList& list_;
   std::string sequence_;
+  std::vector<std::int32_t> held_;  // the file's dates, ordering keys, sorted
+  std::unordered_set<std::int32_t> added_;
   std::size_t quotes_ = 0;
+  std::size_t skipped_ = 0;
   Status status_;
 };
 
@@ -203,6 +222,12 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
     if (!merge) return;
     HistoryOutcome& outcome = result.outcomes.back();
     outcome.quotes = merge->quotes();
+    outcome.skipped = merge->skipped();
+    // Nothing new: the file stays exactly as it was, count line and all.
+    if (merge->quotes() == 0) {
+      merge.reset();
+      return;
+    }
     if (Status written = merge->WriteBack(); !written.ok()) {
       fail(written);
       outcome.kind = HistoryOutcome::kWriteFailed;
@@ -217,7 +242,7 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
       const auto entry = std::find_if(symbols.begin(), symbols.end(), [&](const SymbolEntry& e) {
         return e.symbol == quote->symbol;
       });
-      HistoryOutcome outcome{quote->symbol, {}, HistoryOutcome::kNotInList, 0};
+      HistoryOutcome outcome{quote->symbol, {}, HistoryOutcome::kNotInList, 0, 0};
       if (entry != symbols.end()) {
         outcome.file_name = entry->file_name;
         const bool yes =

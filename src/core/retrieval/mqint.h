@@ -51,7 +51,7 @@ std::string MqintCommonLine(const MqintQuote& quote);
 // What became of one symbol section of the capture.
 struct HistoryOutcome {
   enum Kind {
-    kMerged,        // `quotes` merged; the file was written back
+    kMerged,        // `quotes` merged and the file written back; with none, it is untouched
     kNotInList,     // the symbol is not in the historical list
     kDeclined,      // the user said no
     kCannotOpen,    // message 1: the file could not be opened or read; it is as it was
@@ -61,6 +61,8 @@ struct HistoryOutcome {
   std::string file_name;
   Kind kind = kMerged;
   std::size_t quotes = 0;
+  // Quotes left out because their day already stood in the file.
+  std::size_t skipped = 0;
 };
 
 struct HistoryMergeResult {

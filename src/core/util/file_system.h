@@ -49,6 +49,7 @@ struct FileInfo {
   gid_t group = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  std::int64_t modified_ns = 0;  // last change of its contents
   bool SameFileAs(const FileInfo& other) const {
     return device == other.device && inode == other.inode;
   }

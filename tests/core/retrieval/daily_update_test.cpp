@@ -123,6 +123,67 @@ TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileT
   EXPECT_TRUE(result.session_copy.empty());
 }
 
+// A day is appended only after the file's latest date, compared as the
+// program orders dates; otherwise the file stays byte for byte as it was and
+// nothing is asked.
+TEST_F(ProcessDailyCaptureTest, AppendsOnlyADayAfterTheFilesLatest) {
+  const struct {
+    std::string name, file, operative_date;
+    std::string already_has;  // empty: the record below is appended
+    std::string appended;
+  } cases[] = {
+      {"same day", "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,1,1,1,1", "930315", "03/15/93", ""},
+      {"earlier day", "D0VHLC\r\n03/16/93,1,1,1,1", "930315", "03/15/93", ""},
+      {"a count line first", "1\r\nD3VHLC\r\n930315,1,1,1,1", "930315", "930315", ""},
+      {"serial dates", "D9VHLC\r\n34043,1,1,1,1", "930315", "34043", ""},
+      {"a year in full", "D0VHLC\r\n03/15/1993,1,1,1,1", "930315", "03/15/93", ""},
+      {"out of order", "D0VHLC\r\n03/16/93,1,1,1,1\r\n03/10/93,1,1,1,1", "930315", "03/15/93", ""},
+      {"into the next century", "D0VHLC\r\n12/31/99,1,1,1,1", "000103", "", "01/03/00,7,7,7,7"},
+      {"no records", "D0VHLC", "930315", "", "03/15/93,7,7,7,7"},
+      {"the next day", "D0VHLC\r\n03/15/93,1,1,1,1", "930316", "", "03/16/93,7,7,7,7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedMessages messages;
+    messages.Answer(MessageAnswer::kYes);
+    const std::string file = PriceFile("p.csv", c.file);
+    const std::string capture = PriceFile(
+        "cap", "DATE\n" + c.operative_date + "\n-----\nFIRST                      7 7 7 7\n");
+    ScriptedDate date(c.operative_date);
+    const auto result = ProcessDailyCapture(capture, {{"P", "", file}}, /*confirm=*/true, false,
+                                            "9303151407", date, messages);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_TRUE(result.status.ok());
+    if (!c.already_has.empty()) {
+      EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kAlreadyHas);
+      EXPECT_EQ(result.outcomes[0].date, c.already_has);
+      EXPECT_EQ(Read(file), c.file);
+      EXPECT_TRUE(messages.shown().empty());
+    } else {
+      EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kAppended);
+      EXPECT_EQ(Read(file), c.file + "\r\n" + c.appended);
+      EXPECT_EQ(messages.shown().size(), 1u);
+    }
+  }
+}
+
+// The quote of a symbol whose file already has the day goes with it: the
+// next symbol gets its own quote, not that one.
+TEST_F(ProcessDailyCaptureTest, ASymbolThatAlreadyHasTheDayTakesItsQuoteAlong) {
+  const std::string a = PriceFile("a.csv", "DVHLC\r\n03/15/93,1,1,1,1");
+  const std::string b = PriceFile("b.csv", "DVHLC");
+  const std::string capture = PriceFile("cap",
+                                        "DATE\n930315\n-----\n"
+                                        "FIRST                      1 1 1 1\n"
+                                        "SECOND                     2 2 2 2\n");
+  ScriptedDate date("930315");
+  const auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", b}}, false, false,
+                                          "9303151407", date, messages_);
+  EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kAlreadyHas);
+  EXPECT_EQ(Read(a), "DVHLC\r\n03/15/93,1,1,1,1");
+  EXPECT_EQ(Read(b), "DVHLC\r\n03/15/93,2,2,2,2");
+}
+
 TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
   const std::string a = PriceFile("a.csv", "DVHLC");
   const std::string capture = PriceFile("cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\n");

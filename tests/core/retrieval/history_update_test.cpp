@@ -64,9 +64,9 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
       capture, {{"XYZ", "x", xyz}, {"OTHER", "o", other}}, /*confirm=*/false,
       /*keep_files=*/false, "9303151407", messages_);
   // The count line goes; open and open interest stay; the quote of a date
-  // already held sits beside the old record.
+  // already held is left out and the old record kept.
   EXPECT_EQ(Read(xyz),
-            "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/12/93,900,0,44,43.000,44.000,0\r\n"
+            "D0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n"
             "03/15/93,12000,0,45.5,44.250,45.000,0\r\n03/16/93,100,45,47,44,46,8\r\n");
   // Across the century the new year's quote comes after the old year's.
   EXPECT_EQ(Read(other), "D3VHLC\r\n991230,1,2,1,2\r\n000103,5,3,2.000,2.500\r\n");
@@ -77,8 +77,51 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
             "prior to '930315' may need to be adjusted by the factor '2.000'.  Please make a note "
             "of this.");
   ASSERT_EQ(result.outcomes.size(), 3u);
-  EXPECT_EQ(result.outcomes[0].quotes, 2u);
+  EXPECT_EQ(result.outcomes[0].quotes, 1u);
+  EXPECT_EQ(result.outcomes[0].skipped, 1u);
   EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kNotInList);
+}
+
+// A quote is merged only for a day the file does not hold yet, compared as
+// the program orders dates; the record already there is kept. A file that
+// gets nothing new is not written at all (its count line would go).
+TEST_F(HistoryTest, MergesOnlyDaysTheFileDoesNotHold) {
+  const struct {
+    std::string name, file, quotes;
+    std::size_t merged, skipped;
+    std::string after;  // empty: the file as it was
+  } cases[] = {
+      {"same day", "1\r\nD0VHLC\r\n03/15/93,1,1,1,1", "930315 5 3 1 0.5\n", 0, 1, ""},
+      {"every day held", "D3VHLC\r\n930312,1,1,1,1\r\n930315,1,1,1,1",
+       "930312 5 3 1 0.5\n930315 5 3 1 0.5\n", 0, 2, ""},
+      {"serial dates", "D9VHLC\r\n34043,1,1,1,1", "930315 5 3 1 0.5\n", 0, 1, ""},
+      {"a year in full", "D0VHLC\r\n03/15/1993,1,1,1,1", "930315 5 3 1 0.5\n", 0, 1, ""},
+      {"some held", "D3VHLC\r\n930312,1,1,1,1\r\n930315,1,1,1,1",
+       "930312 5 3 1 0.5\n930313 5 3 1 0.5\n930315 5 3 1 0.5\n930316 5 3 1 0.5\n", 2, 2,
+       "D3VHLC\r\n930312,1,1,1,1\r\n930313,5,3,2.000,2.500\r\n930315,1,1,1,1\r\n"
+       "930316,5,3,2.000,2.500\r\n"},
+      {"earlier day", "D0VHLC\r\n03/15/93,1,1,1,1", "930301 5 3 1 0.5\n", 1, 0,
+       "D0VHLC\r\n03/01/93,5,3,2.000,2.500\r\n03/15/93,1,1,1,1\r\n"},
+      {"into the next century", "D0VHLC\r\n12/31/99,1,1,1,1", "000103 5 3 1 0.5\n", 1, 0,
+       "D0VHLC\r\n12/31/99,1,1,1,1\r\n01/03/00,5,3,2.000,2.500\r\n"},
+      {"no records", "D0VHLC", "930315 5 3 1 0.5\n930316 5 3 1 0.5\n", 2, 0,
+       "D0VHLC\r\n03/15/93,5,3,2.000,2.500\r\n03/16/93,5,3,2.000,2.500\r\n"},
+      {"a day twice in the capture", "D0VHLC", "930315 5 3 1 0.5\n930315 6 4 1 0.5\n", 1, 1,
+       "D0VHLC\r\n03/15/93,5,3,2.000,2.500\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = File("p.csv", c.file);
+    const std::string capture = File("cap", ":P\n" + c.quotes);
+    const auto result =
+        MergeHistoryCapture(capture, {{"P", "", file}}, false, false, "9303151407", messages_);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_EQ(result.outcomes[0].kind, HistoryOutcome::kMerged);
+    EXPECT_EQ(result.outcomes[0].quotes, c.merged);
+    EXPECT_EQ(result.outcomes[0].skipped, c.skipped);
+    EXPECT_EQ(Read(file), c.after.empty() ? c.file : c.after);
+  }
+  EXPECT_TRUE(messages_.shown().empty());
 }
 
 TEST_F(HistoryTest, ALineCutOffAtTheEndOfTheCaptureIsNotMerged) {
