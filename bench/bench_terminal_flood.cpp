@@ -31,6 +31,7 @@ constexpr long kFloodBytes = 10L * 1024 * 1024;
 class InstantClock : public Clock {
  public:
   void Wait(std::int64_t) override {}
+  std::int64_t Now() override { return 0; }
 };
 
 class NoBoxes : public MessageService {

@@ -2,7 +2,8 @@
 // command PAUSE, the waits after modem strings) is a number of seconds of
 // 1025 milliseconds each, taken on a Clock: the desktop program's clock keeps
 // the windows painting but lets no terminal handler run, and the tests' clock
-// only counts.
+// only counts. The same clock tells how long a script has waited for text
+// (the script command TIMEOUT).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class Clock {
   virtual ~Clock() = default;
   // Returns once at least `milliseconds` (> 0) have passed.
   virtual void Wait(std::int64_t milliseconds) = 0;
+  // Milliseconds on a count that never goes back; only differences between
+  // two readings mean anything.
+  virtual std::int64_t Now() = 0;
 };
 
 // Waits `seconds` × 1025 milliseconds; 0 or a negative count waits no time.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/util/text.h"
@@ -18,6 +19,7 @@ struct Keyword {
 constexpr std::array kKeywords = std::to_array<Keyword>({
     {"ECHO", 'E'}, {"QUIT", 'Q'}, {"FILE", 'F'}, {"SEND", 'S'}, {"OUT", 'U'}, {"WAIT", 'W'},
     {"CAPTURE", 'C'}, {"INPUT", 'I'}, {"KILL", 'K'}, {"PAUSE", 'P'}, {"PORT", 'R'},
+    {"TIMEOUT", 'T'},
 });
 
 bool IsCommandLetter(char c) {
@@ -132,6 +134,8 @@ void ScriptInterpreter::Reset() {
   matched_ = 0;
   input_paused_ = false;
   auto_run_ = false;
+  timeout_seconds_ = 0;
+  timed_out_ = false;
 }
 
 void ScriptInterpreter::SetStatus(std::string_view text) {
@@ -142,6 +146,11 @@ bool ScriptInterpreter::PushScript(const std::string& path) {
   if (stack_.size() >= kMaxScripts) return false;
   Result<LineReader> reader = LineReader::Open(path);
   if (!reader.ok()) return false;
+  if (stack_.empty()) {
+    // A new run: no limit until it sets one, and no timeout yet.
+    timeout_seconds_ = 0;
+    timed_out_ = false;
+  }
   stack_.push_back({path, std::move(*reader)});
   host_.SetScriptName(path);
   host_.EnableExecute(true);
@@ -222,9 +231,7 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       std::size_t end = arg.size();
       while (end > 0 && static_cast<unsigned char>(arg[end - 1]) < 32) --end;
       if (end == 0) return false;
-      pattern_ = arg.substr(0, end);
-      matched_ = 0;
-      SetStatus("[WAIT] " + pattern_);
+      BeginWait(arg.substr(0, end));
       return true;
     }
     case 'U':
@@ -232,9 +239,7 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       port_.SendText(arg);
       return false;
     case 'W':
-      pattern_ = arg;
-      matched_ = 0;
-      SetStatus("[WAIT] " + arg);
+      BeginWait(arg);
       return true;
     case 'C':
       DoCapture(arg);
@@ -259,9 +264,34 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
     case 'R':
       DoPort(arg);
       return false;
+    case 'T':
+      // Capped so that the limit in milliseconds always fits.
+      timeout_seconds_ = std::clamp(LeadingInteger(arg), 0LL, 1000000000LL);
+      return false;
     default:
       return false;
   }
+}
+
+void ScriptInterpreter::BeginWait(std::string pattern) {
+  pattern_ = std::move(pattern);
+  matched_ = 0;
+  wait_started_ = port_.clock().Now();
+  SetStatus("[WAIT] " + pattern_);
+}
+
+bool ScriptInterpreter::WaitExpired() {
+  if (timeout_seconds_ == 0 || pattern_.empty() || stack_.empty()) return false;
+  return port_.clock().Now() - wait_started_ > timeout_seconds_ * kMillisecondsPerDelaySecond;
+}
+
+std::string ScriptInterpreter::EndExpiredRun() {
+  std::string text = "[TIMEOUT] waited " + std::to_string(timeout_seconds_) +
+                     (timeout_seconds_ == 1 ? " second" : " seconds") + " for '" + pattern_ + "'";
+  timed_out_ = true;
+  PopAllScripts();
+  if (text.size() > kStatusLongest) text.resize(kStatusLongest);
+  return text;
 }
 
 void ScriptInterpreter::DoCapture(const std::string& arg) {

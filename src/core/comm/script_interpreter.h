@@ -1,10 +1,12 @@
 // The terminal's script language: one command per line (ECHO, QUIT, FILE,
-// SEND, OUT, WAIT, CAPTURE, INPUT, KILL, PAUSE, PORT, or their letters), run
-// synchronously inside the terminal's handlers until a command waits for
-// received text or for the user. Received chunks move a waiting script on.
+// SEND, OUT, WAIT, CAPTURE, INPUT, KILL, PAUSE, PORT, TIMEOUT, or their
+// letters), run synchronously inside the terminal's handlers until a command
+// waits for received text or for the user. Received chunks move a waiting
+// script on; the terminal's tick ends a wait that has run past TIMEOUT.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +83,16 @@ class ScriptInterpreter {
   void set_auto_run(bool auto_run) { auto_run_ = auto_run; }
   void ClearWait() { pattern_.clear(); }
 
+  // Whether the text awaited now has been awaited longer than the run's
+  // TIMEOUT allows (never when TIMEOUT is 0 or nothing is awaited).
+  bool WaitExpired();
+  // Ends the run whose wait expired: every script is popped, the run counts
+  // as timed out, and the status text naming the awaited pattern is returned.
+  std::string EndExpiredRun();
+  // Whether the last run (the one running now, or the one that ended last)
+  // was ended by a TIMEOUT; cleared when the next run starts.
+  bool timed_out() const { return timed_out_; }
+
  private:
   struct OpenScript {
     std::string path;
@@ -89,6 +101,7 @@ class ScriptInterpreter {
 
   // Runs one command; true when the script must stop and wait.
   bool Execute(const ScriptLine& line);
+  void BeginWait(std::string pattern);
   void SetStatus(std::string_view text);
   void ReportCapture(const Status& status);
   void DoCapture(const std::string& argument);
@@ -104,6 +117,9 @@ class ScriptInterpreter {
   std::vector<OpenScript> stack_;
   std::string pattern_;
   std::size_t matched_ = 0;
+  std::int64_t wait_started_ = 0;  // the clock's reading when the wait began
+  long long timeout_seconds_ = 0;  // TIMEOUT of this run; 0 waits for ever
+  bool timed_out_ = false;
   bool input_paused_ = false;
   bool auto_run_ = false;
 };

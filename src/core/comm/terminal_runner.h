@@ -14,9 +14,9 @@ class TerminalRunner {
  public:
   virtual ~TerminalRunner() = default;
   // Runs `script_path` unattended and returns once the terminal has closed,
-  // with the capture file and the port closed. False only when the
-  // connection could not be made; an empty path opens an ordinary
-  // interactive terminal.
+  // with the capture file and the port closed. False when the connection
+  // could not be made or the script ended because a wait ran past its
+  // TIMEOUT; an empty path opens an ordinary interactive terminal.
   virtual bool RunTerminalScript(const std::string& script_path, SerialSelector selector) = 0;
 };
 

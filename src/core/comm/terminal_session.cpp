@@ -153,6 +153,13 @@ void TerminalSession::HangUp() {
   if (connected_) host_.SetStatus("[CONNECTED]");
 }
 
+void TerminalSession::Tick() {
+  if (!connected_ || !interpreter_.WaitExpired()) return;
+  const std::string text = interpreter_.EndExpiredRun();
+  HangUp();
+  host_.SetStatus(text);
+}
+
 void TerminalSession::Execute() {
   if (connected_) {
     interpreter_.RunScript();

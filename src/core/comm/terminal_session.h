@@ -1,7 +1,8 @@
 // The terminal's logic without its window: the connect and disconnect steps,
 // the receive handler (chunks shown, captured and matched in order), the
 // Capture, Hang Up, Execute, Cancel and Continue commands, typed characters,
-// applying changed settings, and the end of a session whose device vanished.
+// applying changed settings, the end of a session whose device vanished, and
+// the tick that ends a script whose wait ran past its TIMEOUT.
 // The window calls these from its handlers and supplies the TerminalHost.
 #pragma once
 
@@ -49,6 +50,11 @@ class TerminalSession {
   // The device went away by itself: the session ends as a disconnect would,
   // without talking to the vanished device.
   void DeviceLost();
+
+  // Called now and then by the window: a script whose wait has run past its
+  // TIMEOUT ends, the line is hung up as Hang Up does, and the status line
+  // names the text that never came.
+  void Tick();
 
   void ToggleCapture();
   void HangUp();

@@ -29,6 +29,8 @@ namespace {
 constexpr qint64 kReceiveSliceMs = 8;
 // How soon a step that found the terminal busy tries again.
 constexpr int kRetryMs = 5;
+// How often a script's wait is checked against its TIMEOUT.
+constexpr int kTickMs = 250;
 
 QString Bytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -75,6 +77,9 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
                    ParseFontColor(context_.settings->ReadSetting(settings::kTerminalFontColor)));
   RestorePlacement();
   session_->Open(active, pending_script);
+  auto* tick = new QTimer(this);
+  connect(tick, &QTimer::timeout, this, &TTYTerminal::Tick);
+  tick->start(kTickMs);
   ready_ = true;
   if (!pending_script.empty()) PostCommand(kTermConnect);
   display()->setFocus();
@@ -163,7 +168,7 @@ void TTYTerminal::Dispatch(int command) {
     case kTermScriptEditor:
       ChooseScriptFile(this, command, *context_.settings, *context_.messages);
       break;
-    case kTermExit: Finish(true); break;
+    case kTermExit: Finish(!session_->interpreter().timed_out()); break;
     default: break;
   }
   --depth_;
@@ -262,6 +267,14 @@ void TTYTerminal::ReceivePass() {
   const bool more = session_->Receive([&slice] { return slice.elapsed() >= kReceiveSliceMs; });
   --depth_;
   if (more) ScheduleReceive();
+}
+
+void TTYTerminal::Tick() {
+  // While a handler runs (a pause, a box) the check waits for a later tick.
+  if (finished_ || depth_ > 0) return;
+  ++depth_;
+  session_->Tick();
+  --depth_;
 }
 
 void TTYTerminal::RunLater(std::function<void()> step) {

@@ -90,6 +90,8 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void SetEnabled(int command, bool enabled);
   void ScheduleReceive();
   void ReceivePass();
+  // Lets the session end a script whose wait ran past its TIMEOUT.
+  void Tick();
   void RunLater(std::function<void()> step);
   void Connect();
   void ChooseFont();

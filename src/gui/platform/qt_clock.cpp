@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
 namespace pellanor::gui {
 
@@ -16,6 +17,12 @@ void QtClock::Wait(std::int64_t milliseconds) {
     const std::int64_t left = milliseconds - timer.elapsed();
     if (left > 0) QThread::msleep(static_cast<unsigned long>(std::min<std::int64_t>(left, 10)));
   }
+}
+
+std::int64_t QtClock::Now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace pellanor::gui

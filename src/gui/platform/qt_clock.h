@@ -10,6 +10,7 @@ namespace pellanor::gui {
 class QtClock : public Clock {
  public:
   void Wait(std::int64_t milliseconds) override;
+  std::int64_t Now() override;
 };
 
 }  // namespace pellanor::gui

@@ -28,6 +28,7 @@ class FakeClock : public Clock {
     if (transcript_) *transcript_ += "<" + std::to_string(milliseconds) + ">";
     if (on_wait) on_wait();
   }
+  std::int64_t Now() override { return elapsed_; }
   std::int64_t elapsed() const { return elapsed_; }
   std::function<void()> on_wait;  // data arriving during a pause, for example
 

@@ -393,6 +393,56 @@ TEST_F(ScriptTest, ExecuteCancelAndHangUpEndWaits) {
   EXPECT_TRUE(session_.connected());
 }
 
+TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
+  constexpr std::int64_t kSecond = kMillisecondsPerDelaySecond;
+  constexpr std::int64_t kForever = 1000000000;
+  const std::string sets_limit = Script("limit.scr", "TIMEOUT 2\n");
+  struct Case {
+    std::string script;
+    std::int64_t waited;  // on the clock, before the terminal's tick
+    std::string arrives;  // after the tick
+    std::string status;
+  };
+  const Case cases[] = {
+      {"TIMEOUT 30\nWAIT Password:\nECHO after\n", 30 * kSecond + 1, "",
+       "[TIMEOUT] waited 30 seconds for 'Password:'"},
+      {"TIMEOUT 30\nWAIT Password:\nECHO after\nWAIT more\n", 30 * kSecond,
+       "Password:", "[WAIT] more"},
+      {"WAIT Password:\n", kForever, "", "[WAIT] Password:"},
+      {"TIMEOUT 5\nTIMEOUT 0\nWAIT Password:\n", kForever, "", "[WAIT] Password:"},
+      {"FILE " + sets_limit + "\nWAIT Password:\n", 2 * kSecond + 1, "",
+       "[TIMEOUT] waited 2 seconds for 'Password:'"},
+      {"TIMEOUT 1\nSEND ATDT5551234^M\n", kSecond + 1, "",
+       "[TIMEOUT] waited 1 second for 'ATDT5551234'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Run(c.script);
+    transcript_.clear();
+    host_.shown.clear();
+    host_.posted.clear();
+    clock_.Wait(c.waited);
+    session_.Tick();
+    if (!c.arrives.empty()) Receive({c.arrives});
+    const bool expired = c.status.starts_with("[TIMEOUT]");
+    EXPECT_EQ(host_.status, c.status);
+    EXPECT_EQ(interpreter_.timed_out(), expired);
+    EXPECT_EQ(interpreter_.has_script(), !expired);
+    EXPECT_EQ(transcript_.find("ATH\r") != std::string::npos, expired);  // hung up
+    const std::vector<int> closes = {kTermDisconnect, kTermExit};
+    EXPECT_EQ(host_.posted, expired ? closes : std::vector<int>());
+    EXPECT_EQ(host_.shown.find("after") != std::string::npos, !c.arrives.empty());
+  }
+
+  // The next run starts without a limit and without the timeout of the last.
+  ASSERT_TRUE(session_.LoadScript(Script("next.scr", "WAIT x\n")));
+  session_.Execute();
+  EXPECT_FALSE(interpreter_.timed_out());
+  clock_.Wait(kForever);
+  session_.Tick();
+  EXPECT_EQ(host_.status, "[WAIT] x");
+}
+
 TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
   const std::string cap = dir_.File("cap.txt");
   Run("CAPTURE " + cap + "\nWAIT never\n");

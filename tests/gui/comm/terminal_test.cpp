@@ -204,6 +204,27 @@ class TerminalTest : public QObject {
     QVERIFY(messages_->shown()[0].text.rfind("Unable to open COM port!", 0) == 0);
   }
 
+  void AutomaticRunWhoseWaitTimesOutHangsUpAndReturnsFalse() {
+    const std::string script = Script("run.scr", "TIMEOUT 2\nWAIT CONNECT\nECHO never\n");
+    // The line stays silent while time passes; the window's tick must notice.
+    // Should it never, the window is closed after a while (and the run passes
+    // for a good one) rather than left open for ever.
+    QTimer time_passes;
+    int passed = 0;
+    connect(&time_passes, &QTimer::timeout, [this, &passed] {
+      if (device_->IsOpen()) clock_->Wait(kMillisecondsPerDelaySecond);
+      if (++passed == 5000 && QApplication::activeModalWidget()) {
+        QApplication::activeModalWidget()->close();
+      }
+    });
+    time_passes.start(1);
+    const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kDaily, context_, script);
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!device_->IsOpen());
+    QVERIFY(device_->sent.find("ATH\r") != std::string::npos);
+    QVERIFY(messages_->shown().empty());
+  }
+
   void CaptureHangUpAndTheVanishedDevice() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
