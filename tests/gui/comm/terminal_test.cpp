@@ -71,6 +71,21 @@ class TerminalTest : public QObject {
       step(widget);
     });
   }
+  // Answers the font dialog with its font made bold (and `pixel_size` high when
+  // given), and the colour dialog that follows with blue.
+  static void ChooseBoldBlueFont(int pixel_size = 0) {
+    OnModal<QFontDialog>([pixel_size](QFontDialog* dialog) {
+      QFont font = dialog->currentFont();
+      if (pixel_size > 0) font.setPixelSize(pixel_size);
+      font.setBold(true);
+      dialog->setCurrentFont(font);
+      dialog->accept();
+      OnModal<QColorDialog>([](QColorDialog* colors) {
+        colors->setCurrentColor(QColor(0, 0, 255));
+        colors->accept();
+      });
+    });
+  }
 
  private slots:
   void init() {
@@ -264,17 +279,7 @@ class TerminalTest : public QObject {
     QCOMPARE(device_->configured.baud, kBaud9600);
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,0,0,1,7,4,2,0,-234"));
 
-    OnModal<QFontDialog>([](QFontDialog* dialog) {
-      QFont font = dialog->currentFont();
-      font.setPixelSize(20);
-      font.setBold(true);
-      dialog->setCurrentFont(font);
-      dialog->accept();
-      OnModal<QColorDialog>([](QColorDialog* colors) {
-        colors->setCurrentColor(QColor(0, 0, 255));
-        colors->accept();
-      });
-    });
+    ChooseBoldBlueFont(20);
     terminal.Dispatch(700);
     const FontDescription font =
         ParseFontDescription(settings_->ReadSetting(settings::kTerminalFont));
@@ -341,16 +346,7 @@ class TerminalTest : public QObject {
     }
     {
       test::SettingsFaults faults(fault, settings_->path());
-      OnModal<QFontDialog>([](QFontDialog* dialog) {
-        QFont font = dialog->currentFont();
-        font.setBold(true);
-        dialog->setCurrentFont(font);
-        dialog->accept();
-        OnModal<QColorDialog>([](QColorDialog* colors) {
-          colors->setCurrentColor(QColor(0, 0, 255));
-          colors->accept();
-        });
-      });
+      ChooseBoldBlueFont();
       terminal.Dispatch(700);
       QCOMPARE(int(terminal.display()->font_description().weight), 700);
       QCOMPARE(terminal.display()->color(), std::uint32_t{0xFF0000});
