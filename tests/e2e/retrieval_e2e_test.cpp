@@ -124,7 +124,8 @@ class RetrievalEndToEndTest : public QObject {
   DailyUpdateContext DailyContext() {
     return DailyUpdateContext{
         services_->paths, *services_->settings, access_, *runner_,
-        *date_,           *messages_,           nullptr, [] { return std::string(kTimeStamp); }};
+        *date_,           *messages_,           nullptr, [] { return std::string(kTimeStamp); },
+        nullptr};
   }
 
   // The record the daily update should add to `symbol`'s file.
@@ -174,7 +175,7 @@ class RetrievalEndToEndTest : public QObject {
       messages_->Answer(MessageAnswer::kYes);  // the command, then each file
 
     auto context = DailyContext();
-    RunDailyUpdate(context);
+    QCOMPARE(RunDailyUpdate(context).stage, DailyRun::kProcessed);
 
     QVERIFY(terminal_messages_->shown().empty());
     QCOMPARE(date_->offered, std::vector<std::string>{quotes_.date});
@@ -208,11 +209,12 @@ class RetrievalEndToEndTest : public QObject {
     HistoryContext context{
         services_->paths, *services_->settings, access_, *runner_, *messages_, nullptr, [] {
           return std::string(kTimeStamp);
-        }};
+        },
+        nullptr};
 
-    const std::optional<HistoryMergeResult> result = RetrieveHistory(context);
+    const HistoryRun run = RetrieveHistory(context);
 
-    QVERIFY(result);
+    QCOMPARE(run.stage, HistoryRun::kProcessed);
     QVERIFY(terminal_messages_->shown().empty());
     const auto& shown = messages_->shown();
     QCOMPARE(shown.size(), std::size_t(2));

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
@@ -15,6 +14,7 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/mqint.h"
+#include "core/retrieval/retrieval_summary.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/file_system.h"
 #include "core/util/program_paths.h"
@@ -51,13 +51,11 @@ bool SettingsReadable(const std::string& path, MessageService& messages) {
   return false;
 }
 
-void PrintOutcome(const std::string& symbol, const std::string& file, std::string_view what) {
-  if (file.empty()) {
-    std::printf("%s: %.*s\n", symbol.c_str(), static_cast<int>(what.size()), what.data());
-  } else {
-    std::printf("%s %s: %.*s\n", symbol.c_str(), file.c_str(), static_cast<int>(what.size()),
-                what.data());
-  }
+// Prints one symbol's line of the summary; the exit status it calls for.
+int PrintOutcome(const SummaryLine& line) {
+  std::printf("%s\n", FormatSummaryLine(line).c_str());
+  if (line.file_error) return kExitFileError;
+  return line.got_nothing ? kExitCheckFailed : kExitDone;
 }
 
 bool Interactive() { return ::isatty(STDIN_FILENO) == 1; }
@@ -67,7 +65,7 @@ bool Interactive() { return ::isatty(STDIN_FILENO) == 1; }
 int FailureExit(const Status& status) {
   const int number = status.message_number();
   return number == kCannotOpenFileMessage || number == kCannotCreateFileMessage ? kExitFileError
-                                                                                 : kExitCheckFailed;
+                                                                                : kExitCheckFailed;
 }
 
 }  // namespace
@@ -116,44 +114,7 @@ int RunDaily(const CaptureArguments& arguments) {
 
   int status = kExitDone;
   for (const SymbolOutcome& outcome : result.outcomes) {
-    std::string what;
-    switch (outcome.kind) {
-      case SymbolOutcome::kAppended:
-        what = "appended " + outcome.record;
-        break;
-      case SymbolOutcome::kDeclined:
-        what = "skipped, declined";
-        break;
-      case SymbolOutcome::kNoQuote:
-        what = "skipped, no quote in the capture";
-        status = WorseExit(status, kExitCheckFailed);
-        break;
-      case SymbolOutcome::kIncomplete:
-        what = "skipped, incomplete quote";
-        status = WorseExit(status, kExitCheckFailed);
-        break;
-      case SymbolOutcome::kCannotOpen:
-        what = "skipped, the price file could not be opened or read (it is as it was)";
-        status = WorseExit(status, kExitFileError);
-        break;
-      case SymbolOutcome::kWriteFailed:
-        what = "skipped, the append failed (the file is as it was)";
-        status = WorseExit(status, kExitFileError);
-        break;
-      case SymbolOutcome::kCannotHold:
-        what = "skipped, its date format cannot hold the operative date";
-        status = WorseExit(status, kExitCheckFailed);
-        break;
-      case SymbolOutcome::kDateCancelled:
-        what = "skipped, no operative date";
-        status = WorseExit(status, kExitCheckFailed);
-        break;
-      case SymbolOutcome::kAlreadyHas:
-        what = "skipped, already has " + outcome.date;
-        status = WorseExit(status, kExitCheckFailed);
-        break;
-    }
-    PrintOutcome(outcome.symbol, outcome.file_name, what);
+    status = WorseExit(status, PrintOutcome(DescribeOutcome(outcome)));
   }
   std::fflush(stdout);
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
@@ -183,30 +144,7 @@ int RunHistory(const CaptureArguments& arguments) {
 
   int status = kExitDone;
   for (const HistoryOutcome& outcome : result.outcomes) {
-    std::string what;
-    switch (outcome.kind) {
-      case HistoryOutcome::kMerged:
-        what = "merged " + std::to_string(outcome.quotes) + " quotes";
-        if (outcome.skipped > 0) {
-          what += ", skipped " + std::to_string(outcome.skipped) + " already in the file";
-        }
-        break;
-      case HistoryOutcome::kNotInList:
-        what = "skipped, not in the historical symbol list";
-        break;
-      case HistoryOutcome::kDeclined:
-        what = "skipped, declined";
-        break;
-      case HistoryOutcome::kCannotOpen:
-        what = "skipped, the price file could not be opened or read (it is as it was)";
-        status = WorseExit(status, kExitFileError);
-        break;
-      case HistoryOutcome::kWriteFailed:
-        what = "skipped, the price file could not be written (it is as it was)";
-        status = WorseExit(status, kExitFileError);
-        break;
-    }
-    PrintOutcome(outcome.symbol, outcome.file_name, what);
+    status = WorseExit(status, PrintOutcome(DescribeOutcome(outcome)));
   }
   std::fflush(stdout);
   if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);

@@ -59,8 +59,7 @@ void KeepFirstFailure(Status& kept, const Status& status) {
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,
                                        bool keep_files, const std::string& time_stamp,
-                                       OperativeDatePrompt& date_prompt,
-                                       MessageService& messages) {
+                                       OperativeDatePrompt& date_prompt, MessageService& messages) {
   DailyCaptureResult result;
   Result<LineReader> capture = LineReader::Open(capture_path);
   if (!capture.ok()) {
@@ -122,10 +121,10 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       }
       const bool yes =
           !confirm ||
-          ShowTitled(messages,
-                     Titled(ComposeMessage("Update %s with data from '%s'?\n\nData: [%s]",
-                                           {entry.symbol, quote->name, outcome.record}, kLongestTitledMessage, kLongestTitledMessage),
-                            kDailyTitle, {MessageIcon::kNone, MessageButtons::kYesNo})) ==
+          ShowTitled(messages, Titled(ComposeMessage("Update %s with data from '%s'?\n\nData: [%s]",
+                                                     {entry.symbol, quote->name, outcome.record},
+                                                     kLongestTitledMessage, kLongestTitledMessage),
+                                      kDailyTitle, {MessageIcon::kNone, MessageButtons::kYesNo})) ==
               MessageAnswer::kYes;
       if (!yes) {
         declined = std::move(quote);
@@ -159,59 +158,78 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   return result;
 }
 
-void RunDailyUpdate(DailyUpdateContext& context) {
+RetrievalSummary SummarizeDaily(const DailyCaptureResult& result) {
+  RetrievalSummary summary;
+  summary.last_word = result.status.ok() ? Titled("Retrieval and processing complete.", kDailyTitle)
+                                         : Titled(kRetrievalFailedText, kDailyTitle, kWarningBox);
+  for (const SymbolOutcome& outcome : result.outcomes) {
+    summary.lines.push_back(DescribeOutcome(outcome));
+  }
+  return summary;
+}
+
+DailyRun RunDailyUpdate(DailyUpdateContext& context) {
+  DailyRun run;
   MessageService& messages = context.messages;
   const AccessSettings& daily = context.access.daily;
   if (ShowTitled(messages, Titled("Confirm you want to perform a 'Daily Update' at this time.",
                                   kDailyTitle, kYesNoBox)) != MessageAnswer::kYes) {
-    return;
+    return run;
   }
   if (daily.method == static_cast<std::int16_t>(AccessMethod::kUserScript)) {
     const bool ran = context.terminal.RunTerminalScript(daily.script, SerialSelector::kDaily);
     ShowTitled(messages, Titled(ran ? "Script Processing Complete." : "Could not process script.",
                                 kDailyTitle));
-    return;
+    if (!ran) run.stage = DailyRun::kSessionFailed;
+    return run;
   }
-  const std::vector<SymbolEntry> symbols = ReadSymbolList(context.settings, settings::kDailySymbols);
+  const std::vector<SymbolEntry> symbols =
+      ReadSymbolList(context.settings, settings::kDailySymbols);
   if (symbols.empty()) {
     ShowTitled(messages,
                Titled("No symbols have been specified for retrieval.\n\nSpecify the symbols you "
                       "want to retrieve through the 'Daily Symbol List...' selection on the "
                       "'Configure' menu.",
                       kDailyNoSymbolsTitle, kWarningBox));
-    return;
+    return run;
   }
   if (daily.method == static_cast<std::int16_t>(AccessMethod::kNone)) {
     if (context.open_manual_update) context.open_manual_update();
-    return;
+    return run;
   }
-  if (daily.method != static_cast<std::int16_t>(AccessMethod::kService)) return;
+  if (daily.method != static_cast<std::int16_t>(AccessMethod::kService)) return run;
 
-  const std::string capture = context.settings.ReadSetting(
-      settings::kDailyAccess, "Capture", "", settings::kCaptureLongestForRetrieval);
+  const std::string capture = context.settings.ReadSetting(settings::kDailyAccess, "Capture", "",
+                                                           settings::kCaptureLongestForRetrieval);
   const std::string script = ProgramFile(context.paths, "DAILY.SCR");
-  if (auto error = GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
+  if (auto error =
+          GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
     ShowTitled(messages, *error);
-    return;
+    run.refusal = std::move(error);
+    return run;
   }
   const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kDaily)) {
     ShowTitled(messages, Titled("Could not perform daily update processing.", kDailyTitle));
-    return;
+    run.stage = DailyRun::kSessionFailed;
+    return run;
   }
   if (!CaptureIsFresh(before, capture)) {
     ShowTitled(messages, Titled(kNoNewCaptureText, kDailyTitle, kWarningBox));
-    return;
+    run.stage = DailyRun::kNoNewCapture;
+    return run;
   }
-  const DailyCaptureResult result =
-      ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files, context.time_stamp(),
-                          context.date_prompt, messages);
-  if (!result.capture_opened || result.cancelled) return;
-  if (!result.status.ok()) {
-    ShowTitled(messages, Titled(kRetrievalFailedText, kDailyTitle, kWarningBox));
-    return;
+  run.stage = DailyRun::kProcessed;
+  run.result = ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
+                                   context.time_stamp(), context.date_prompt, messages);
+  if (!run.result.capture_opened || run.result.cancelled) return run;
+  const RetrievalSummary summary = SummarizeDaily(run.result);
+  if (context.show_summary) {
+    context.show_summary(summary);
+  } else {
+    ShowTitled(messages, summary.last_word);
   }
-  ShowTitled(messages, Titled("Retrieval and processing complete.", kDailyTitle));
+  return run;
 }
 
 }  // namespace pellanor

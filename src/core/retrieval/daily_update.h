@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/config/symbol_list.h"
 #include "core/retrieval/basic_quotes.h"
 #include "core/retrieval/retrieval_prompts.h"
+#include "core/retrieval/retrieval_summary.h"
 #include "core/util/messages.h"
 #include "core/util/program_paths.h"
 #include "core/util/status.h"
@@ -57,8 +59,8 @@ struct DailyCaptureResult {
 // Reads the capture and updates the price files of `symbols`. With `confirm`
 // every append is asked first through `messages`; message 1 (with the
 // reason) is shown for a price file that cannot be opened or read, which is
-// then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a session copy named
-// from `time_stamp` is made beside the capture (not after a cancelled date).
+// then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a
+// session copy named from `time_stamp` is made beside the capture (not after a cancelled date).
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,
                                        bool keep_files, const std::string& time_stamp,
@@ -74,10 +76,30 @@ struct DailyUpdateContext {
   MessageService& messages;
   std::function<void()> open_manual_update;
   std::function<std::string()> time_stamp;
+  // Shows the closing summary of a run that processed a capture; without
+  // it the last word is shown as a message.
+  std::function<void(const RetrievalSummary&)> show_summary;
 };
+
+// How far a run of the daily update came.
+struct DailyRun {
+  enum Stage {
+    kNotStarted,     // declined, another access method, no symbols, no script
+    kSessionFailed,  // the terminal could not connect, or a wait ran out
+    kNoNewCapture,   // the session wrote no capture; nothing was read
+    kProcessed,      // the capture was read; `result` tells the rest
+  };
+  Stage stage = kNotStarted;
+  // kNotStarted because the script could not be written: why.
+  std::optional<TitledMessage> refusal;
+  DailyCaptureResult result;
+};
+
+// The closing summary of a processed daily capture.
+RetrievalSummary SummarizeDaily(const DailyCaptureResult& result);
 
 // The whole command, from its confirmation to "Retrieval and processing
 // complete."
-void RunDailyUpdate(DailyUpdateContext& context);
+DailyRun RunDailyUpdate(DailyUpdateContext& context);
 
 }  // namespace pellanor

@@ -32,7 +32,8 @@ bool ValidYymmdd(const std::string& text) {
 
 HistoryParams LoadHistoryParams(const SettingsFile& settings) {
   HistoryParams params;
-  params.frequency = static_cast<int>(LeadingInteger(settings.ReadSetting(settings::kHistoryFrequency)));
+  params.frequency =
+      static_cast<int>(LeadingInteger(settings.ReadSetting(settings::kHistoryFrequency)));
   const std::string range = settings.ReadSetting(settings::kHistoryRange);
   if (range.empty()) return params;
   // Empty parts between commas keep their place here: "0,930101," has an
@@ -72,9 +73,11 @@ std::optional<TitledMessage> SaveHistoryParams(SettingsFile& settings, HistoryPa
     }
     range = "0," + from + "," + to;
   } else {
-    range = "1," + std::string(TrimmedView(std::string_view(params.count).substr(0, kParamLongest)));
+    range =
+        "1," + std::string(TrimmedView(std::string_view(params.count).substr(0, kParamLongest)));
   }
-  Status saved = settings.WriteSetting(settings::kHistoryFrequency, std::to_string(params.frequency));
+  Status saved =
+      settings.WriteSetting(settings::kHistoryFrequency, std::to_string(params.frequency));
   if (saved.ok()) saved = settings.WriteSetting(settings::kHistoryRange, range);
   if (!saved.ok()) return StatusMessage(saved);
   return std::nullopt;
@@ -102,7 +105,19 @@ void RunHistoricalRetrieval(HistoryContext& context) {
   }
 }
 
-std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context) {
+RetrievalSummary SummarizeHistory(const HistoryMergeResult& result) {
+  RetrievalSummary summary;
+  summary.last_word = result.status.ok()
+                          ? Plain("Retrieval and processing complete.")
+                          : TitledMessage{kWarningBox, kRetrievalFailedText, kHistoryTitle};
+  for (const HistoryOutcome& outcome : result.outcomes) {
+    summary.lines.push_back(DescribeOutcome(outcome));
+  }
+  return summary;
+}
+
+HistoryRun RetrieveHistory(HistoryContext& context) {
+  HistoryRun run;
   const std::vector<SymbolEntry> symbols =
       ReadSymbolList(context.settings, settings::kHistorySymbols);
   if (symbols.empty()) {
@@ -111,36 +126,43 @@ std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context) {
                 "No symbols have been specified for retrieval.\n\nIdentify the symbols you want "
                 "to retrieve by selecting the 'Symbol List...' button.",
                 kHistoryTitle});
-    return std::nullopt;
+    return run;
   }
-  const std::string capture = context.settings.ReadSetting(
-      settings::kHistoryAccess, "Capture", "", settings::kCaptureLongestForRetrieval);
+  const std::string capture = context.settings.ReadSetting(settings::kHistoryAccess, "Capture", "",
+                                                           settings::kCaptureLongestForRetrieval);
   if (context.access.history.method != static_cast<std::int16_t>(AccessMethod::kService)) {
-    return std::nullopt;
+    return run;
   }
   const std::string script = ProgramFile(context.paths, "HISTORY.SCR");
-  if (auto error = GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
+  if (auto error =
+          GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
     ShowTitled(context.messages, *error);
-    return std::nullopt;
+    run.refusal = std::move(error);
+    return run;
   }
   const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kHistory)) {
     ShowTitled(context.messages, Plain("Could not perform historical data processing."));
-    return std::nullopt;
+    run.stage = HistoryRun::kSessionFailed;
+    return run;
   }
   if (!CaptureIsFresh(before, capture)) {
     ShowTitled(context.messages, {kWarningBox, kNoNewCaptureText, kHistoryTitle});
-    return std::nullopt;
+    run.stage = HistoryRun::kNoNewCapture;
+    return run;
   }
-  HistoryMergeResult result =
-      MergeHistoryCapture(capture, symbols, context.access.history.confirm,
-                          context.access.history.keep_files, context.time_stamp(), context.messages);
-  if (result.capture_opened) {
-    ShowTitled(context.messages, result.status.ok()
-                                     ? Plain("Retrieval and processing complete.")
-                                     : TitledMessage{kWarningBox, kRetrievalFailedText, kHistoryTitle});
+  run.stage = HistoryRun::kProcessed;
+  run.result = MergeHistoryCapture(capture, symbols, context.access.history.confirm,
+                                   context.access.history.keep_files, context.time_stamp(),
+                                   context.messages);
+  if (!run.result.capture_opened) return run;
+  const RetrievalSummary summary = SummarizeHistory(run.result);
+  if (context.show_summary) {
+    context.show_summary(summary);
+  } else {
+    ShowTitled(context.messages, summary.last_word);
   }
-  return result;
+  return run;
 }
 
 }  // namespace pellanor

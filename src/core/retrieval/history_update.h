@@ -12,6 +12,7 @@
 #include "core/config/settings_file.h"
 #include "core/retrieval/mqint.h"
 #include "core/retrieval/retrieval_prompts.h"
+#include "core/retrieval/retrieval_summary.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/program_paths.h"
 
@@ -21,10 +22,10 @@ inline constexpr char kHistoryTitle[] = "Historical Data Retrieval";
 inline constexpr char kHistoryDateErrorTitle[] = "Date Entry Error";
 
 struct HistoryParams {
-  int frequency = 0;           // 0 daily, 1 weekly, 2 monthly; other values select nothing
-  int selection = 1;           // 0 date range, 1 most recent quotes
-  std::string count = "0";     // most recent quotes
-  std::string from, to;        // YYMMDD; `to` may be empty
+  int frequency = 0;        // 0 daily, 1 weekly, 2 monthly; other values select nothing
+  int selection = 1;        // 0 date range, 1 most recent quotes
+  std::string count = "0";  // most recent quotes
+  std::string from, to;     // YYMMDD; `to` may be empty
   friend bool operator==(const HistoryParams&, const HistoryParams&) = default;
 };
 
@@ -42,14 +43,33 @@ struct HistoryContext {
   MessageService& messages;
   std::function<void()> open_history_dialog;
   std::function<std::string()> time_stamp;
+  // Shows the closing summary of a run that merged a capture; without it
+  // the last word is shown as a message.
+  std::function<void(const RetrievalSummary&)> show_summary;
 };
+
+// How far a historical retrieval came.
+struct HistoryRun {
+  enum Stage {
+    kNotStarted,     // no symbols, another access method, no script
+    kSessionFailed,  // the terminal could not connect, or a wait ran out
+    kNoNewCapture,   // the session wrote no capture; nothing was read
+    kProcessed,      // the capture was read; `result` tells the rest
+  };
+  Stage stage = kNotStarted;
+  // kNotStarted because the script could not be written: why.
+  std::optional<TitledMessage> refusal;
+  HistoryMergeResult result;
+};
+
+// The closing summary of a merged historical capture.
+RetrievalSummary SummarizeHistory(const HistoryMergeResult& result);
 
 // The command: by the historical access method, a message, the user's
 // script, or the history dialog.
 void RunHistoricalRetrieval(HistoryContext& context);
 
-// Retrieve Quotes!: generate, run and merge; the result of the merge when it
-// ran.
-std::optional<HistoryMergeResult> RetrieveHistory(HistoryContext& context);
+// Retrieve Quotes!: generate, run and merge.
+HistoryRun RetrieveHistory(HistoryContext& context);
 
 }  // namespace pellanor

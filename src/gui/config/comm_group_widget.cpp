@@ -1,6 +1,6 @@
 #include "gui/config/comm_group_widget.h"
 
-#include "gui/platform/port_map.h"
+#include "core/comm/port_map.h"
 #include "ui_CommGroupWidget.h"
 
 namespace pellanor::gui {

@@ -3,7 +3,7 @@
 #include "core/util/status.h"
 #include "core/util/string_table.h"
 #include "gui/config/comm_group.h"
-#include "gui/platform/port_map.h"
+#include "core/comm/port_map.h"
 #include "ui_SettingsDlg.h"
 
 namespace pellanor::gui {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "gui/platform/port_map.h"
+#include "core/comm/port_map.h"
 
 namespace pellanor::gui {
 

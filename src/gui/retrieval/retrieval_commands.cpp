@@ -36,6 +36,7 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
           RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
         },
         [] { return MakeTimeStamp(); },
+        nullptr,
     };
     QApplication::beep();
     RunDailyUpdate(context);
@@ -43,7 +44,7 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
 
   window.SetCommandHandler(kCmdHistorical, [&window, &services] {
     HistoryContext context{services.paths, *services.settings, services.access, *services.terminal,
-                           services.messages, {}, [] { return MakeTimeStamp(); }};
+                           services.messages, {}, [] { return MakeTimeStamp(); }, nullptr};
     context.open_history_dialog = [&window, &services, &context] {
       RunDialog<HistoryDlg>(
           &window, 0, *services.settings, services.messages,

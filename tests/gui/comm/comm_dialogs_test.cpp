@@ -16,7 +16,7 @@
 #include "gui/config/comm_group.h"
 #include "gui/config/modem_dlg.h"
 #include "gui/config/settings_dlg.h"
-#include "gui/platform/port_map.h"
+#include "core/comm/port_map.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"

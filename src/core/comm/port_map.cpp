@@ -1,11 +1,11 @@
-#include "gui/platform/port_map.h"
+#include "core/comm/port_map.h"
 
 #include <algorithm>
 
 #include "core/config/settings_keys.h"
 #include "core/util/text.h"
 
-namespace pellanor::gui {
+namespace pellanor {
 
 std::string PortDevicePath(const SettingsFile& settings, int port_number) {
   const std::string key = "COM" + std::to_string(port_number);
@@ -45,4 +45,4 @@ bool ParseTcpAddress(const std::string& path, std::string& host, int& port) {
   return !host.empty() && port > 0 && port < 65536;
 }
 
-}  // namespace pellanor::gui
+}  // namespace pellanor

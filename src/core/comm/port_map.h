@@ -7,7 +7,7 @@
 
 #include "core/config/settings_file.h"
 
-namespace pellanor::gui {
+namespace pellanor {
 
 // The device path or "tcp:HOST:PORT" of COM`port_number`.
 std::string PortDevicePath(const SettingsFile& settings, int port_number);
@@ -19,4 +19,4 @@ int PortCount(const SettingsFile& settings);
 // "tcp:HOST:PORT" taken apart; false when `path` is not of that form.
 bool ParseTcpAddress(const std::string& path, std::string& host, int& port);
 
-}  // namespace pellanor::gui
+}  // namespace pellanor
