@@ -31,11 +31,13 @@ int PortCount(const SettingsFile& settings) {
   return highest;
 }
 
-bool ParseTcpAddress(const std::string& path, std::string& host, int& port) {
-  if (path.size() < 4 || !EqualsNoCase(std::string_view(path).substr(0, 4), "tcp:")) return false;
+namespace {
+
+// "HOST:PORT" after a scheme of `scheme_size` characters.
+bool ParseHostPort(const std::string& path, std::size_t scheme_size, std::string& host, int& port) {
   const std::size_t colon = path.rfind(':');
-  if (colon <= 4) return false;
-  host = path.substr(4, colon - 4);
+  if (colon == std::string::npos || colon <= scheme_size) return false;
+  host = path.substr(scheme_size, colon - scheme_size);
   const std::string digits = path.substr(colon + 1);
   if (digits.empty() || digits.size() > 5 ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -43,6 +45,33 @@ bool ParseTcpAddress(const std::string& path, std::string& host, int& port) {
   }
   port = std::stoi(digits);
   return !host.empty() && port > 0 && port < 65536;
+}
+
+bool HasScheme(const std::string& path, std::string_view scheme) {
+  return path.size() >= scheme.size() &&
+         EqualsNoCase(std::string_view(path).substr(0, scheme.size()), scheme);
+}
+
+}  // namespace
+
+PortAddress ParsePortAddress(const std::string& path) {
+  PortAddress address;
+  address.path = path;
+  for (const auto& [scheme, kind] :
+       {std::pair<std::string_view, PortAddress::Kind>{"tcp:", PortAddress::kTcp},
+        {"telnet:", PortAddress::kTelnet}}) {
+    if (!HasScheme(path, scheme)) continue;
+    address.kind = ParseHostPort(path, scheme.size(), address.host, address.port)
+                       ? kind
+                       : PortAddress::kInvalid;
+    return address;
+  }
+  return address;
+}
+
+std::string InvalidAddressText(const std::string& path) {
+  const std::string scheme = path.substr(0, path.find(':'));
+  return path + ": not an address of the form " + scheme + ":HOST:PORT.";
 }
 
 }  // namespace pellanor

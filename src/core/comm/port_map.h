@@ -1,6 +1,7 @@
 // Which device a port number means: section "Ports", keys "COM1", "COM2"…
-// naming a device path or "tcp:HOST:PORT"; without a key COMn is
-// /dev/ttyS(n-1).
+// naming a device path, "tcp:HOST:PORT" (a raw TCP connection) or
+// "telnet:HOST:PORT" (a modem server that speaks telnet); without a key COMn
+// is /dev/ttyS(n-1).
 #pragma once
 
 #include <string>
@@ -16,7 +17,22 @@ std::string PortDevicePath(const SettingsFile& settings, int port_number);
 // port the "Ports" section maps.
 int PortCount(const SettingsFile& settings);
 
-// "tcp:HOST:PORT" taken apart; false when `path` is not of that form.
-bool ParseTcpAddress(const std::string& path, std::string& host, int& port);
+// What a mapped port path names.
+struct PortAddress {
+  enum Kind {
+    kDevice,   // `path` is a serial device
+    kTcp,      // a raw TCP connection to `host`:`port`
+    kTelnet,   // a TCP connection that speaks telnet
+    kInvalid,  // starts "tcp:" or "telnet:" but is no HOST:PORT
+  };
+  Kind kind = kDevice;
+  std::string path;
+  std::string host;
+  int port = 0;
+};
+PortAddress ParsePortAddress(const std::string& path);
+
+// The open-failure detail of an address of kind kInvalid.
+std::string InvalidAddressText(const std::string& path);
 
 }  // namespace pellanor

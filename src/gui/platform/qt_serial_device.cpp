@@ -1,11 +1,12 @@
 #include "gui/platform/qt_serial_device.h"
 
+#include <unistd.h>
+
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "core/comm/port_map.h"
 
@@ -75,14 +76,19 @@ OpenResult QtSerialDevice::Open(int, int receive_queue, int transmit_queue) {
   QObject::connect(port_.get(), &QSerialPort::errorOccurred, this,
                    [this](QSerialPort::SerialPortError error) {
                      switch (error) {
-                       case QSerialPort::NoError: break;
+                       case QSerialPort::NoError:
+                         break;
                        case QSerialPort::ReadError:
                        case QSerialPort::ResourceError:
-                       case QSerialPort::WriteError: Lost(); break;
+                       case QSerialPort::WriteError:
+                         Lost();
+                         break;
                        case QSerialPort::UnsupportedOperationError:
                          // A pseudo-terminal has no modem lines: harmless.
                          break;
-                       default: flags_ |= kErrorOverrun; break;
+                       default:
+                         flags_ |= kErrorOverrun;
+                         break;
                      }
                    });
   return {};
@@ -96,19 +102,37 @@ bool QtSerialDevice::Configure(const SerialSettings& s) {
   if (!rate || s.data_bits < 5 || s.data_bits > 8) return false;
   QSerialPort::Parity parity = QSerialPort::NoParity;
   switch (s.parity) {
-    case kParityNone: parity = QSerialPort::NoParity; break;
-    case kParityOdd: parity = QSerialPort::OddParity; break;
-    case kParityEven: parity = QSerialPort::EvenParity; break;
-    case kParityMark: parity = QSerialPort::MarkParity; break;
-    case kParitySpace: parity = QSerialPort::SpaceParity; break;
-    default: return false;
+    case kParityNone:
+      parity = QSerialPort::NoParity;
+      break;
+    case kParityOdd:
+      parity = QSerialPort::OddParity;
+      break;
+    case kParityEven:
+      parity = QSerialPort::EvenParity;
+      break;
+    case kParityMark:
+      parity = QSerialPort::MarkParity;
+      break;
+    case kParitySpace:
+      parity = QSerialPort::SpaceParity;
+      break;
+    default:
+      return false;
   }
   QSerialPort::StopBits stop = QSerialPort::OneStop;
   switch (s.stop_bits) {
-    case kStopBits1: stop = QSerialPort::OneStop; break;
-    case kStopBits1_5: stop = QSerialPort::OneAndHalfStop; break;
-    case kStopBits2: stop = QSerialPort::TwoStop; break;
-    default: return false;
+    case kStopBits1:
+      stop = QSerialPort::OneStop;
+      break;
+    case kStopBits1_5:
+      stop = QSerialPort::OneAndHalfStop;
+      break;
+    case kStopBits2:
+      stop = QSerialPort::TwoStop;
+      break;
+    default:
+      return false;
   }
   // QSerialPort offers one flow control at a time; RTS/CTS wins over
   // XON/XOFF, and DTR/DSR has no equivalent (the line is simply not gated).
@@ -259,14 +283,20 @@ OpenResult MappedSerialDevice::Open(int port_number, int receive_queue, int tran
   if (device_) device_->Close();
   device_.reset();
   const std::string path = PortDevicePath(settings_, port_number);
-  std::string host;
-  int tcp_port = 0;
-  if (ParseTcpAddress(path, host, tcp_port)) {
-    device_ = std::make_unique<TcpSerialDevice>(host, tcp_port);
-  } else if (path.rfind("tcp:", 0) == 0) {
-    return {kOpenInvalidPort, path + ": not an address of the form tcp:HOST:PORT."};
-  } else {
-    device_ = std::make_unique<QtSerialDevice>(path);
+  const PortAddress address = ParsePortAddress(path);
+  switch (address.kind) {
+    case PortAddress::kTcp:
+      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port);
+      break;
+    case PortAddress::kTelnet:
+      // Telnet is not spoken yet: such a server is reached as a raw connection.
+      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port);
+      break;
+    case PortAddress::kInvalid:
+      return {kOpenInvalidPort, InvalidAddressText(path)};
+    case PortAddress::kDevice:
+      device_ = std::make_unique<QtSerialDevice>(path);
+      break;
   }
   device_->SetListener(listener_);
   device_->EnableDataNotification(notifying_);
