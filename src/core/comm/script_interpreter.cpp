@@ -1,12 +1,11 @@
 #include "core/comm/script_interpreter.h"
 
-#include "core/util/file_system.h"
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 
+#include "core/util/file_system.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -17,8 +16,17 @@ struct Keyword {
   char letter;
 };
 constexpr std::array kKeywords = std::to_array<Keyword>({
-    {"ECHO", 'E'}, {"QUIT", 'Q'}, {"FILE", 'F'}, {"SEND", 'S'}, {"OUT", 'U'}, {"WAIT", 'W'},
-    {"CAPTURE", 'C'}, {"INPUT", 'I'}, {"KILL", 'K'}, {"PAUSE", 'P'}, {"PORT", 'R'},
+    {"ECHO", 'E'},
+    {"QUIT", 'Q'},
+    {"FILE", 'F'},
+    {"SEND", 'S'},
+    {"OUT", 'U'},
+    {"WAIT", 'W'},
+    {"CAPTURE", 'C'},
+    {"INPUT", 'I'},
+    {"KILL", 'K'},
+    {"PAUSE", 'P'},
+    {"PORT", 'R'},
     {"TIMEOUT", 'T'},
 });
 
@@ -99,8 +107,8 @@ std::optional<PortRequest> ParsePortArgument(std::string_view text) {
     std::uint16_t code;
   };
   static constexpr Rate kRates[] = {
-      {11, 110, 0xFF10},  {30, 300, 0xFF11},  {60, 600, 0xFF12},
-      {12, 1200, 0xFF13}, {24, 2400, 0xFF14}, {48, 4800, 0xFF15},
+      {11, 110, 0xFF10},  {30, 300, 0xFF11},   {60, 600, 0xFF12},
+      {12, 1200, 0xFF13}, {24, 2400, 0xFF14},  {48, 4800, 0xFF15},
       {96, 9600, 0xFF16}, {14, 14400, 0xFF17}, {19, 19200, 0xFF18},
   };
   PortRequest request;
@@ -150,6 +158,7 @@ bool ScriptInterpreter::PushScript(const std::string& path) {
     // A new run: no limit until it sets one, and no timeout yet.
     timeout_seconds_ = 0;
     timed_out_ = false;
+    run_started_ = port_.clock().Now();
   }
   stack_.push_back({path, std::move(*reader)});
   host_.SetScriptName(path);
@@ -218,8 +227,7 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       return true;
     case 'F':
       if (PushScript(arg)) return false;
-      if (messages_.Show({MessageIcon::kError, MessageButtons::kOkCancel},
-                         ScriptFileErrorText(arg),
+      if (messages_.Show({MessageIcon::kError, MessageButtons::kOkCancel}, ScriptFileErrorText(arg),
                          "Process Script File") == MessageAnswer::kOk) {
         return false;
       }
@@ -291,6 +299,20 @@ std::string ScriptInterpreter::EndExpiredRun() {
   timed_out_ = true;
   PopAllScripts();
   if (text.size() > kStatusLongest) text.resize(kStatusLongest);
+  return text;
+}
+
+bool ScriptInterpreter::RunOverLimit() {
+  if (!auto_run_ || run_limit_ms_ <= 0 || stack_.empty()) return false;
+  return port_.clock().Now() - run_started_ > run_limit_ms_;
+}
+
+std::string ScriptInterpreter::EndOverLimitRun() {
+  const std::int64_t minutes = (run_limit_ms_ + 59999) / 60000;
+  std::string text = "[TIME LIMIT] the run took longer than " + std::to_string(minutes) +
+                     (minutes == 1 ? " minute" : " minutes");
+  timed_out_ = true;
+  PopAllScripts();
   return text;
 }
 

@@ -89,6 +89,13 @@ class ScriptInterpreter {
   // Ends the run whose wait expired: every script is popped, the run counts
   // as timed out, and the status text naming the awaited pattern is returned.
   std::string EndExpiredRun();
+  // The longest an automatic run may take, in milliseconds; 0 (the
+  // default) sets no limit. A manual run is never limited.
+  void set_run_limit(std::int64_t milliseconds) { run_limit_ms_ = milliseconds; }
+  // Whether the automatic run now going has run past its limit.
+  bool RunOverLimit();
+  // Ends that run as EndExpiredRun does; the status text says why.
+  std::string EndOverLimitRun();
   // Whether the last run (the one running now, or the one that ended last)
   // was ended by a TIMEOUT; cleared when the next run starts.
   bool timed_out() const { return timed_out_; }
@@ -119,6 +126,8 @@ class ScriptInterpreter {
   std::size_t matched_ = 0;
   std::int64_t wait_started_ = 0;  // the clock's reading when the wait began
   long long timeout_seconds_ = 0;  // TIMEOUT of this run; 0 waits for ever
+  std::int64_t run_started_ = 0;   // the clock's reading when the run began
+  std::int64_t run_limit_ms_ = 0;
   bool timed_out_ = false;
   bool input_paused_ = false;
   bool auto_run_ = false;

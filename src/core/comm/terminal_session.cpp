@@ -1,13 +1,28 @@
 #include "core/comm/terminal_session.h"
 
+#include <algorithm>
+
 #include "core/comm/modem.h"
+#include "core/config/settings_keys.h"
+#include "core/util/text.h"
 
 namespace pellanor {
 
+std::int64_t RunLimitMilliseconds(const SettingsFile& settings) {
+  constexpr std::int64_t kMinute = 60000;
+  constexpr std::int64_t kDefaultMinutes = 15;
+  const std::string value = settings.ReadSetting(settings::kRunLimit);
+  const std::string_view text = TrimmedView(value);
+  if (text.empty() || text.size() > 6 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return kDefaultMinutes * kMinute;
+  }
+  return std::stoll(std::string(text)) * kMinute;
+}
+
 TerminalSession::TerminalSession(SerialDevice& device, Clock& clock, SettingsFile& settings,
                                  MessageService& messages, TerminalHost& host,
-                                 std::string program_directory,
-                                 SerialSettings& terminal_settings)
+                                 std::string program_directory, SerialSettings& terminal_settings)
     : device_(device),
       settings_(settings),
       messages_(messages),
@@ -18,6 +33,7 @@ TerminalSession::TerminalSession(SerialDevice& device, Clock& clock, SettingsFil
 
 void TerminalSession::Open(const SerialSettings& active, std::string pending_script) {
   interpreter_.Reset();
+  interpreter_.set_run_limit(RunLimitMilliseconds(settings_));
   ReportCapture(capture_.Reset());
   active_ = active;
   pending_script_ = std::move(pending_script);
@@ -154,8 +170,15 @@ void TerminalSession::HangUp() {
 }
 
 void TerminalSession::Tick() {
-  if (!connected_ || !interpreter_.WaitExpired()) return;
-  const std::string text = interpreter_.EndExpiredRun();
+  if (!connected_) return;
+  std::string text;
+  if (interpreter_.WaitExpired()) {
+    text = interpreter_.EndExpiredRun();
+  } else if (interpreter_.RunOverLimit()) {
+    text = interpreter_.EndOverLimitRun();
+  } else {
+    return;
+  }
   HangUp();
   host_.SetStatus(text);
 }

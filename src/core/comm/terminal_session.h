@@ -6,6 +6,7 @@
 // The window calls these from its handlers and supplies the TerminalHost.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,10 @@
 #include "core/util/messages.h"
 
 namespace pellanor {
+
+// The overall limit of an automatic run (settings key RunLimit, minutes; a
+// value that is no count of minutes gives the default).
+std::int64_t RunLimitMilliseconds(const SettingsFile& settings);
 
 class TerminalSession {
  public:

@@ -70,6 +70,8 @@ inline constexpr Key kTerminalWindow{kCommunications, "Window", "0,0,575,300", 1
 inline constexpr Key kTerminalFont{kCommunications, "Font", "", 255};
 inline constexpr Key kTerminalFontColor{kCommunications, "FontColor", "0", 255};
 inline constexpr Key kOverride{kCommunications, "Override", "0", 9};
+// The longest an automatic retrieval run may take, in minutes (0: no limit).
+inline constexpr Key kRunLimit{kCommunications, "RunLimit", "15", 9};
 
 inline constexpr Key kModemInit{kModem, "Init", "", 255};
 inline constexpr Key kModemDial{kModem, "Dial", "", 255};
@@ -91,15 +93,19 @@ inline constexpr Key kScriptDir{kMisc, "ScriptDir", "", 127};
 
 // Every key above, for documentation and for tests that walk them all.
 inline constexpr Key kAllKeys[] = {
-    kDaily.type, kDaily.phone, kDaily.id, kDaily.password, kDaily.capture, kDaily.confirm,
-    kDaily.keep_files, kDaily.script, kDaily.communications,
-    kHistory.type, kHistory.phone, kHistory.id, kHistory.password, kHistory.capture,
-    kHistory.confirm, kHistory.keep_files, kHistory.script, kHistory.communications,
-    kHistoryFrequency, kHistoryRange,
-    kTerminalSerial, kTerminalWindow, kTerminalFont, kTerminalFontColor, kOverride,
-    kModemInit, kModemDial, kModemConnect, kModemDisconnect, kModemOk, kModemError,
-    kModemNoCarrier, kModemBusy, kModemNoDialTone, kModemHangUp,
-    kDataDir, kScriptEditor, kScriptDir,
+    kDaily.type,         kDaily.phone,     kDaily.id,
+    kDaily.password,     kDaily.capture,   kDaily.confirm,
+    kDaily.keep_files,   kDaily.script,    kDaily.communications,
+    kHistory.type,       kHistory.phone,   kHistory.id,
+    kHistory.password,   kHistory.capture, kHistory.confirm,
+    kHistory.keep_files, kHistory.script,  kHistory.communications,
+    kHistoryFrequency,   kHistoryRange,    kTerminalSerial,
+    kTerminalWindow,     kTerminalFont,    kTerminalFontColor,
+    kOverride,           kModemInit,       kModemDial,
+    kModemConnect,       kModemDisconnect, kModemOk,
+    kModemError,         kModemNoCarrier,  kModemBusy,
+    kModemNoDialTone,    kModemHangUp,     kDataDir,
+    kScriptEditor,       kScriptDir,
 };
 
 }  // namespace pellanor::settings

@@ -11,7 +11,6 @@
 
 #include "comm_fakes.h"
 #include "core/comm/terminal_session.h"
-#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -20,9 +19,7 @@ namespace {
 
 class ScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n";
-  }
+  void SetUp() override { std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n"; }
 
   std::string Script(const std::string& name, const std::string& text) {
     const std::string path = dir_.File(name);
@@ -56,8 +53,8 @@ class ScriptTest : public ::testing::Test {
   test::FakeTerminalHost host_;
   test::ScriptedMessages messages_;
   SerialSettings terminal_settings_;
-  TerminalSession session_{device_, clock_,    settings_,        messages_,
-                           host_,   dir_.path().string(), terminal_settings_};
+  TerminalSession session_{
+      device_, clock_, settings_, messages_, host_, dir_.path().string(), terminal_settings_};
   ScriptInterpreter& interpreter_ = session_.interpreter();
 };
 
@@ -112,12 +109,13 @@ TEST(ScriptLineTest, PortArgumentTable) {
 }
 
 TEST_F(ScriptTest, ConnectAndDisconnectStepsRunInOrder) {
-  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n[Modem]\nInit=ATZ\nDisconnect=ATH\n";
+  std::ofstream(settings_.path())
+      << "[Communications]\nOverride=1\n[Modem]\nInit=ATZ\nDisconnect=ATH\n";
   session_.Open(SerialSettings{}, "");
   EXPECT_EQ(host_.status, "[DISCONNECTED]");
   ASSERT_TRUE(session_.Connect());
   EXPECT_EQ(device_.calls, (std::vector<std::string>{"Open 1 8192 8192", "Configure", "Flush 0",
-                                                      "Flush 1", "Notify 1", "Dtr 1"}));
+                                                     "Flush 1", "Notify 1", "Dtr 1"}));
   EXPECT_EQ(transcript_, "ATZ\r<1025>");
   EXPECT_TRUE(host_.connected);
   EXPECT_EQ(host_.status, "[CONNECTED]");
@@ -174,7 +172,7 @@ TEST_F(ScriptTest, MatchingRestartsWithoutLookingBack) {
   Run("WAIT aab\nECHO found\n");
   Receive({"aaab"});
   EXPECT_TRUE(interpreter_.waiting());  // aab is not found in aaab
-  Receive({"xa", "ab"});               // split across chunks it is
+  Receive({"xa", "ab"});                // split across chunks it is
   EXPECT_FALSE(interpreter_.waiting());
   EXPECT_NE(host_.shown.find("found"), std::string::npos);
 }
@@ -189,8 +187,8 @@ TEST_F(ScriptTest, RestOfTheChunkFeedsTheNextPattern) {
 TEST_F(ScriptTest, CaptureStartsAndStopsWithTheNextChunk) {
   const std::string cap = dir_.File("cap.txt");
   Run("WAIT Ready:\nCAPTURE " + cap + "\nWAIT END\nCAPTURE N\nWAIT more\nCAPTURE Y\nWAIT x\n");
-  Receive({"Hello Ready: same chunk\r\n", "first\r\n", "line END tail\r\n", "not kept\r\n",
-           "more", "again\r\n"});
+  Receive({"Hello Ready: same chunk\r\n", "first\r\n", "line END tail\r\n", "not kept\r\n", "more",
+           "again\r\n"});
   EXPECT_TRUE(host_.capturing);
   EXPECT_EQ(FileText(cap), "first\r\nline END tail\r\nagain\r\n");
 }
@@ -358,7 +356,8 @@ TEST_F(ScriptTest, InputPausesUntilF7AndIgnoresReceivedText) {
 
 TEST_F(ScriptTest, KillEchoAndLinesThatDoNothing) {
   const std::string victim = Script("victim.txt", "x");
-  Run("KILL " + victim + "\nKILL " + dir_.File("absent") + "\n   \n; comment\nSEND\tX\nBOGUS x\n"
+  Run("KILL " + victim + "\nKILL " + dir_.File("absent") +
+      "\n   \n; comment\nSEND\tX\nBOGUS x\n"
       "ECHO Hello\n");
   EXPECT_FALSE(std::filesystem::exists(victim));
   EXPECT_NE(host_.shown.find("Hello\r\n"), std::string::npos);
@@ -397,6 +396,8 @@ TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
   constexpr std::int64_t kSecond = kMillisecondsPerDelaySecond;
   constexpr std::int64_t kForever = 1000000000;
   const std::string sets_limit = Script("limit.scr", "TIMEOUT 2\n");
+  // Without the overall limit of an automatic run, which ends long waits too.
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=0\n";
   struct Case {
     std::string script;
     std::int64_t waited;  // on the clock, before the terminal's tick
@@ -439,6 +440,48 @@ TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
   session_.Execute();
   EXPECT_FALSE(interpreter_.timed_out());
   clock_.Wait(kForever);
+  session_.Tick();
+  EXPECT_EQ(host_.status, "[WAIT] x");
+}
+
+TEST_F(ScriptTest, AnAutomaticRunEndsAtTheRunLimit) {
+  constexpr std::int64_t kMinute = 60000;
+  struct Case {
+    std::string limit;  // the RunLimit setting; empty: not set
+    std::int64_t waited;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"", 15 * kMinute, false},    {"", 15 * kMinute + 1, true},  {"2", 2 * kMinute + 1, true},
+      {"0", 1000 * kMinute, false}, {"x", 15 * kMinute + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("RunLimit=" + c.limit);
+    std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n"
+                                    << (c.limit.empty() ? "" : "RunLimit=" + c.limit + "\n");
+    // The wait itself has no TIMEOUT: only the run's limit can end it.
+    Run("WAIT a\n");
+    host_.posted.clear();
+    clock_.Wait(c.waited);
+    session_.Tick();
+    if (c.ends) {
+      const std::string minutes = c.limit.empty() || c.limit == "x" ? "15" : c.limit;
+      EXPECT_EQ(host_.status, "[TIME LIMIT] the run took longer than " + minutes + " minutes");
+      EXPECT_NE(transcript_.find("ATH\r"), std::string::npos);
+      EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+    } else {
+      EXPECT_TRUE(interpreter_.has_script());
+    }
+    EXPECT_EQ(interpreter_.timed_out(), c.ends);
+  }
+
+  // A script the user runs by hand is never cut short.
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=1\n";
+  session_.Open(SerialSettings{}, "");
+  ASSERT_TRUE(session_.Connect());
+  ASSERT_TRUE(session_.LoadScript(Script("manual.scr", "WAIT x\n")));
+  session_.Execute();
+  clock_.Wait(10 * kMinute);
   session_.Tick();
   EXPECT_EQ(host_.status, "[WAIT] x");
 }
