@@ -1,7 +1,8 @@
 // The daily update and historical retrieval end to end, offscreen: the demo
 // home (settings, price files, and the templates installed beside the
 // program), the script generator, the real terminal window over pellanor-sim
-// on a pseudo-terminal, and the quote readers writing the price files.
+// on a pseudo-terminal (and once on its TCP port speaking telnet), and the
+// quote readers writing the price files.
 // Message boxes and the operative date are answered by script, and the clock
 // is the instant one of the tests, so no step waits real seconds.
 #include <sys/stat.h>
@@ -115,6 +116,18 @@ class RetrievalEndToEndTest : public QObject {
     QVERIFY(sim_->readLine().startsWith("pty /dev/"));
   }
 
+  // The simulator with its TCP port speaking telnet, mapped as COM1 in place
+  // of the pseudo-terminal.
+  void StartTelnetSim() {
+    StartSim({"--tcp", "0", "--telnet"});
+    while (!sim_->canReadLine()) QVERIFY(sim_->waitForReadyRead(5000));
+    const QByteArray line = sim_->readLine().trimmed();
+    QVERIFY2(line.startsWith("tcp 127.0.0.1:"), line.constData());
+    QVERIFY(services_->settings
+                ->WriteSetting(settings::kPorts, "COM1", "telnet:" + line.mid(4).toStdString())
+                .ok());
+  }
+
   std::map<std::string, std::string> Files(const std::vector<demo::DemoSymbol>& symbols) {
     std::map<std::string, std::string> files;
     for (const demo::DemoSymbol& s : symbols) files[s.symbol] = FileText(Price(s.symbol));
@@ -168,8 +181,19 @@ class RetrievalEndToEndTest : public QObject {
     runner_.reset();
   }
 
+  void DailyUpdateAppendsEachQuoteAndKeepsASessionCopy_data() {
+    QTest::addColumn<bool>("telnet");
+    QTest::newRow("pseudo-terminal") << false;
+    QTest::newRow("telnet") << true;
+  }
+
   void DailyUpdateAppendsEachQuoteAndKeepsASessionCopy() {
-    StartSim();
+    QFETCH(bool, telnet);
+    if (telnet) {
+      StartTelnetSim();
+    } else {
+      StartSim();
+    }
     const auto before = Files(demo::DailySymbols());
     for (int i = 0; i < 1 + 5; ++i)
       messages_->Answer(MessageAnswer::kYes);  // the command, then each file

@@ -8,10 +8,18 @@ inline constexpr int kExitDone = 0;         // the work was done
 inline constexpr int kExitCheckFailed = 1;  // the data failed a check
 inline constexpr int kExitUsage = 2;        // the arguments were wrong
 inline constexpr int kExitFileError = 3;    // a file could not be opened, created or written
+// The retrieval session failed (the port, the dial, a time limit, no new
+// capture); no price file was changed.
+inline constexpr int kExitSessionFailed = 4;
 
 // The worse of two statuses, for commands that work through several files.
 constexpr int WorseExit(int a, int b) {
-  auto rank = [](int code) { return code == kExitFileError ? 3 : code == kExitUsage ? 2 : code; };
+  auto rank = [](int code) {
+    return code == kExitSessionFailed ? 4
+           : code == kExitFileError   ? 3
+           : code == kExitUsage       ? 2
+                                      : code;
+  };
   return rank(a) >= rank(b) ? a : b;
 }
 

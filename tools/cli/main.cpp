@@ -19,7 +19,8 @@ namespace {
 
 constexpr char kFooter[] =
     "Exit status: 0 done, 1 the data failed a check, 2 usage, 3 a file could not be opened,\n"
-    "created or written (a price file is rewritten atomically: never half-written).";
+    "created or written (a price file is rewritten atomically: never half-written), 4 the\n"
+    "retrieval session of fetch failed and no price file was changed.";
 
 int Main(int argc, char** argv) {
   CLI::App app{
@@ -124,6 +125,28 @@ int Main(int argc, char** argv) {
                     "answer every confirmation yes (without it, and without a terminal, each is "
                     "answered no)");
 
+  FetchArguments fetch_arguments{true, default_settings, false, std::nullopt, {}};
+  std::string fetch_kind, fetch_date;
+  CLI::App* fetch = app.add_subcommand(
+      "fetch",
+      "Run the whole retrieval with no window: write the script from DAILY.TPL or HISTORY.TPL "
+      "with the settings' values, dial the quote service on the mapped port, capture, and read "
+      "the capture into the price files as daily or history does; one line per symbol. Exit "
+      "status 4: the session failed (port, dial, a time limit, no new capture) and no price "
+      "file was changed.");
+  fetch->add_option("KIND", fetch_kind, "daily or history")
+      ->required()
+      ->check(CLI::IsMember({"daily", "history"}));
+  fetch->add_option("--settings", fetch_arguments.settings, settings_help);
+  fetch->add_option("--date", fetch_date,
+                    "daily: the operative date, YYMMDD (default: the capture's own date with "
+                    "--yes, else asked on the terminal)");
+  fetch->add_flag("-y,--yes", fetch_arguments.yes,
+                  "answer every confirmation yes (without it, and without a terminal, each is "
+                  "answered no)");
+  fetch->add_option("--log", fetch_arguments.log,
+                    "append the session transcript (what the terminal would show) to this file");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -149,6 +172,18 @@ int Main(int argc, char** argv) {
     return RunDaily(daily_arguments);
   }
   if (history->parsed()) return RunHistory(history_arguments);
+  if (fetch->parsed()) {
+    fetch_arguments.daily = fetch_kind == "daily";
+    if (fetch->count("--date") > 0) {
+      fetch_arguments.date = CheckOperativeDate(fetch_date);
+      if (!fetch_arguments.date) {
+        std::fprintf(stderr, "pellanor-data: %s: Operative date is not a valid date!\n",
+                     kDailyTitle);
+        return kExitUsage;
+      }
+    }
+    return RunFetch(fetch_arguments);
+  }
   return kExitUsage;
 }
 

@@ -2,10 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "core/comm/posix_serial_device.h"
+#include "core/comm/steady_clock.h"
+#include "core/comm/unattended_terminal.h"
 #include "core/config/access_settings.h"
+#include "core/config/serial_settings.h"
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
 #include "core/config/symbol_list.h"
@@ -153,6 +159,168 @@ int RunHistory(const CaptureArguments& arguments) {
     return WorseExit(status, FailureExit(result.status));
   }
   ShowTitled(messages, {kInformationBox, kComplete, kHistoryTitle});
+  return status;
+}
+
+namespace {
+
+// The program directory of a settings file: its folder, where the templates,
+// scripts and captures live beside it.
+ProgramPaths PathsBeside(const std::string& settings_path) {
+  ProgramPaths paths;
+  const std::size_t slash = settings_path.rfind('/');
+  paths.directory = slash == std::string::npos ? "./" : settings_path.substr(0, slash + 1);
+  paths.settings_file = settings_path;
+  return paths;
+}
+
+// Appends the session transcript to --log, created readable by the owner
+// only. The service echoes what is typed, so the passwords of the access
+// settings are written as asterisks; the first failure is told once and the
+// session goes on.
+class Transcript {
+ public:
+  Transcript(const std::string& path, std::vector<std::string> secrets, MessageService& messages)
+      : messages_(messages) {
+    for (std::string& secret : secrets) {
+      if (secret.empty()) continue;
+      keep_ = std::max(keep_, secret.size() - 1);
+      secrets_.push_back(std::move(secret));
+    }
+    if (path.empty()) return;
+    OpenOptions options;
+    options.access = FileAccess::kAppend;
+    options.create = true;
+    Result<std::unique_ptr<File>> opened = FileSystem::Current().Open(path, options);
+    if (opened.ok()) {
+      file_ = std::move(*opened);
+    } else {
+      ShowStatus(messages_, opened.status());
+    }
+  }
+  ~Transcript() {
+    if (!file_) return;
+    Emit(held_.size());
+    Report(file_->Close());
+  }
+  void Write(std::string_view bytes) {
+    if (!file_ || failed_) return;
+    held_.append(bytes);
+    for (const std::string& secret : secrets_) {
+      for (std::size_t at = held_.find(secret); at != std::string::npos;
+           at = held_.find(secret, at + kMask.size())) {
+        held_.replace(at, secret.size(), kMask);
+      }
+    }
+    // The end may be the start of a password still arriving.
+    if (held_.size() > keep_) Emit(held_.size() - keep_);
+  }
+
+ private:
+  static constexpr std::string_view kMask = "********";
+  void Emit(std::size_t count) {
+    if (count == 0) return;
+    Report(file_->Append(std::string_view(held_).substr(0, count)));
+    held_.erase(0, count);
+  }
+  void Report(const Status& status) {
+    if (status.ok() || failed_) return;
+    failed_ = true;
+    ShowStatus(messages_, status);
+  }
+  MessageService& messages_;
+  std::vector<std::string> secrets_;
+  std::size_t keep_ = 0;
+  std::string held_;
+  std::unique_ptr<File> file_;
+  bool failed_ = false;
+};
+
+// The exit status of a run the flow reports as `refusal` (a script that
+// could not be written) or that never started.
+int NotStartedExit(const std::optional<TitledMessage>& refusal) {
+  if (refusal && refusal->title == kFileErrorTitle) return kExitFileError;
+  return kExitCheckFailed;
+}
+
+}  // namespace
+
+int RunFetch(const FetchArguments& arguments) {
+  TerminalMessages messages(arguments.yes, Interactive());
+  if (!SettingsReadable(arguments.settings, messages)) return kExitFileError;
+  SettingsFile settings(arguments.settings);
+  const ProgramPaths paths = PathsBeside(arguments.settings);
+  AllAccessSettings access = LoadAccessSettings(settings);
+  // --yes answers for the user: no file is asked about one by one.
+  access.daily.confirm = access.daily.confirm && !arguments.yes;
+  access.history.confirm = access.history.confirm && !arguments.yes;
+
+  PosixSerialDevice device(settings);
+  SteadyClock clock;
+  SerialSettings terminal_settings = LoadSerialSettings(settings, settings::kTerminalSerial);
+  Transcript transcript(arguments.log, {access.daily.password, access.history.password}, messages);
+  UnattendedContext terminal_context;
+  terminal_context.device = &device;
+  terminal_context.clock = &clock;
+  terminal_context.settings = &settings;
+  terminal_context.messages = &messages;
+  terminal_context.program_directory = paths.directory;
+  terminal_context.terminal_settings = &terminal_settings;
+  terminal_context.access_settings = [&access](SerialSelector which) {
+    return which == SerialSelector::kDaily ? access.daily.serial : access.history.serial;
+  };
+  terminal_context.transcript = [&transcript](std::string_view bytes) { transcript.Write(bytes); };
+  UnattendedTerminal terminal(std::move(terminal_context));
+
+  int status = kExitDone;
+  const auto show_summary = [&status, &messages](const RetrievalSummary& summary) {
+    for (const SummaryLine& line : summary.lines) status = WorseExit(status, PrintOutcome(line));
+    std::fflush(stdout);
+    ShowTitled(messages, summary.last_word);
+  };
+  const auto session_failed = [&terminal, &messages] {
+    if (!terminal.last_status().empty()) messages.Note("Session: " + terminal.last_status());
+    return kExitSessionFailed;
+  };
+
+  if (arguments.daily) {
+    TerminalDatePrompt date_prompt(arguments.date, messages);
+    DailyUpdateContext context{paths,       settings, access,  terminal,
+                               date_prompt, messages, nullptr, [] { return MakeTimeStamp(); },
+                               show_summary};
+    const DailyRun run = RunDailyUpdate(context);
+    switch (run.stage) {
+      case DailyRun::kNotStarted:
+        return NotStartedExit(run.refusal);
+      case DailyRun::kSessionFailed:
+      case DailyRun::kNoNewCapture:
+        return session_failed();
+      case DailyRun::kProcessed:
+        break;
+    }
+    if (!run.result.capture_opened) return kExitFileError;
+    if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
+    if (run.result.cancelled) return kExitCheckFailed;
+    if (!run.result.status.ok()) status = WorseExit(status, FailureExit(run.result.status));
+    return status;
+  }
+
+  HistoryContext context{
+      paths,       settings, access, terminal, messages, nullptr, [] { return MakeTimeStamp(); },
+      show_summary};
+  const HistoryRun run = RetrieveHistory(context);
+  switch (run.stage) {
+    case HistoryRun::kNotStarted:
+      return NotStartedExit(run.refusal);
+    case HistoryRun::kSessionFailed:
+    case HistoryRun::kNoNewCapture:
+      return session_failed();
+    case HistoryRun::kProcessed:
+      break;
+  }
+  if (!run.result.capture_opened) return kExitFileError;
+  if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
+  if (!run.result.status.ok()) status = WorseExit(status, FailureExit(run.result.status));
   return status;
 }
 

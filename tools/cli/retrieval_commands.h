@@ -28,4 +28,16 @@ struct CaptureArguments {
 int RunDaily(const CaptureArguments& arguments);
 int RunHistory(const CaptureArguments& arguments);
 
+// The whole retrieval with no window: the script generated from the
+// template, the session run on the mapped port, the capture processed.
+struct FetchArguments {
+  bool daily = true;  // else the historical retrieval
+  std::string settings;
+  bool yes = false;
+  std::optional<std::string> date;  // daily only: YYMMDD, checked by the caller
+  std::string log;                  // the session transcript; empty: none
+};
+
+int RunFetch(const FetchArguments& arguments);
+
 }  // namespace pellanor::cli

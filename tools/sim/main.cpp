@@ -1,6 +1,7 @@
 // pellanor-sim: offers a pseudo-terminal (its path printed, or linked to the
-// path given with --link) and a loopback TCP port, each behaving as a Hayes
-// modem with the quote service behind it. Runs until it is killed.
+// path given with --link) and a loopback TCP port (raw, or speaking telnet as
+// a modem server does), each behaving as a Hayes modem with the quote
+// service behind it. Runs until it is killed.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -36,6 +37,9 @@ void Usage() {
                "usage: pellanor-sim [options]\n"
                "  --link PATH          also reach the pseudo-terminal as PATH (a symbolic link)\n"
                "  --tcp PORT           listen on 127.0.0.1:PORT (0 picks a free port; default off)\n"
+               "  --telnet             the TCP port speaks telnet as a modem server does: it\n"
+               "                       offers and asks for binary and suppress-go-ahead, asks\n"
+               "                       for the terminal type, and doubles 0xFF (with --tcp)\n"
                "  --no-pty             offer no pseudo-terminal\n"
                "  --user ID            user ID the service accepts (default 70000,100)\n"
                "  --password TEXT      password the service accepts (default SECRET)\n"
@@ -86,6 +90,10 @@ struct Line {
   int fd = -1;
   bool is_pty = false;
   std::unique_ptr<sim::Session> session;
+  // A telnet connection: its negotiation, and the bytes ready for the wire
+  // (answers and escaped output) that it has not taken yet.
+  std::unique_ptr<sim::TelnetServer> telnet;
+  std::string wire;
 };
 
 }  // namespace
@@ -95,6 +103,7 @@ int main(int argc, char** argv) {
   sim::Config config;
   std::string link_path;
   int tcp_port = -1;
+  bool telnet = false;
   bool want_pty = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -107,6 +116,7 @@ int main(int argc, char** argv) {
     };
     if (arg == "--link") link_path = value();
     else if (arg == "--tcp") tcp_port = std::atoi(value().c_str());
+    else if (arg == "--telnet") telnet = true;
     else if (arg == "--no-pty") want_pty = false;
     else if (arg == "--user") config.user = value();
     else if (arg == "--password") config.password = value();
@@ -152,6 +162,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (telnet && tcp_port < 0) {
+    Usage();
+    return 2;
+  }
+
   std::vector<Line> lines;
   if (want_pty) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -177,7 +192,7 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("pty %s\n", slave.c_str());
-    lines.push_back({master, true, std::make_unique<sim::Session>(config)});
+    lines.push_back({master, true, std::make_unique<sim::Session>(config), nullptr, {}});
   }
   int listener = -1;
   if (tcp_port >= 0) {
@@ -204,7 +219,7 @@ int main(int argc, char** argv) {
     std::vector<pollfd> polls;
     for (const Line& line : lines) {
       short events = POLLIN;
-      if (line.session->has_output()) events |= POLLOUT;
+      if (line.session->has_output() || !line.wire.empty()) events |= POLLOUT;
       polls.push_back({line.fd, events, 0});
     }
     if (listener >= 0) polls.push_back({listener, POLLIN, 0});
@@ -217,7 +232,12 @@ int main(int argc, char** argv) {
       if (client >= 0) {
         const int yes = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        lines.push_back({client, false, std::make_unique<sim::Session>(config)});
+        Line line{client, false, std::make_unique<sim::Session>(config), nullptr, {}};
+        if (telnet) {
+          line.telnet = std::make_unique<sim::TelnetServer>();
+          line.wire = line.telnet->Greeting();
+        }
+        lines.push_back(std::move(line));
       }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -226,30 +246,48 @@ int main(int argc, char** argv) {
       bool closed = false;
       if (revents & POLLIN) {
         const ssize_t n = read(line.fd, buffer, sizeof buffer);
-        if (n > 0) {
+        if (n > 0 && line.telnet) {
+          // Negotiation is no input for the modem, not even for its guard time.
+          std::string data, replies;
+          line.telnet->Receive(buffer, static_cast<std::size_t>(n), data, replies);
+          line.wire += replies;
+          if (!data.empty()) line.session->Receive(data.data(), data.size(), now);
+        } else if (n > 0) {
           line.session->Receive(buffer, static_cast<std::size_t>(n), now);
         } else if (n == 0 && !line.is_pty) {
           closed = true;
         }
       }
       line.session->Tick(now);
-      while (!closed && line.session->has_output()) {
-        const std::string out = line.session->TakeOutput(sizeof buffer, NowMs());
+      while (!closed) {
+        // On a telnet line the output is escaped once, when it joins the
+        // wire, and waits there until the socket takes it.
+        if (line.telnet && line.wire.empty() && line.session->has_output()) {
+          line.wire = sim::TelnetServer::Escape(line.session->TakeOutput(sizeof buffer, NowMs()));
+        }
+        const std::string out = line.telnet ? line.wire
+                                : line.session->has_output()
+                                    ? line.session->TakeOutput(sizeof buffer, NowMs())
+                                    : std::string();
         if (out.empty()) break;
         const ssize_t n = write(line.fd, out.data(), out.size());
         if (n < 0 && errno != EAGAIN) {
           if (!line.is_pty) closed = true;
           break;
         }
-        // What the line did not take goes back to the front of the queue.
         const std::size_t written = n < 0 ? 0 : static_cast<std::size_t>(n);
-        if (written < out.size()) {
+        if (line.telnet) {
+          line.wire.erase(0, written);
+          if (!line.wire.empty()) break;
+        } else if (written < out.size()) {
+          // What the line did not take goes back to the front of the queue.
           line.session->PutBack(out.substr(written));
           break;
         }
         if (config.chunk > 0) break;  // one small write per turn
       }
-      if (!line.is_pty && line.session->hang_up_requested() && !line.session->has_output()) {
+      if (!line.is_pty && line.session->hang_up_requested() && !line.session->has_output() &&
+          line.wire.empty()) {
         closed = true;  // carrier dropped: the TCP connection ends
       }
       if (closed) {

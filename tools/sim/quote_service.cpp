@@ -213,6 +213,132 @@ std::string HistoryListing(const Config& config, const std::string& symbol,
   return text + "\r\n";
 }
 
+namespace {
+
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
+                        kSe = 240;
+constexpr unsigned char kBinary = 0, kSuppressGoAhead = 3, kTerminalType = 24;
+
+bool ServerTakes(unsigned char option) { return option == kBinary || option == kSuppressGoAhead; }
+bool ClientMay(unsigned char option) {
+  return option == kBinary || option == kSuppressGoAhead || option == kTerminalType;
+}
+
+}  // namespace
+
+void TelnetServer::Ask(unsigned char verb, unsigned char option, std::string& out) {
+  Option& state = verb == kWill ? ours_[option] : theirs_[option];
+  if (state != Option::kNo) return;
+  state = Option::kAsked;
+  out += static_cast<char>(kIac);
+  out += static_cast<char>(verb);
+  out += static_cast<char>(option);
+}
+
+std::string TelnetServer::Greeting() {
+  std::string out;
+  Ask(kWill, kSuppressGoAhead, out);
+  Ask(kWill, kBinary, out);
+  Ask(kDo, kBinary, out);
+  Ask(kDo, kSuppressGoAhead, out);
+  Ask(kDo, kTerminalType, out);
+  return out;
+}
+
+void TelnetServer::Negotiate(unsigned char verb, unsigned char option, std::string& replies) {
+  const bool about_us = verb == kDo || verb == kDont;
+  const bool on = verb == kDo || verb == kWill;
+  Option& state = about_us ? ours_[option] : theirs_[option];
+  const bool acceptable = about_us ? ServerTakes(option) : ClientMay(option);
+  unsigned char answer = 0;
+  if (on) {
+    if (state == Option::kNo) {
+      // The client's own request: granted or refused.
+      state = acceptable ? Option::kYes : Option::kNo;
+      if (about_us) {
+        answer = acceptable ? kWill : kWont;
+      } else {
+        answer = acceptable ? kDo : kDont;
+      }
+    } else {
+      state = Option::kYes;  // the answer to our request, or what is already so
+    }
+  } else {
+    if (state == Option::kYes) answer = about_us ? kWont : kDont;
+    state = Option::kNo;  // a refusal of our request is not answered either
+  }
+  if (answer == 0) return;
+  replies += static_cast<char>(kIac);
+  replies += static_cast<char>(answer);
+  replies += static_cast<char>(option);
+}
+
+void TelnetServer::Command(unsigned char byte) {
+  if (byte == kWill || byte == kWont || byte == kDo || byte == kDont) {
+    verb_ = byte;
+    parse_ = Parse::kVerb;
+  } else if (byte == kSb) {
+    parse_ = Parse::kSub;
+  } else {
+    parse_ = Parse::kData;  // NOP, go-ahead, are-you-there, ...: nothing for a modem
+  }
+}
+
+void TelnetServer::Receive(const char* bytes, std::size_t size, std::string& data,
+                           std::string& replies) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    switch (parse_) {
+      case Parse::kData:
+        if (byte == kIac) {
+          parse_ = Parse::kIac;
+          break;
+        }
+        // A client without binary sends a lone CR as CR NUL.
+        if (!(byte == 0 && after_cr_ && theirs_[kBinary] != Option::kYes)) {
+          data += static_cast<char>(byte);
+        }
+        after_cr_ = byte == '\r';
+        break;
+      case Parse::kIac:
+        if (byte == kIac) {
+          data += static_cast<char>(kIac);
+          after_cr_ = false;
+          parse_ = Parse::kData;
+        } else {
+          Command(byte);
+        }
+        break;
+      case Parse::kVerb:
+        Negotiate(verb_, byte, replies);
+        parse_ = Parse::kData;
+        break;
+      case Parse::kSub:
+        if (byte == kIac) parse_ = Parse::kSubIac;
+        break;
+      case Parse::kSubIac:
+        if (byte == kIac) {
+          parse_ = Parse::kSub;
+        } else if (byte == kSe) {
+          parse_ = Parse::kData;
+        } else {
+          Command(byte);  // a subnegotiation left unended
+        }
+        break;
+    }
+  }
+}
+
+std::string TelnetServer::Escape(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    out += c;
+    if (static_cast<unsigned char>(c) == kIac) out += c;
+  }
+  return out;
+}
+
 Session::Session(const Config& config) : config_(config), noise_(config.seed) {}
 
 void Session::Send(const std::string& text) { out_ += text; }

@@ -80,6 +80,38 @@ std::string DailyTable(const Config& config, const std::vector<std::string>& sym
 std::string HistoryListing(const Config& config, const std::string& symbol,
                            const HistorySelection& selection);
 
+// The telnet side of the TCP port with --telnet, as modem servers speak it:
+// on accepting a call the server offers suppress-go-ahead and binary, asks
+// for both from the client and asks for its terminal type too (which a
+// client that has no use for it refuses). The negotiation is taken out of
+// what the client sends before the modem sees it (IAC IAC as one 0xFF), and
+// 0xFF is doubled in what the modem sends. Only a change of an option's
+// state is answered, never the answer to a request of the server's own.
+class TelnetServer {
+ public:
+  // What the server sends on accepting the call.
+  std::string Greeting();
+  // Bytes from the client: what is meant for the modem is appended to
+  // `data`, the answers to its negotiation to `replies`.
+  void Receive(const char* bytes, std::size_t size, std::string& data, std::string& replies);
+  // Bytes from the modem as they go on the wire.
+  static std::string Escape(const std::string& bytes);
+
+ private:
+  enum class Option : std::uint8_t { kNo, kYes, kAsked };
+  enum class Parse { kData, kIac, kVerb, kSub, kSubIac };
+
+  void Command(unsigned char byte);
+  void Negotiate(unsigned char verb, unsigned char option, std::string& replies);
+  void Ask(unsigned char verb, unsigned char option, std::string& out);
+
+  Parse parse_ = Parse::kData;
+  unsigned char verb_ = 0;
+  bool after_cr_ = false;
+  Option ours_[256] = {};    // options at the server's end (DO and DONT ask about them)
+  Option theirs_[256] = {};  // options at the client's end (WILL and WONT tell of them)
+};
+
 class Session {
  public:
   explicit Session(const Config& config);

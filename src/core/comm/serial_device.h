@@ -94,4 +94,16 @@ class SerialDevice {
   virtual void Close() = 0;
 };
 
+// A device a program without an event loop can wait on: the command-line
+// tool's devices. Instead of telling a Listener, it is asked.
+class WaitableDevice : public SerialDevice {
+ public:
+  // Waits at most `milliseconds` for received bytes or for the other end to
+  // go away; true when there is something to read or to notice.
+  virtual bool WaitForInput(int milliseconds) = 0;
+  // Whether the other end has gone away since the device was opened; the
+  // device has then closed itself.
+  virtual bool Lost() const = 0;
+};
+
 }  // namespace pellanor

@@ -38,6 +38,7 @@ void TerminalSession::Open(const SerialSettings& active, std::string pending_scr
   active_ = active;
   pending_script_ = std::move(pending_script);
   connected_ = false;
+  line_lost_in_run_ = false;
   ShowDisconnected();
   host_.SetScriptName("");
   host_.ShowCapture(false);
@@ -127,6 +128,8 @@ void TerminalSession::Close() {
 
 void TerminalSession::DeviceLost() {
   if (!connected_) return;
+  // A script cut off by the line cannot have got what it came for.
+  if (interpreter_.has_script()) line_lost_in_run_ = true;
   // The device has closed itself; the disconnect step skips the modem string
   // and the capture ends here, so whatever was received so far is on disk.
   Disconnect();

@@ -74,6 +74,9 @@ class TerminalSession {
   void TypeCharacter(char c);
 
   bool connected() const { return connected_; }
+  // Whether the last script run ended in failure: a wait ran past its
+  // TIMEOUT, the run past its limit, or the line went away mid-script.
+  bool run_failed() const { return interpreter_.timed_out() || line_lost_in_run_; }
   const SerialSettings& active() const { return active_; }
   const std::string& pending_script() const { return pending_script_; }
   ScriptInterpreter& interpreter() { return interpreter_; }
@@ -97,6 +100,7 @@ class TerminalSession {
   ScriptInterpreter interpreter_;
   std::string pending_script_;
   bool connected_ = false;
+  bool line_lost_in_run_ = false;
 };
 
 }  // namespace pellanor

@@ -168,7 +168,7 @@ void TTYTerminal::Dispatch(int command) {
     case kTermScriptEditor:
       ChooseScriptFile(this, command, *context_.settings, *context_.messages);
       break;
-    case kTermExit: Finish(!session_->interpreter().timed_out()); break;
+    case kTermExit: Finish(!session_->run_failed()); break;
     default: break;
   }
   --depth_;

@@ -5,8 +5,11 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "core/comm/port_map.h"
 
@@ -207,23 +210,31 @@ int QtSerialDevice::BytesWaiting() const {
 
 // ---- TCP ----
 
-TcpSerialDevice::TcpSerialDevice(std::string host, int port)
-    : host_(std::move(host)), port_(port) {}
+TcpSerialDevice::TcpSerialDevice(std::string host, int port, bool telnet)
+    : host_(std::move(host)), port_(port), telnet_(telnet) {}
 TcpSerialDevice::~TcpSerialDevice() { Close(); }
 
 OpenResult TcpSerialDevice::Open(int, int receive_queue, int transmit_queue) {
   Close();
   ResetState();
   transmit_queue_ = transmit_queue;
+  filter_ = TelnetFilter();
+  data_.clear();
   socket_ = std::make_unique<QTcpSocket>();
   socket_->setReadBufferSize(receive_queue);
   socket_->connectToHost(QString::fromStdString(host_), static_cast<quint16>(port_));
   if (!socket_->waitForConnected(5000)) {
     const std::string reason = socket_->errorString().toStdString();
     socket_.reset();
-    return {kOpenUnavailable, "tcp:" + host_ + ":" + std::to_string(port_) + ": " + reason};
+    return {kOpenUnavailable, std::string(telnet_ ? "telnet:" : "tcp:") + host_ + ":" +
+                                  std::to_string(port_) + ": " + reason};
   }
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  if (telnet_) {
+    const std::string greeting = filter_.Greeting();
+    socket_->write(greeting.data(), static_cast<qint64>(greeting.size()));
+    socket_->flush();
+  }
   QObject::connect(socket_.get(), &QTcpSocket::readyRead, this, [this] { NotifyData(); });
   QObject::connect(socket_.get(), &QTcpSocket::disconnected, this, [this] { Lost(); });
   QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, this,
@@ -241,16 +252,41 @@ bool TcpSerialDevice::WriteByte(std::uint8_t byte) {
     flags_ |= kErrorTransmitFull;
     return false;
   }
-  const char c = static_cast<char>(byte);
-  if (socket_->write(&c, 1) != 1) return false;
+  const std::string bytes =
+      telnet_ ? TelnetFilter::Escape(byte) : std::string(1, static_cast<char>(byte));
+  const auto size = static_cast<qint64>(bytes.size());
+  if (socket_->write(bytes.data(), size) != size) return false;
   socket_->flush();
   return true;
 }
 
+void TcpSerialDevice::Decode(std::size_t want) {
+  char raw[4096];
+  std::string replies;
+  while (data_.size() < want && socket_->bytesAvailable() > 0) {
+    const qint64 n = socket_->read(raw, sizeof raw);
+    if (n <= 0) break;
+    filter_.Receive(std::string_view(raw, static_cast<std::size_t>(n)), data_, replies);
+  }
+  if (!replies.empty()) {
+    socket_->write(replies.data(), static_cast<qint64>(replies.size()));
+    socket_->flush();
+  }
+}
+
 int TcpSerialDevice::Read(char* buffer, int max) {
-  if (!socket_) return 0;
-  const qint64 n = socket_->read(buffer, max);
-  return n < 0 ? 0 : static_cast<int>(n);
+  if (!socket_ || max <= 0) return 0;
+  if (!telnet_) {
+    const qint64 n = socket_->read(buffer, max);
+    return n < 0 ? 0 : static_cast<int>(n);
+  }
+  // A read of the socket may bring more data than asked for: the rest waits
+  // for the next call.
+  Decode(static_cast<std::size_t>(max));
+  const std::size_t n = std::min(data_.size(), static_cast<std::size_t>(max));
+  std::memcpy(buffer, data_.data(), n);
+  data_.erase(0, n);
+  return static_cast<int>(n);
 }
 
 std::uint8_t TcpSerialDevice::ModemStatus() {
@@ -260,7 +296,13 @@ std::uint8_t TcpSerialDevice::ModemStatus() {
 void TcpSerialDevice::Flush(PortQueue queue) {
   if (!socket_) return;
   if (queue == PortQueue::kReceive) {
-    socket_->readAll();
+    if (telnet_) {
+      // The negotiation in what is dropped is still answered.
+      Decode(static_cast<std::size_t>(-1));
+      data_.clear();
+    } else {
+      socket_->readAll();
+    }
   }
   // Bytes handed to the socket are on their way; there is no transmit queue
   // of ours to empty.
@@ -271,10 +313,15 @@ void TcpSerialDevice::Close() {
   socket_->disconnect(this);
   socket_->abort();
   socket_.reset();
+  data_.clear();
 }
 
 int TcpSerialDevice::BytesWaiting() const {
-  return socket_ ? static_cast<int>(socket_->bytesAvailable()) : 0;
+  // In telnet mode the socket's bytes may be negotiation only: a read then
+  // takes them and finds nothing, and they count no more.
+  const std::size_t waiting =
+      data_.size() + (socket_ ? static_cast<std::size_t>(socket_->bytesAvailable()) : 0);
+  return static_cast<int>(std::min<std::size_t>(waiting, INT_MAX));
 }
 
 // ---- mapped ----
@@ -289,8 +336,7 @@ OpenResult MappedSerialDevice::Open(int port_number, int receive_queue, int tran
       device_ = std::make_unique<TcpSerialDevice>(address.host, address.port);
       break;
     case PortAddress::kTelnet:
-      // Telnet is not spoken yet: such a server is reached as a raw connection.
-      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port);
+      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port, true);
       break;
     case PortAddress::kInvalid:
       return {kOpenInvalidPort, InvalidAddressText(path)};

@@ -1,7 +1,7 @@
 // The serial devices of the desktop program: a real serial line (or a
 // pseudo-terminal) through QSerialPort, a TCP connection for "tcp:HOST:PORT"
-// (modem emulators and telnet hosts), and the device that picks one of them
-// from the port map when a port opens.
+// (modem emulators) or "telnet:HOST:PORT" (modem servers that speak telnet),
+// and the device that picks one of them from the port map when a port opens.
 #pragma once
 
 #include <QObject>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/comm/serial_device.h"
+#include "core/comm/telnet.h"
 #include "core/config/settings_file.h"
 
 class QSerialPort;
@@ -70,10 +71,13 @@ class QtSerialDevice : public QtDeviceBase {
   int transmit_queue_ = kPortQueueSize;
 };
 
+// A TCP connection. In telnet mode it greets the server with its options
+// once connected, takes the negotiation out of what it reads (answering it
+// at once) and doubles 0xFF in what it writes.
 class TcpSerialDevice : public QtDeviceBase {
   Q_OBJECT
  public:
-  TcpSerialDevice(std::string host, int port);
+  TcpSerialDevice(std::string host, int port, bool telnet = false);
   ~TcpSerialDevice() override;
 
   OpenResult Open(int port_number, int receive_queue, int transmit_queue) override;
@@ -92,10 +96,19 @@ class TcpSerialDevice : public QtDeviceBase {
   int BytesWaiting() const override;
 
  private:
+  // Reads what the socket holds through the telnet filter into `data_`
+  // until `want` data bytes wait there or the socket is empty; the replies
+  // go out at once.
+  void Decode(std::size_t want);
+
   std::string host_;
   int port_;
+  bool telnet_;
   std::unique_ptr<QTcpSocket> socket_;
   int transmit_queue_ = kPortQueueSize;
+  TelnetFilter filter_;
+  // Data bytes decoded but not yet read.
+  std::string data_;
 };
 
 // The device the terminal uses: on Open it looks the port number up in the
@@ -109,7 +122,9 @@ class MappedSerialDevice : public SerialDevice {
   bool Configure(const SerialSettings& s) override { return device_ && device_->Configure(s); }
   bool WriteByte(std::uint8_t byte) override { return device_ && device_->WriteByte(byte); }
   int Read(char* buffer, int max) override { return device_ ? device_->Read(buffer, max) : 0; }
-  ErrorStatus ReadErrorFlags() override { return device_ ? device_->ReadErrorFlags() : ErrorStatus{}; }
+  ErrorStatus ReadErrorFlags() override {
+    return device_ ? device_->ReadErrorFlags() : ErrorStatus{};
+  }
   std::uint8_t ModemStatus() override { return device_ ? device_->ModemStatus() : 0; }
   void SetDtr(bool raised) override {
     if (device_) device_->SetDtr(raised);

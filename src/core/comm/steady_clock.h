@@ -1,0 +1,14 @@
+// The clock of a program without windows: a wait simply sleeps.
+#pragma once
+
+#include "core/comm/clock.h"
+
+namespace pellanor {
+
+class SteadyClock : public Clock {
+ public:
+  void Wait(std::int64_t milliseconds) override;
+  std::int64_t Now() override;
+};
+
+}  // namespace pellanor

@@ -1,0 +1,75 @@
+#include "core/comm/unattended_terminal.h"
+
+namespace pellanor {
+namespace {
+
+// How long the loop waits for the line before it looks at the clock: the
+// terminal window's tick.
+constexpr int kTickMs = 250;
+
+}  // namespace
+
+UnattendedTerminal::UnattendedTerminal(UnattendedContext context) : context_(std::move(context)) {
+  session_ = std::make_unique<TerminalSession>(
+      *context_.device, *context_.clock, *context_.settings, *context_.messages,
+      static_cast<TerminalHost&>(*this), context_.program_directory, *context_.terminal_settings);
+}
+
+UnattendedTerminal::~UnattendedTerminal() { session_->Close(); }
+
+void UnattendedTerminal::DisplayText(std::string_view bytes) {
+  if (context_.transcript) context_.transcript(bytes);
+}
+
+void UnattendedTerminal::SetStatus(std::string_view text) {
+  // The end of a script clears the status line; the reason a run failed is
+  // the text it showed before.
+  if (!text.empty() && text != "[CONNECTED]" && text != "[DISCONNECTED]") {
+    status_ = std::string(text);
+  }
+}
+
+bool UnattendedTerminal::RunPosted() {
+  bool over = false;
+  while (!posted_.empty()) {
+    const int command = posted_.front();
+    posted_.pop_front();
+    if (command == kTermDisconnect) session_->DisconnectAndCloseCapture();
+    if (command == kTermExit) over = true;
+  }
+  return over;
+}
+
+bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
+                                           SerialSelector selector) {
+  if (script_path.empty()) return false;
+  posted_.clear();
+  status_.clear();
+  const SerialSettings active = selector == SerialSelector::kTerminal
+                                    ? *context_.terminal_settings
+                                    : context_.access_settings(selector);
+  session_->Open(active, script_path);
+  if (!session_->Connect()) {
+    session_->Close();
+    return false;
+  }
+  // A script that could not be opened never started: nothing will end it.
+  if (!session_->interpreter().has_script() && posted_.empty()) {
+    session_->Close();
+    return false;
+  }
+  WaitableDevice& device = *context_.device;
+  // The run ends when the script has ended (it posts the disconnect and the
+  // exit), or when the session was disconnected under it.
+  while (!RunPosted()) {
+    if (!session_->connected()) break;
+    if (device.WaitForInput(kTickMs)) session_->Receive([] { return false; });
+    if (device.Lost()) session_->DeviceLost();
+    session_->Tick();
+  }
+  const bool failed = session_->run_failed();
+  session_->Close();
+  return !failed;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,225 @@
+// pellanor-data fetch as cron runs it: no terminal, no display, the demo
+// home's settings and templates, and the simulated modem and quote service
+// on a pseudo-terminal or behind a telnet modem server. Each case checks the
+// exit status and the bytes of every price file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config/settings_file.h"
+#include "core/config/settings_keys.h"
+#include "demo/demo_home.h"
+#include "pellanor_test/temp_dir.h"
+#include "sim/quote_service.h"
+
+extern char** environ;
+
+namespace pellanor {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ToolRun {
+  int status = -1;  // -1: it did not end in time and was killed
+  std::string out, err;
+};
+
+// A child process with stdin from /dev/null and stdout/stderr into files.
+pid_t Spawn(std::vector<std::string> argv_text, const std::string& out, const std::string& err) {
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+class FetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    demo::DemoHomeOptions options;
+    options.directory = home_;
+    options.templates_directory = PELLANOR_TEMPLATES;
+    std::string error;
+    ASSERT_TRUE(demo::BuildDemoHome(options, error)) << error;
+    for (const demo::DemoSymbol& s : demo::DailySymbols()) before_[s.symbol] = Price(s.symbol);
+  }
+
+  void TearDown() override { StopSim(); }
+
+  std::string Price(const std::string& symbol) {
+    return Read(demo::PriceFilePath(home_, symbol));
+  }
+
+  // Starts the simulator; returns the first line it prints ("pty …" or
+  // "tcp 127.0.0.1:PORT").
+  std::string StartSim(std::vector<std::string> extra) {
+    std::vector<std::string> argv{PELLANOR_SIM, "--password-file",
+                                  home_ + "/" + demo::kPasswordName, "--guard-ms", "0",
+                                  "--dial-ms", "5"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const std::string out = home_ + "/.sim-out";
+    sim_ = Spawn(argv, out, home_ + "/.sim-err");
+    EXPECT_GT(sim_, 0);
+    for (int i = 0; i < 500; ++i) {
+      const std::string text = Read(out);
+      if (text.find('\n') != std::string::npos) return text.substr(0, text.find('\n'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the simulator did not start";
+    return {};
+  }
+  void StartSimOnPty(std::vector<std::string> extra = {}) {
+    extra.insert(extra.begin(), {"--link", home_ + "/" + demo::kModemLinkName});
+    EXPECT_TRUE(StartSim(extra).starts_with("pty "));
+  }
+  void StopSim() {
+    if (sim_ <= 0) return;
+    ::kill(sim_, SIGTERM);
+    ::waitpid(sim_, nullptr, 0);
+    sim_ = -1;
+  }
+
+  // pellanor-data fetch daily; killed when it has not ended in two minutes.
+  ToolRun Fetch() {
+    const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
+    const pid_t pid = Spawn({PELLANOR_DATA, "fetch", "daily", "--settings",
+                             home_ + "/" + demo::kSettingsName, "--yes", "--log",
+                             home_ + "/session.log"},
+                            out, err);
+    ToolRun run;
+    int status = 0;
+    for (int waited = 0; pid > 0; waited += 20) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        break;
+      }
+      if (waited > 120000) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.out = Read(out);
+    run.err = Read(err);
+    return run;
+  }
+
+  void ExpectFilesAsBefore() {
+    for (const auto& [symbol, text] : before_) EXPECT_EQ(Price(symbol), text) << symbol;
+  }
+  void ExpectEachQuoteAppended() {
+    for (const demo::DemoSymbol& s : demo::DailySymbols()) {
+      EXPECT_EQ(Price(s.symbol),
+                before_[s.symbol] + "\r\n" +
+                    demo::DemoRecord(s.sequence, sim::QuotesFor(sim::Config{}, s.symbol, 1).front()))
+          << s.symbol;
+    }
+  }
+
+  test::TempDir dir_;
+  const std::string home_ = dir_.path().string();
+  std::map<std::string, std::string> before_;
+  pid_t sim_ = -1;
+};
+
+TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
+  StartSimOnPty();
+  const ToolRun first = Fetch();
+  EXPECT_EQ(first.status, 0) << first.err;
+  ExpectEachQuoteAppended();
+  EXPECT_NE(first.out.find("ALDR " + home_ + "/prices/ALDR.CSV: appended 03/15/93,"),
+            std::string::npos)
+      << first.out;
+  const std::string log = Read(home_ + "/session.log");
+  EXPECT_NE(log.find("CONNECT 2400"), std::string::npos);
+  EXPECT_NE(log.find("Password: ********"), std::string::npos);
+  const std::string password = Read(home_ + "/" + demo::kPasswordName);
+  EXPECT_EQ(log.find(password.substr(0, password.find('\n'))), std::string::npos);
+
+  // The same day again: every file keeps its one record of it.
+  std::map<std::string, std::string> after;
+  for (const auto& [symbol, text] : before_) after[symbol] = Price(symbol);
+  const ToolRun second = Fetch();
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_NE(second.out.find("skipped, already has 03/15/93"), std::string::npos) << second.out;
+  for (const auto& [symbol, text] : after) EXPECT_EQ(Price(symbol), text) << symbol;
+}
+
+TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
+  // Short limits keep the failing cases quick; the shipped ones are longer.
+  const std::string tpl = home_ + "/DAILY.TPL";
+  std::string text = Read(tpl);
+  for (const char* limit : {"TIMEOUT 90\n", "TIMEOUT 60\n"}) {
+    for (std::size_t at = text.find(limit); at != std::string::npos; at = text.find(limit, at)) {
+      text.replace(at, std::string(limit).size(), "TIMEOUT 2\n");
+    }
+  }
+  ASSERT_EQ(text.find("TIMEOUT 60"), std::string::npos);
+  Write(tpl, text);
+  // The capture of an earlier session, with quotes of another day.
+  const std::string old_capture =
+      "DATE\r\n930312\r\n\r\nIssue Name                Volume     High       Low        Close\r\n"
+      "------------------------- ---------- ---------- ---------- ----------\r\n"
+      "ALDR                      1000       10.000     9.000      9.500\r\n\r\n";
+
+  const std::vector<std::vector<std::string>> faults = {
+      {"--dial-result", "BUSY"}, {"--dial-result", "NO CARRIER"}, {"--password", "wrong"},
+      {"--drop-in-table", "10"}, {"--silence"},
+  };
+  for (const std::vector<std::string>& fault : faults) {
+    SCOPED_TRACE(fault.front());
+    Write(home_ + "/" + demo::kDailyCaptureName, old_capture);
+    StartSimOnPty(fault);
+    const ToolRun run = Fetch();
+    StopSim();
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("Session: [TIMEOUT] waited 2 seconds for '"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    ExpectFilesAsBefore();
+  }
+}
+
+TEST_F(FetchTest, ATelnetModemServerIsDialledLikeAModem) {
+  const std::string line = StartSim({"--no-pty", "--tcp", "0", "--telnet"});
+  ASSERT_TRUE(line.starts_with("tcp 127.0.0.1:")) << line;
+  SettingsFile settings(home_ + "/" + demo::kSettingsName);
+  ASSERT_TRUE(settings.WriteSetting(settings::kPorts, "COM1", "telnet:" + line.substr(4)).ok());
+  const ToolRun run = Fetch();
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectEachQuoteAppended();
+  // The transcript is what the terminal shows: no negotiation byte reaches it.
+  EXPECT_EQ(Read(home_ + "/session.log").find('\xFF'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pellanor
