@@ -498,6 +498,15 @@ TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
   EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
   EXPECT_EQ(FileText(cap), "some quotes\r\n");
   EXPECT_EQ(clock_.elapsed(), 1025);  // no modem string to a device that is gone
+  // The run was cut off: an update must not read its capture as whole.
+  EXPECT_TRUE(session_.run_failed());
+
+  // A line that goes away after the script has ended fails nothing.
+  Run("ECHO done\n");
+  EXPECT_FALSE(interpreter_.has_script());
+  device_.Vanish();
+  session_.DeviceLost();
+  EXPECT_FALSE(session_.run_failed());
 }
 
 TEST_F(ScriptTest, ReceiveYieldsAndReportsWhatIsLeft) {
