@@ -199,7 +199,7 @@ class RetrievalEndToEndTest : public QObject {
       messages_->Answer(MessageAnswer::kYes);  // the command, then each file
 
     auto context = DailyContext();
-    QCOMPARE(RunDailyUpdate(context).stage, DailyRun::kProcessed);
+    QCOMPARE(RunDailyUpdate(context).stage, RunStage::kProcessed);
 
     QVERIFY(terminal_messages_->shown().empty());
     QCOMPARE(date_->offered, std::vector<std::string>{quotes_.date});
@@ -238,7 +238,7 @@ class RetrievalEndToEndTest : public QObject {
 
     const HistoryRun run = RetrieveHistory(context);
 
-    QCOMPARE(run.stage, HistoryRun::kProcessed);
+    QCOMPARE(run.stage, RunStage::kProcessed);
     QVERIFY(terminal_messages_->shown().empty());
     const auto& shown = messages_->shown();
     QCOMPARE(shown.size(), std::size_t(2));

@@ -243,6 +243,28 @@ int NotStartedExit(const std::optional<TitledMessage>& refusal) {
   return kExitCheckFailed;
 }
 
+// The exit status a fetch's run calls for, beyond its symbols' lines.
+template <class Result>
+int FetchExit(const RetrievalRun<Result>& run, const UnattendedTerminal& terminal,
+              TerminalMessages& messages) {
+  switch (run.stage) {
+    case RunStage::kNotStarted:
+      return NotStartedExit(run.refusal);
+    case RunStage::kSessionFailed:
+    case RunStage::kNoNewCapture:
+      if (!terminal.last_status().empty()) messages.Note("Session: " + terminal.last_status());
+      return kExitSessionFailed;
+    case RunStage::kProcessed:
+      break;
+  }
+  if (!run.result.capture_opened) return kExitFileError;
+  if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
+  if constexpr (requires { run.result.cancelled; }) {
+    if (run.result.cancelled) return kExitCheckFailed;
+  }
+  return run.result.status.ok() ? kExitDone : FailureExit(run.result.status);
+}
+
 }  // namespace
 
 int RunFetch(const FetchArguments& arguments) {
@@ -278,50 +300,17 @@ int RunFetch(const FetchArguments& arguments) {
     std::fflush(stdout);
     ShowTitled(messages, summary.last_word);
   };
-  const auto session_failed = [&terminal, &messages] {
-    if (!terminal.last_status().empty()) messages.Note("Session: " + terminal.last_status());
-    return kExitSessionFailed;
-  };
-
   if (arguments.daily) {
     TerminalDatePrompt date_prompt(arguments.date, messages);
     DailyUpdateContext context{paths,       settings, access,  terminal,
                                date_prompt, messages, nullptr, [] { return MakeTimeStamp(); },
                                show_summary};
-    const DailyRun run = RunDailyUpdate(context);
-    switch (run.stage) {
-      case DailyRun::kNotStarted:
-        return NotStartedExit(run.refusal);
-      case DailyRun::kSessionFailed:
-      case DailyRun::kNoNewCapture:
-        return session_failed();
-      case DailyRun::kProcessed:
-        break;
-    }
-    if (!run.result.capture_opened) return kExitFileError;
-    if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
-    if (run.result.cancelled) return kExitCheckFailed;
-    if (!run.result.status.ok()) status = WorseExit(status, FailureExit(run.result.status));
-    return status;
+    return WorseExit(status, FetchExit(RunDailyUpdate(context), terminal, messages));
   }
-
   HistoryContext context{
       paths,       settings, access, terminal, messages, nullptr, [] { return MakeTimeStamp(); },
       show_summary};
-  const HistoryRun run = RetrieveHistory(context);
-  switch (run.stage) {
-    case HistoryRun::kNotStarted:
-      return NotStartedExit(run.refusal);
-    case HistoryRun::kSessionFailed:
-    case HistoryRun::kNoNewCapture:
-      return session_failed();
-    case HistoryRun::kProcessed:
-      break;
-  }
-  if (!run.result.capture_opened) return kExitFileError;
-  if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
-  if (!run.result.status.ok()) status = WorseExit(status, FailureExit(run.result.status));
-  return status;
+  return WorseExit(status, FetchExit(RetrieveHistory(context), terminal, messages));
 }
 
 }  // namespace pellanor::cli

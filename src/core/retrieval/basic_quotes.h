@@ -11,7 +11,6 @@
 
 #include "core/retrieval/retrieval_prompts.h"
 #include "core/util/line_reader.h"
-
 #include "core/util/status.h"
 
 namespace pellanor {
@@ -61,7 +60,7 @@ class BasicQuotesReader {
 // failure naming the date when the file's date format cannot hold it (a
 // serial-number file and a date after 1999).
 Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
-                             const Quote& quote);
+                                     const Quote& quote);
 
 // The name of a session copy of `capture_path` for the time stamp
 // YYMMDDhhmm: YYMMDDhh.mmD beside the capture.

@@ -180,7 +180,7 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
     const bool ran = context.terminal.RunTerminalScript(daily.script, SerialSelector::kDaily);
     ShowTitled(messages, Titled(ran ? "Script Processing Complete." : "Could not process script.",
                                 kDailyTitle));
-    if (!ran) run.stage = DailyRun::kSessionFailed;
+    if (!ran) run.stage = RunStage::kSessionFailed;
     return run;
   }
   const std::vector<SymbolEntry> symbols =
@@ -211,15 +211,15 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
   const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kDaily)) {
     ShowTitled(messages, Titled("Could not perform daily update processing.", kDailyTitle));
-    run.stage = DailyRun::kSessionFailed;
+    run.stage = RunStage::kSessionFailed;
     return run;
   }
   if (!CaptureIsFresh(before, capture)) {
     ShowTitled(messages, Titled(kNoNewCaptureText, kDailyTitle, kWarningBox));
-    run.stage = DailyRun::kNoNewCapture;
+    run.stage = RunStage::kNoNewCapture;
     return run;
   }
-  run.stage = DailyRun::kProcessed;
+  run.stage = RunStage::kProcessed;
   run.result = ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
                                    context.time_stamp(), context.date_prompt, messages);
   if (!run.result.capture_opened || run.result.cancelled) return run;

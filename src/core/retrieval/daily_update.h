@@ -81,19 +81,7 @@ struct DailyUpdateContext {
   std::function<void(const RetrievalSummary&)> show_summary;
 };
 
-// How far a run of the daily update came.
-struct DailyRun {
-  enum Stage {
-    kNotStarted,     // declined, another access method, no symbols, no script
-    kSessionFailed,  // the terminal could not connect, or a wait ran out
-    kNoNewCapture,   // the session wrote no capture; nothing was read
-    kProcessed,      // the capture was read; `result` tells the rest
-  };
-  Stage stage = kNotStarted;
-  // kNotStarted because the script could not be written: why.
-  std::optional<TitledMessage> refusal;
-  DailyCaptureResult result;
-};
+using DailyRun = RetrievalRun<DailyCaptureResult>;
 
 // The closing summary of a processed daily capture.
 RetrievalSummary SummarizeDaily(const DailyCaptureResult& result);

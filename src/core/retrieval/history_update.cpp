@@ -143,15 +143,15 @@ HistoryRun RetrieveHistory(HistoryContext& context) {
   const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, SerialSelector::kHistory)) {
     ShowTitled(context.messages, Plain("Could not perform historical data processing."));
-    run.stage = HistoryRun::kSessionFailed;
+    run.stage = RunStage::kSessionFailed;
     return run;
   }
   if (!CaptureIsFresh(before, capture)) {
     ShowTitled(context.messages, {kWarningBox, kNoNewCaptureText, kHistoryTitle});
-    run.stage = HistoryRun::kNoNewCapture;
+    run.stage = RunStage::kNoNewCapture;
     return run;
   }
-  run.stage = HistoryRun::kProcessed;
+  run.stage = RunStage::kProcessed;
   run.result = MergeHistoryCapture(capture, symbols, context.access.history.confirm,
                                    context.access.history.keep_files, context.time_stamp(),
                                    context.messages);

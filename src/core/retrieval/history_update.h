@@ -48,19 +48,7 @@ struct HistoryContext {
   std::function<void(const RetrievalSummary&)> show_summary;
 };
 
-// How far a historical retrieval came.
-struct HistoryRun {
-  enum Stage {
-    kNotStarted,     // no symbols, another access method, no script
-    kSessionFailed,  // the terminal could not connect, or a wait ran out
-    kNoNewCapture,   // the session wrote no capture; nothing was read
-    kProcessed,      // the capture was read; `result` tells the rest
-  };
-  Stage stage = kNotStarted;
-  // kNotStarted because the script could not be written: why.
-  std::optional<TitledMessage> refusal;
-  HistoryMergeResult result;
-};
+using HistoryRun = RetrievalRun<HistoryMergeResult>;
 
 // The closing summary of a merged historical capture.
 RetrievalSummary SummarizeHistory(const HistoryMergeResult& result);

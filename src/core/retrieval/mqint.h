@@ -51,11 +51,11 @@ std::string MqintCommonLine(const MqintQuote& quote);
 // What became of one symbol section of the capture.
 struct HistoryOutcome {
   enum Kind {
-    kMerged,        // `quotes` merged and the file written back; with none, it is untouched
-    kNotInList,     // the symbol is not in the historical list
-    kDeclined,      // the user said no
-    kCannotOpen,    // message 1: the file could not be opened or read; it is as it was
-    kWriteFailed,   // message 3: the file could not be written; it is as it was
+    kMerged,       // `quotes` merged and the file written back; with none, it is untouched
+    kNotInList,    // the symbol is not in the historical list
+    kDeclined,     // the user said no
+    kCannotOpen,   // message 1: the file could not be opened or read; it is as it was
+    kWriteFailed,  // message 3: the file could not be written; it is as it was
   };
   std::string symbol;
   std::string file_name;

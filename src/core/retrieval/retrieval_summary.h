@@ -3,6 +3,7 @@
 // dialog, the command-line tool prints it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,22 @@ struct SummaryLine {
   bool got_nothing = false;
   // Its price file could not be read or written (it is as it was).
   bool file_error = false;
+};
+
+// How far a retrieval run came.
+enum class RunStage {
+  kNotStarted,     // declined, another access method, no symbols, no script
+  kSessionFailed,  // the terminal could not connect, a wait or the run ran out, the line was lost
+  kNoNewCapture,   // the session wrote no capture; nothing was read
+  kProcessed,      // the capture was read; `result` tells the rest
+};
+
+template <class Result>
+struct RetrievalRun {
+  RunStage stage = RunStage::kNotStarted;
+  // kNotStarted because the script could not be written: why.
+  std::optional<TitledMessage> refusal;
+  Result result;
 };
 
 struct RetrievalSummary {

@@ -50,7 +50,6 @@ std::optional<TitledMessage> GenerateScript(const std::string& template_path,
 // The same, on texts: the template's text in, the script's text out.
 std::optional<TitledMessage> GenerateScriptText(std::string_view template_text,
                                                 const AllAccessSettings& access,
-                                                const SettingsFile& settings,
-                                                std::string& script);
+                                                const SettingsFile& settings, std::string& script);
 
 }  // namespace pellanor
