@@ -121,7 +121,8 @@ class TerminalEndToEndTest : public QObject {
       }
     });
     killer.start(5);
-    QVERIFY(Run(Script(Login() + "CAPTURE " + cap + "\nSEND FLOOD 100000000^M\nWAIT never\n")));
+    // The run was cut off, so it fails: an update must not read the capture as whole.
+    QVERIFY(!Run(Script(Login() + "CAPTURE " + cap + "\nSEND FLOOD 100000000^M\nWAIT never\n")));
     QVERIFY(!device_->IsOpen());
     const std::string captured = FileText(cap);
     QVERIFY(captured.size() > 20000);

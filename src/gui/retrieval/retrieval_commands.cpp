@@ -14,8 +14,21 @@
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
+#include "gui/retrieval/retrieval_summary_dlg.h"
 
 namespace pellanor::gui {
+namespace {
+
+// The closing summary of a run goes over whatever modal window is open (the
+// history dialog stays open across retrievals), else over the main window.
+std::function<void(const RetrievalSummary&)> SummaryDialog(MainWindow& window) {
+  return [&window](const RetrievalSummary& summary) {
+    QWidget* owner = QApplication::activeModalWidget();
+    RunDialog<RetrievalSummaryDlg>(owner ? owner : &window, 0, summary);
+  };
+}
+
+}  // namespace
 
 void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdDataAccess, [&window, &services] {
@@ -36,15 +49,21 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
           RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
         },
         [] { return MakeTimeStamp(); },
-        nullptr,
+        SummaryDialog(window),
     };
     QApplication::beep();
     RunDailyUpdate(context);
   });
 
   window.SetCommandHandler(kCmdHistorical, [&window, &services] {
-    HistoryContext context{services.paths, *services.settings, services.access, *services.terminal,
-                           services.messages, {}, [] { return MakeTimeStamp(); }, nullptr};
+    HistoryContext context{services.paths,
+                           *services.settings,
+                           services.access,
+                           *services.terminal,
+                           services.messages,
+                           {},
+                           [] { return MakeTimeStamp(); },
+                           SummaryDialog(window)};
     context.open_history_dialog = [&window, &services, &context] {
       RunDialog<HistoryDlg>(
           &window, 0, *services.settings, services.messages,

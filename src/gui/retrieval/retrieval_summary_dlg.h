@@ -1,0 +1,41 @@
+// The closing word of a daily update or historical retrieval: the run's last
+// message at the top and below it one row per symbol telling what became of
+// it. Symbols that got nothing carry the warning sign, symbols whose price
+// file could not be read or written the error sign, so they stand out in a
+// long list.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "core/retrieval/retrieval_summary.h"
+
+class QAbstractItemModel;
+class QStandardItemModel;
+
+namespace Ui {
+class RetrievalSummaryDlg;
+}
+
+namespace pellanor::gui {
+
+class RetrievalSummaryDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum Column { kSymbolColumn, kFileColumn, kOutcomeColumn, kColumnCount };
+
+  RetrievalSummaryDlg(QWidget* owner, int start_parameter, const RetrievalSummary& summary);
+  ~RetrievalSummaryDlg() override;
+
+  // One row per summary line, in the order of the run.
+  const QAbstractItemModel* outcomes() const;
+
+ private:
+  void ShowLastWord(const TitledMessage& last_word);
+  void FillOutcomes(const std::vector<SummaryLine>& lines);
+
+  std::unique_ptr<Ui::RetrievalSummaryDlg> ui_;
+  QStandardItemModel* model_;
+};
+
+}  // namespace pellanor::gui

@@ -1,0 +1,343 @@
+// The closing summary of a retrieval: the dialog on its own, and the Daily
+// and Historical commands of the main window ending a run with it instead of
+// a message box. The terminal is a stand-in that writes the capture; every
+// other window is the real one, answered as a user would.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+#include <fstream>
+#include <functional>
+
+#include "core/config/settings_keys.h"
+#include "core/config/symbol_list.h"
+#include "core/retrieval/daily_update.h"
+#include "core/retrieval/history_update.h"
+#include "core/retrieval/retrieval_prompts.h"
+#include "gui/app/application.h"
+#include "gui/app/commands.h"
+#include "gui/app/controls.h"
+#include "gui/app/main_window.h"
+#include "gui/config/symbols_dlg.h"
+#include "gui/retrieval/history_dlg.h"
+#include "gui/retrieval/operative_date_dlg.h"
+#include "gui/retrieval/retrieval_summary_dlg.h"
+#include "pellanor_test/temp_dir.h"
+
+using namespace pellanor;
+using namespace pellanor::gui;
+
+namespace {
+
+QImage SignImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+QImage StyleSign(QStyle::StandardPixmap sign) {
+  return SignImage(QApplication::style()->standardIcon(sign));
+}
+
+// The terminal session: writes the capture the service would have sent.
+class CapturingTerminal : public TerminalRunner {
+ public:
+  std::string capture_path;
+  std::string capture;
+  std::vector<SerialSelector> runs;
+  bool RunTerminalScript(const std::string&, SerialSelector selector) override {
+    runs.push_back(selector);
+    std::ofstream(capture_path, std::ios::binary) << capture;
+    return true;
+  }
+};
+
+// What the closing summary showed.
+struct SeenSummary {
+  int count = 0;
+  QString title, text;
+  bool sign = false;
+  QString owner;       // the class of the window it came up over
+  QStringList rows;    // "symbol | file | outcome"
+  QList<bool> marked;  // per row: carries a sign
+};
+
+// Answers each modal window the command opens, one at a time, as a user
+// would: Yes or OK to message boxes, OK to the operative date, Cancel to the
+// symbol list, Retrieve Quotes! once in the history dialog and then Cancel;
+// Enter closes the summary. Any other window, or one still open after its
+// answer, is noted and closed, so it fails the test instead of hanging it.
+class ModalAnswerer : public QObject {
+ public:
+  QStringList boxes;  // the text of every message box
+  QStringList strays;
+  SeenSummary summary;
+
+  ModalAnswerer() {
+    connect(&poll_, &QTimer::timeout, this, [this] { AnswerActive(); });
+    poll_.start(5);
+  }
+
+ private:
+  void AnswerActive() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (pending_ || modal == nullptr) return;
+    // The symbol list opens on top of the history dialog first.
+    if (qobject_cast<HistoryDlg*>(modal) && !symbol_lists_closed_) return;
+    repeats_ = modal == last_ ? repeats_ + 1 : 0;
+    last_ = modal;
+    if (repeats_ > 3) {  // the answer did not close it
+      strays << QString("still open: ") + modal->metaObject()->className();
+      modal->close();
+      return;
+    }
+    std::function<void()> answer;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->text();
+      QAbstractButton* yes = box->button(QMessageBox::Yes);
+      answer = [button = yes ? yes : box->button(QMessageBox::Ok)] { button->click(); };
+    } else if (auto* date = qobject_cast<OperativeDateDlg*>(modal)) {
+      answer = [date] { date->accept(); };
+    } else if (auto* symbols = qobject_cast<SymbolsDlg*>(modal)) {
+      symbol_lists_closed_ = true;
+      answer = [symbols] { symbols->reject(); };
+    } else if (auto* history = qobject_cast<HistoryDlg*>(modal)) {
+      if (retrieved_) {
+        answer = [history] { history->reject(); };
+      } else {
+        retrieved_ = true;
+        answer = [history] { FindControl<QPushButton>(history, HistoryDlg::kRetrieve)->click(); };
+      }
+    } else if (auto* dlg = qobject_cast<RetrievalSummaryDlg*>(modal)) {
+      Note(*dlg);
+      answer = [dlg] { QTest::keyClick(dlg, Qt::Key_Return); };
+    } else {
+      strays << modal->metaObject()->className();
+      answer = [modal] { modal->close(); };
+    }
+    // Each answer runs from the event loop, so the windows it opens in turn
+    // are answered too.
+    pending_ = true;
+    QTimer::singleShot(0, this, [this, answer] {
+      pending_ = false;
+      answer();
+    });
+  }
+
+  void Note(const RetrievalSummaryDlg& dlg) {
+    ++summary.count;
+    summary.title = dlg.windowTitle();
+    summary.text = dlg.findChild<QLabel*>("messageLabel")->text();
+    summary.sign = dlg.findChild<QLabel*>("iconLabel")->isVisibleTo(&dlg);
+    summary.owner = dlg.parentWidget()->metaObject()->className();
+    const QAbstractItemModel* model = dlg.outcomes();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      QStringList cells;
+      for (int column = 0; column < model->columnCount(); ++column) {
+        cells << model->index(row, column).data().toString();
+      }
+      summary.rows << cells.join(" | ");
+      summary.marked << !model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull();
+    }
+  }
+
+  QTimer poll_;
+  QPointer<QWidget> last_;
+  int repeats_ = 0;
+  bool pending_ = false;
+  bool symbol_lists_closed_ = false;
+  bool retrieved_ = false;
+};
+
+}  // namespace
+
+class RetrievalSummaryTest : public QObject {
+  Q_OBJECT
+
+  std::string Write(const std::string& name, const std::string& text) {
+    return dir_->Write(name, text);
+  }
+
+  // The main window with every command, in a home of its own, running its
+  // scripts in `terminal_`.
+  void OpenMainWindow() {
+    services_ = std::make_unique<AppServices>();
+    services_->paths = DeriveProgramPaths(dir_->File("pellanor"), dir_->path().string());
+    services_->settings = std::make_unique<SettingsFile>(services_->paths.settings_file);
+    window_ = std::make_unique<MainWindow>();
+    InstallCommands(*window_, *services_);
+    auto terminal = std::make_unique<CapturingTerminal>();
+    terminal_ = terminal.get();
+    real_terminal_ = std::exchange(services_->terminal, std::move(terminal));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void SetList(std::string_view section, const std::vector<std::string>& entries) {
+    QVERIFY(WriteSymbolValues(*services_->settings, section, entries).ok());
+  }
+
+ private slots:
+  void init() { dir_ = std::make_unique<test::TempDir>(); }
+  void cleanup() {
+    window_.reset();
+    real_terminal_.reset();
+    services_.reset();
+    dir_.reset();
+  }
+
+  void ShowsTheLastWordUnderItsTitle_data() {
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sign");
+    QTest::newRow("complete") << int(MessageIcon::kNone)
+                              << QString("Retrieval and processing complete.") << false;
+    QTest::newRow("with errors") << int(MessageIcon::kWarning) << QString(kRetrievalFailedText)
+                                 << true;
+  }
+  void ShowsTheLastWordUnderItsTitle() {
+    QFETCH(int, icon);
+    QFETCH(QString, text);
+    QFETCH(bool, sign);
+    const RetrievalSummary summary{
+        {{MessageIcon(icon), MessageButtons::kOk}, text.toStdString(), kDailyTitle}, {}};
+    RetrievalSummaryDlg dlg(nullptr, 0, summary);
+    QCOMPARE(dlg.windowTitle(), QString(kDailyTitle));
+    QCOMPARE(dlg.findChild<QLabel*>("messageLabel")->text(), text);
+    auto* icon_label = dlg.findChild<QLabel*>("iconLabel");
+    QCOMPARE(icon_label->isVisibleTo(&dlg), sign);
+    if (sign) {
+      const QImage shown = icon_label->pixmap().toImage();
+      const int size = shown.width();
+      QCOMPARE(shown, QApplication::style()
+                          ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &dlg)
+                          .pixmap(size, size)
+                          .toImage());
+    }
+  }
+
+  // One row per symbol in the order of the run; a symbol that got nothing
+  // carries the warning sign, one whose file failed the error sign.
+  void ListsEverySymbolAndMarksTheFailedOnes() {
+    const std::vector<SummaryLine> lines = {
+        {"IBM", "ibm.csv", "appended 03/15/93,1234500,45.5,44.75,45", false, false},
+        {"DEC", "/data/dec.csv", "skipped, the append failed (the file is as it was)", false, true},
+        {"XTRA", "", "skipped, no quote in the capture", true, false},
+        {"AAPL", "aapl.csv", "skipped, declined", false, false},
+        {"BOTH", "both.csv", "both at once", true, true},
+    };
+    const QImage none;
+    const QImage warning = StyleSign(QStyle::SP_MessageBoxWarning);
+    const QImage error = StyleSign(QStyle::SP_MessageBoxCritical);
+    const QImage signs[] = {none, error, warning, none, error};
+
+    RetrievalSummaryDlg dlg(nullptr, 0,
+                            {{kWarningBox, kRetrievalFailedText, kHistoryTitle}, lines});
+    const QAbstractItemModel* model = dlg.outcomes();
+    QCOMPARE(model->rowCount(), int(lines.size()));
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(); ++column) {
+      headers << model->headerData(column, Qt::Horizontal).toString();
+    }
+    QCOMPARE(headers, QStringList({"Symbol", "File", "Outcome"}));
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const SummaryLine& line = lines[std::size_t(row)];
+      auto cell = [&](int column, int role = Qt::DisplayRole) {
+        return model->index(row, column).data(role);
+      };
+      QCOMPARE(cell(RetrievalSummaryDlg::kSymbolColumn).toString().toStdString(), line.symbol);
+      QCOMPARE(cell(RetrievalSummaryDlg::kFileColumn).toString().toStdString(), line.file_name);
+      QCOMPARE(cell(RetrievalSummaryDlg::kOutcomeColumn).toString().toStdString(), line.what);
+      // A cell cut short by its column still tells the whole line.
+      QCOMPARE(cell(RetrievalSummaryDlg::kOutcomeColumn, Qt::ToolTipRole).toString().toStdString(),
+               FormatSummaryLine(line));
+      const QIcon sign =
+          cell(RetrievalSummaryDlg::kSymbolColumn, Qt::DecorationRole).value<QIcon>();
+      QVERIFY2((sign.isNull() ? QImage() : SignImage(sign)) == signs[row], line.symbol.c_str());
+    }
+  }
+
+  // The daily update reads the capture, tells of the file it could not open
+  // in its own box, and ends with the summary over the main window, not with
+  // a box of its last word.
+  void DailyCommandEndsWithTheSummary() {
+    OpenMainWindow();
+    Write("DAILY.TPL", "SEND BASICQUOTES\r\n");
+    const std::string a = Write("a.csv", "DVHLC\r\n03/12/93,1,1,1,1");
+    const std::string missing = dir_->File("missing.csv");
+    const std::string z = Write("z.csv", "DVHLC\r\n03/12/93,1,1,1,1");
+    SetList(settings::kDailySymbols, {"A,Alder," + a, "M,Marsh," + missing, "Z,Zinc," + z});
+    terminal_->capture_path = dir_->File("CAPTURE.DAT");
+    terminal_->capture =
+        "DATE\r\n930315\r\n-----\r\nFIRST                      1 1 1 1\r\n"
+        "SECOND                     2 2 2 2\r\n";
+    QVERIFY(
+        services_->settings->WriteSetting("DailyAccess", "Capture", terminal_->capture_path).ok());
+    services_->access.daily.method = std::int16_t(AccessMethod::kService);
+    services_->access.daily.confirm = false;
+
+    ModalAnswerer user;
+    window_->Dispatch(kCmdDaily);
+
+    QCOMPARE(terminal_->runs, std::vector<SerialSelector>{SerialSelector::kDaily});
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes.size(), 2);
+    QVERIFY(user.boxes[0].startsWith("Confirm you want to perform a 'Daily Update'"));
+    QVERIFY(user.boxes[1].startsWith("Can't open the file '" + QString::fromStdString(missing)));
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.owner, QString("pellanor::gui::MainWindow"));
+    QCOMPARE(user.summary.title, QString(kDailyTitle));
+    QCOMPARE(user.summary.text, QString(kRetrievalFailedText));
+    QVERIFY(user.summary.sign);
+    QCOMPARE(
+        user.summary.rows,
+        QStringList({"A | " + QString::fromStdString(a) + " | appended 03/15/93,1,1,1,1",
+                     "M | " + QString::fromStdString(missing) +
+                         " | skipped, the price file could not be opened or read (it is as "
+                         "it was)",
+                     "Z | " + QString::fromStdString(z) + " | skipped, no quote in the capture"}));
+    QCOMPARE(user.summary.marked, QList<bool>({false, true, true}));
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,1,1,1,1"));
+  }
+
+  // A historical retrieval runs from the history dialog, which stays open:
+  // the summary comes up over it.
+  void HistoryCommandShowsTheSummaryOverTheHistoryDialog() {
+    OpenMainWindow();
+    Write("HISTORY.TPL", "SEND MQINT\r\n");
+    const std::string a = Write("a.csv", "D3VHLC\r\n930301,1,1,1,1");
+    SetList(settings::kHistorySymbols, {"A,Alder," + a});
+    QVERIFY(services_->settings->WriteSetting("HistoryParams", "Range", "1,50").ok());
+    terminal_->capture_path = dir_->File("HISTORY.DAT");
+    terminal_->capture = ":A\r\n930315 1 2 0 0\r\n930316 1 2 0 0\r\n";
+    QVERIFY(services_->settings->WriteSetting("HistoryAccess", "Capture", terminal_->capture_path)
+                .ok());
+    services_->access.history.method = std::int16_t(AccessMethod::kService);
+    services_->access.history.confirm = false;
+
+    ModalAnswerer user;
+    window_->Dispatch(kCmdHistorical);
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes, QStringList());
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.owner, QString("pellanor::gui::HistoryDlg"));
+    QCOMPARE(user.summary.title, QString(kHistoryTitle));
+    QCOMPARE(user.summary.text, QString("Retrieval and processing complete."));
+    QVERIFY(!user.summary.sign);
+    QCOMPARE(user.summary.rows,
+             QStringList({"A | " + QString::fromStdString(a) + " | merged 2 quotes"}));
+    QCOMPARE(user.summary.marked, QList<bool>({false}));
+  }
+
+ private:
+  std::unique_ptr<test::TempDir> dir_;
+  std::unique_ptr<AppServices> services_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<TerminalRunner> real_terminal_;
+  CapturingTerminal* terminal_ = nullptr;
+};
+
+QTEST_MAIN(RetrievalSummaryTest)
+#include "retrieval_summary_test.moc"
