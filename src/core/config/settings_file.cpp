@@ -25,7 +25,8 @@ std::vector<Line> SplitLines(std::string_view contents) {
   while (!contents.empty()) {
     const std::size_t lf = contents.find('\n');
     std::string_view text = lf == std::string_view::npos ? contents : contents.substr(0, lf);
-    std::string_view end = lf == std::string_view::npos ? std::string_view() : contents.substr(lf, 1);
+    std::string_view end =
+        lf == std::string_view::npos ? std::string_view() : contents.substr(lf, 1);
     if (!text.empty() && text.back() == '\r') {
       end = contents.substr(text.size() - 1, end.size() + 1);
       text.remove_suffix(1);
@@ -78,6 +79,7 @@ class Document {
   }
 
   const std::vector<Line>& lines() const { return lines_; }
+  const std::string& contents() const { return contents_; }
   std::string_view newline() const { return newline_; }
   // Whether the file could be read (a missing file could).
   const Status& status() const { return status_; }
@@ -178,15 +180,18 @@ Status SettingsFile::Load() {
   return Status::Ok();
 }
 
-Status SettingsFile::Save(const std::string& text) {
+Status SettingsFile::Save(const std::string& before, const std::string& text) {
+  // A write that changes nothing leaves the file alone: no rewrite, no sync
+  // (opening files from the same folder again and again writes the same
+  // folder each time).
+  if (text == before) return Status::Ok();
   PELLANOR_RETURN_IF_ERROR(SaveText(path_, text));
   if (loaded_) loaded_ = text;
   return Status::Ok();
 }
 
 std::string SettingsFile::ReadSetting(std::string_view section, std::string_view key,
-                                      std::string_view default_value,
-                                      std::size_t longest) const {
+                                      std::string_view default_value, std::size_t longest) const {
   const Document doc(path_, loaded_);
   std::size_t first = 0;
   std::size_t last = 0;
@@ -223,7 +228,7 @@ Status SettingsFile::WriteSetting(std::string_view section, std::string_view key
     for (const Line& line : lines) out.Keep(line);
     out.AddSection(section);
     out.AddKey(key, value);
-    return Save(out.text());
+    return Save(doc.contents(), out.text());
   }
   std::size_t key_index = 0;
   std::string_view old_value;
@@ -239,12 +244,10 @@ Status SettingsFile::WriteSetting(std::string_view section, std::string_view key
     out.Keep(lines[i]);
     if (!found && i == insert_after) out.AddKey(key, value);
   }
-  return Save(out.text());
+  return Save(doc.contents(), out.text());
 }
 
-Status SettingsFile::RemoveSection(std::string_view section) {
-  return ReplaceSection(section, {});
-}
+Status SettingsFile::RemoveSection(std::string_view section) { return ReplaceSection(section, {}); }
 
 Status SettingsFile::ReplaceSection(
     std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -268,7 +271,7 @@ Status SettingsFile::ReplaceSection(
     out.AddSection(section);
     for (const auto& [key, value] : entries) out.AddKey(key, value);
   }
-  return Save(out.text());
+  return Save(doc.contents(), out.text());
 }
 
 }  // namespace pellanor

@@ -68,7 +68,8 @@ class SettingsFile {
                         const std::vector<std::pair<std::string, std::string>>& entries);
 
  private:
-  Status Save(const std::string& text);
+  // Writes `text` unless it is what the file held when it was read (`before`).
+  Status Save(const std::string& before, const std::string& text);
 
   std::string path_;
   std::optional<std::string> loaded_;

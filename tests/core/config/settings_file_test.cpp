@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "pellanor_test/temp_dir.h"
-#include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
 namespace {
@@ -31,7 +30,9 @@ TEST_F(SettingsFileTest, ReadsValuesByTheRules) {
       "; hand-written comment\r\n"
       "[DailyAccess]\r\n"
       "Confirm=\r\n"
-      "Phone=" + std::string(80, '5') + "\r\n"
+      "Phone=" +
+      std::string(80, '5') +
+      "\r\n"
       "[modem]\r\n"
       "OK=OK\r\n"
       "Init = AT&F \r\n"
@@ -42,11 +43,11 @@ TEST_F(SettingsFileTest, ReadsValuesByTheRules) {
     std::size_t longest;
     std::string expected;
   } cases[] = {
-      {"DailyAccess", "Confirm", "1", 255, ""},         // present and empty: not the default
-      {"DailyAccess", "KeepFiles", "1", 255, "1"},       // missing: the default
+      {"DailyAccess", "Confirm", "1", 255, ""},     // present and empty: not the default
+      {"DailyAccess", "KeepFiles", "1", 255, "1"},  // missing: the default
       {"DailyAccess", "Phone", "", 63, std::string(63, '5')},
-      {"MODEM", "Ok", "", 127, "OK"},                   // case does not matter
-      {"Modem", "Init", "", 255, "AT&F"},               // blanks around '=' go
+      {"MODEM", "Ok", "", 127, "OK"},      // case does not matter
+      {"Modem", "Init", "", 255, "AT&F"},  // blanks around '=' go
       {"Modem", "Init", "", 2, "AT"},
       {"Nowhere", "Key", "dflt", 255, "dflt"},
       {"Modem", "HangUp", "+++~~ATH", 95, "+++~~ATH"},
@@ -89,6 +90,20 @@ TEST_F(SettingsFileTest, WritesKeepEveryOtherLineInItsPlace) {
   EXPECT_EQ(settings_.ReadSetting("Modem", "Init", "", 255), "AT&F1");
 }
 
+TEST_F(SettingsFileTest, AWriteThatChangesNothingLeavesTheFileAlone) {
+  SetFile("[Misc]\r\nDataDir=/data/\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  ASSERT_TRUE(settings_.WriteSetting("Misc", "DataDir", "/data/").ok());
+  ASSERT_TRUE(settings_.ReplaceSection("Misc", {{"DataDir", "/data/"}}).ok());
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // a save would have put a new file in its place
+  // A changed value is written as ever.
+  ASSERT_TRUE(settings_.WriteSetting("Misc", "DataDir", "/other/").ok());
+  EXPECT_EQ(FileText(), "[Misc]\r\nDataDir=/other/\r\n");
+}
+
 TEST_F(SettingsFileTest, CreatesTheFileOwnerOnlyAndFollowsItsLineEnds) {
   ASSERT_TRUE(settings_.WriteSetting("DailyAccess", "Password", "secret").ok());
   EXPECT_EQ(FileText(), "[DailyAccess]\nPassword=secret\n");
@@ -127,13 +142,17 @@ TEST_F(SettingsFileTest, ALoadedFileAnswersFromOneReadingAndKeepsUpWithWrites) {
 
 TEST_F(SettingsFileTest, ASymbolListWrittenAnewLeavesNoOldEntries) {
   std::vector<std::pair<std::string, std::string>> five, three;
-  for (int i = 1; i <= 5; ++i) five.push_back({"Symbol" + std::to_string(i), "S" + std::to_string(i)});
-  for (int i = 1; i <= 3; ++i) three.push_back({"Symbol" + std::to_string(i), "T" + std::to_string(i)});
+  for (int i = 1; i <= 5; ++i)
+    five.push_back({"Symbol" + std::to_string(i), "S" + std::to_string(i)});
+  for (int i = 1; i <= 3; ++i)
+    three.push_back({"Symbol" + std::to_string(i), "T" + std::to_string(i)});
   SetFile("[Daily Symbols]\nSymbol9=stale\n[Misc]\nScriptDir=/s/\n[daily symbols]\nSymbol4=dup\n");
   ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five).ok());
   ASSERT_TRUE(settings_.RemoveSection("Daily Symbols").ok());
-  for (const auto& [key, value] : three) ASSERT_TRUE(settings_.WriteSetting("Daily Symbols", key, value).ok());
-  EXPECT_EQ(FileText(), "[Misc]\nScriptDir=/s/\n\n[Daily Symbols]\nSymbol1=T1\nSymbol2=T2\nSymbol3=T3\n");
+  for (const auto& [key, value] : three)
+    ASSERT_TRUE(settings_.WriteSetting("Daily Symbols", key, value).ok());
+  EXPECT_EQ(FileText(),
+            "[Misc]\nScriptDir=/s/\n\n[Daily Symbols]\nSymbol1=T1\nSymbol2=T2\nSymbol3=T3\n");
   ASSERT_TRUE(settings_.ReplaceSection("Daily Symbols", five).ok());
   EXPECT_EQ(settings_.ReadSetting("Daily Symbols", "Symbol5", "", 255), "S5");
 }
