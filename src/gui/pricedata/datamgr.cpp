@@ -470,8 +470,24 @@ void DataMgr::SelectRow(int row) {
   if (row < 0) row = 0;
   const QModelIndex index = model_->index(row);
   ui_->recordList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  ui_->recordList->scrollTo(index);
+  ScrollToWhenLaidOut(QPersistentModelIndex(index));
   RowSelected();
+}
+
+void DataMgr::ScrollToWhenLaidOut(const QPersistentModelIndex& index, int tries) {
+  // The list lays a million rows out in batches while the first ones are
+  // already shown; a row it has not reached yet has no place to scroll to,
+  // so the scroll waits for the batch that places it (a hidden list lays
+  // nothing out: after enough tries the plain scroll is asked for).
+  constexpr int kMostTries = 1000;
+  if (!index.isValid()) return;
+  if (tries >= kMostTries || ui_->recordList->visualRect(index).isValid()) {
+    ui_->recordList->scrollTo(index);
+    return;
+  }
+  QTimer::singleShot(0, this, [this, index, tries] {
+    if (ui_->recordList->currentIndex() == index) ScrollToWhenLaidOut(index, tries + 1);
+  });
 }
 
 void DataMgr::RowSelected() {
@@ -608,7 +624,8 @@ void DataMgr::Merge() {
   std::optional<Result<RecordLines>> merged;
   {
     WaitCursor wait;
-    merged.emplace(MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence));
+    merged.emplace(
+        MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence));
   }
   if (!merged->ok()) {
     ShowStatus(context_.messages, merged->status());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -103,6 +104,7 @@ class DataMgr : public QDialog {
   RecordListModel& model() const { return *model_; }
   int selected_row() const;
   void SelectRow(int row);
+  void ScrollToWhenLaidOut(const QPersistentModelIndex& index, int tries = 0);
 
   void accept() override;  // command 1
   void reject() override;  // command 2, Escape

@@ -159,7 +159,8 @@ class DataMgrTest : public QObject {
     // A file that will not open leaves the window as it was.
     files_.opens.push_back(Path("missing.csv"));
     dlg->Dispatch(DataMgr::kCmdOpen);
-    QCOMPARE(Shown(0), "Can't open the file '" + Path("missing.csv") + "'\n\nNo such file or directory");
+    QCOMPARE(Shown(0),
+             "Can't open the file '" + Path("missing.csv") + "'\n\nNo such file or directory");
     QCOMPARE(dlg->model().record_count(), 10);
     QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
   }
@@ -265,7 +266,8 @@ class DataMgrTest : public QObject {
     dlg->reject();
     QVERIFY(dlg->isVisible());
     QVERIFY(state_.modified);
-    QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") + "'\n\nNo such file or directory");
+    QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") +
+                           "'\n\nNo such file or directory");
     QCOMPARE(files_.save_calls.first(), QString());
     dlg->Dispatch(DataMgr::kCmdCancel);
     QCOMPARE(Shown(3), Shown(0));  // still modified, so it asks again
@@ -319,6 +321,30 @@ class DataMgrTest : public QObject {
     Button(dlg.get(), DataMgr::kVerify)->click();
     QCOMPARE(Shown(1), QString("Data verification procedure complete."));
     QCOMPARE(messages_->shown().at(1).box, kInformationBox);
+  }
+
+  void AFarRowIsScrolledToWhileTheListIsStillBeingLaidOut() {
+    // More rows than the list lays out in one batch, the bad one near the end.
+    std::string text = "D3VHLC\r\n";
+    int rows = 0;
+    std::string previous;
+    for (int y = 1; y <= 60; ++y) {  // 20,160 rows, all in one century
+      for (int m = 1; m <= 12; ++m) {
+        for (int d = 1; d <= 28; ++d, ++rows) {
+          char date[8];
+          std::snprintf(date, sizeof date, "%02d%02d%02d", y, m, d);
+          // Row 20150 repeats the date before it.
+          if (rows != 20150) previous = date;
+          text += previous + ",1,2,1,1.5\r\n";
+        }
+      }
+    }
+    Write("long.csv", QByteArray::fromStdString(text));
+    auto dlg = OpenFile("long.csv");
+    dlg->Dispatch(DataMgr::kCmdVerify);  // before the list has laid the row out
+    QCOMPARE(dlg->selected_row(), 20150);
+    auto* list = dlg->findChild<QListView*>();
+    QTRY_VERIFY(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
   }
 
   void MergeAndConvert() {
