@@ -3,8 +3,10 @@
 // Reports the terminal's throughput beside the rate at which a plain reader
 // (head -c, which reads like cat and stops at the byte count) drains the
 // same pseudo-terminal from the same simulator, the longest stall of the
-// event loop during the flood, and whether every byte reached the capture.
+// event loop during the flood, the CPU the terminal spends per MB, and
+// whether every byte reached the capture.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,14 +71,23 @@ struct Simulator {
   }
 };
 
+// User and system CPU time of this process so far.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double DrainWithReader(const std::string& dir, std::size_t bytes) {
   Simulator sim(dir);
   QProcess reader;
   QElapsedTimer timer;
   timer.start();
-  reader.start("sh", {"-c",
-                      "stty raw -echo <\"$0\" && printf '!' >\"$0\" && head -c \"$1\" \"$0\" >/dev/null",
-                      QString::fromStdString(sim.link), QString::number(bytes)});
+  reader.start(
+      "sh",
+      {"-c", "stty raw -echo <\"$0\" && printf '!' >\"$0\" && head -c \"$1\" \"$0\" >/dev/null",
+       QString::fromStdString(sim.link), QString::number(bytes)});
   reader.waitForFinished(600000);
   return static_cast<double>(bytes) / (static_cast<double>(timer.nsecsElapsed()) / 1e9);
 }
@@ -90,8 +101,8 @@ void BM_TerminalFlood(benchmark::State& state) {
   for (auto _ : state) {
     Simulator sim(dir);
     SettingsFile settings(dir + "/bench.INI");
-    std::ofstream(settings.path()) << "[Ports]\nCOM1=" << sim.link
-                                   << "\n[Communications]\nOverride=1\n";
+    std::ofstream(settings.path())
+        << "[Ports]\nCOM1=" << sim.link << "\n[Communications]\nOverride=1\n";
     SerialSettings line = ParseSerialSettings("1,0,0,0,1,8,0,0,0,-234");
     NoBoxes messages;
     MappedSerialDevice device(settings);
@@ -118,8 +129,10 @@ void BM_TerminalFlood(benchmark::State& state) {
     ticker.start(1);
     QElapsedTimer timer;
     timer.start();
+    const double cpu_before = ProcessCpuSeconds();
     const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kTerminal, context, script);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double cpu_seconds = ProcessCpuSeconds() - cpu_before;
     ticker.stop();
 
     Result<std::string> read = ReadWholeFile(capture);
@@ -133,6 +146,9 @@ void BM_TerminalFlood(benchmark::State& state) {
     state.counters["reader_MBps"] = reader_rate / 1e6;
     state.counters["ratio"] = rate / reader_rate;
     state.counters["longest_stall_ms"] = static_cast<double>(longest_gap) / 1e6 - 1.0;
+    // The simulator is a process of its own: this is the terminal's CPU.
+    state.counters["cpu_ms_per_MB"] =
+        cpu_seconds * 1e3 / (static_cast<double>(stream.size()) / 1e6);
     state.counters["capture_complete"] = complete ? 1 : 0;
     state.counters["captured_bytes"] = static_cast<double>(captured.size());
   }
@@ -144,7 +160,8 @@ BENCHMARK(BM_TerminalFlood)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
