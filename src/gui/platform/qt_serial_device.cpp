@@ -169,13 +169,6 @@ bool QtSerialDevice::WriteByte(std::uint8_t byte) {
 
 int QtSerialDevice::Read(char* buffer, int max) {
   if (!IsOpen()) return 0;
-  // What the line holds beyond the port's buffer is taken now, without a
-  // round through the event loop: in a flood the terminal then reads as fast
-  // as the line delivers (the receive pass still yields after its slice).
-  if (port_->bytesAvailable() == 0) {
-    port_->waitForReadyRead(0);
-    if (!IsOpen()) return 0;
-  }
   const qint64 n = port_->read(buffer, max);
   return n < 0 ? 0 : static_cast<int>(n);
 }
