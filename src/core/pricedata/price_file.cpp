@@ -3,38 +3,175 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <functional>
+#include <span>
 #include <utility>
 
 #include "core/pricedata/meaningful_lines.h"
+#include "core/util/byte_block.h"
 #include "core/util/text.h"
 
 namespace pellanor {
 namespace {
 
+// Runs of records at least this long are written from where they lie;
+// shorter ones are cheaper to copy than to hand over as a piece of their own.
+constexpr std::size_t kReferFrom = 4096;
+// A run is looked through for tabs this much at a time, so that one tab
+// costs at most this much copying.
+constexpr std::size_t kTabCheck = 1 << 20;
+// How much is swept after a tab found in what is copied.
+constexpr std::size_t kTabSweep = 4096;
+
+// Whether `record` lies in `text` with CR LF right after it.
+bool FollowedByCrLfIn(std::string_view text, std::string_view record) {
+  const std::less_equal<const char*> not_after;
+  const char* const end = record.data() + record.size();
+  const char* const text_end = text.data() + text.size();
+  return text.data() != nullptr && not_after(text.data(), record.data()) &&
+         not_after(end, text_end) && text_end - end >= 2 && end[0] == '\r' && end[1] == '\n';
+}
+
+// A price file's text as the pieces of one gathered write. A record that
+// stands in the file's loaded text exactly as it is to be written, its CR LF
+// after it, is written from there, together with its neighbours; everything
+// else is copied once into a staging buffer, whose tabs in records become
+// commas. Saving a file that was read and changed here and there thus copies
+// only what changed.
+class PriceFilePieces {
+ public:
+  PriceFilePieces(std::size_t most_bytes, std::string_view loaded)
+      : staging_(most_bytes), loaded_(loaded) {}
+
+  void Head(std::string_view bytes) {
+    Copy(bytes);
+    records_from_ = used_;
+  }
+
+  void Record(std::string_view record) {
+    if (FollowedByCrLfIn(loaded_, record)) {
+      if (run_end_ != record.data()) {
+        EndRun();
+        run_begin_ = record.data();
+      }
+      run_end_ = record.data() + record.size() + 2;
+      return;
+    }
+    EndRun();
+    Copy(record);
+    Copy("\r\n");
+  }
+
+  // The pieces, once every record is in.
+  std::span<const std::string_view> Finish() {
+    EndRun();
+    // Tabs in records become commas (the editor shows fields with tabs).
+    // Where there is one there are usually more close by, so a stretch
+    // after each tab found is swept whole.
+    char* p = staging_.data() + records_from_;
+    char* const end = staging_.data() + used_;
+    while (p < end) {
+      p = static_cast<char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) break;
+      const std::size_t stretch =
+          std::min<std::size_t>(kTabSweep, static_cast<std::size_t>(end - p));
+      ReplaceBytes(p, stretch, '\t', ',');
+      p += stretch;
+    }
+    return pieces_;
+  }
+
+ private:
+  void Copy(std::string_view bytes) {
+    if (bytes.empty()) return;
+    char* const to = staging_.data() + used_;
+    std::memcpy(to, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    Add(std::string_view(to, bytes.size()));
+  }
+
+  void Add(std::string_view piece) {
+    if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == piece.data()) {
+      pieces_.back() =
+          std::string_view(pieces_.back().data(), pieces_.back().size() + piece.size());
+    } else {
+      pieces_.push_back(piece);
+    }
+  }
+
+  void EndRun() {
+    std::string_view run(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_));
+    run_begin_ = run_end_ = nullptr;
+    if (run.size() < kReferFrom) {
+      Copy(run);
+      return;
+    }
+    while (!run.empty()) {
+      const std::string_view part = run.substr(0, kTabCheck);
+      run.remove_prefix(part.size());
+      if (std::memchr(part.data(), '\t', part.size()) == nullptr) {
+        Add(part);
+      } else {
+        Copy(part);
+      }
+    }
+  }
+
+  LargeBuffer staging_;
+  std::size_t used_ = 0;
+  std::size_t records_from_ = 0;
+  std::string_view loaded_;
+  const char* run_begin_ = nullptr;
+  const char* run_end_ = nullptr;
+  std::vector<std::string_view> pieces_;
+};
+
+// Writes the head and the records of a price file into `pieces`: the count
+// line when `with_count` is on and there are records, the sequence and
+// every record, each with CR LF.
 template <typename Lines>
-std::string BuildPriceFileText(const Lines& records, std::size_t count, std::size_t bytes,
-                               std::string_view sequence, bool with_count) {
-  std::string text;
-  text.reserve(bytes + 2 * count + sequence.size() + 32);
+PriceFilePieces FilePieces(const Lines& records, std::size_t count, std::size_t bytes,
+                           std::string_view loaded, std::string_view sequence, bool with_count) {
+  sequence = sequence.substr(0, kLongestSavedSequence);
+  PriceFilePieces pieces(bytes + 2 * count + sequence.size() + 32, loaded);
+  std::string head;
   // A count of 0 would read back as the data sequence line, so a file
   // without records gets no count line whatever the option says.
   if (with_count && count > 0) {
-    text.append(std::to_string(count));
-    text.append("\r\n");
+    head.append(std::to_string(count));
+    head.append("\r\n");
   }
-  text.append(sequence.substr(0, kLongestSavedSequence));
-  text.append("\r\n");
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view line = records[i];
-    const std::size_t start = text.size();
-    text.append(line);
-    if (line.find('\t') != std::string_view::npos) {
-      std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\t', ',');
-    }
-    text.append("\r\n");
-  }
+  head.append(sequence);
+  head.append("\r\n");
+  pieces.Head(head);
+  for (std::size_t i = 0; i < count; ++i) pieces.Record(records[i]);
+  return pieces;
+}
+
+PriceFilePieces FilePieces(const RecordLines& records, std::string_view sequence, bool with_count) {
+  return FilePieces(records, records.size(), records.bytes(), records.text().view(), sequence,
+                    with_count);
+}
+
+PriceFilePieces FilePieces(const std::vector<std::string>& records, std::string_view sequence,
+                           bool with_count) {
+  std::size_t bytes = 0;
+  for (const std::string& line : records) bytes += line.size();
+  return FilePieces(records, records.size(), bytes, {}, sequence, with_count);
+}
+
+std::string Joined(std::span<const std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces) text.append(piece);
   return text;
 }
+
+// ReplacePriceFile with the text in pieces.
+Status ReplacePriceFileWith(const std::string& path, std::span<const std::string_view> pieces);
 
 }  // namespace
 
@@ -223,17 +360,17 @@ Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess
 }
 
 std::string PriceFileText(const RecordLines& records, std::string_view sequence, bool with_count) {
-  return BuildPriceFileText(records, records.size(), records.bytes(), sequence, with_count);
+  return Joined(FilePieces(records, sequence, with_count).Finish());
 }
 
 std::string PriceFileText(const std::vector<std::string>& records, std::string_view sequence,
                           bool with_count) {
-  std::size_t bytes = 0;
-  for (const std::string& line : records) bytes += line.size();
-  return BuildPriceFileText(records, records.size(), bytes, sequence, with_count);
+  return Joined(FilePieces(records, sequence, with_count).Finish());
 }
 
-Status ReplacePriceFile(const std::string& path, std::string_view text) {
+namespace {
+
+Status ReplacePriceFileWith(const std::string& path, std::span<const std::string_view> pieces) {
   FileSystem& fs = FileSystem::Current();
   // Hold the old file's update lock across the rename, so that no updater is
   // appending to it while it is replaced.
@@ -249,17 +386,25 @@ Status ReplacePriceFile(const std::string& path, std::string_view text) {
   } else if (old.status().system_error() != ENOENT) {
     return old.status().WithMessage(kCannotCreateFileMessage, {path});
   }
-  return ReplaceFile(path, text, {.new_file_mode = 0644, .owner_only = false}, fs);
+  return ReplaceFile(path, pieces, {.new_file_mode = 0644, .owner_only = false}, fs);
+}
+
+}  // namespace
+
+Status ReplacePriceFile(const std::string& path, std::string_view text) {
+  return ReplacePriceFileWith(path, std::span<const std::string_view>(&text, 1));
 }
 
 Status SavePriceFile(const std::string& path, const RecordLines& records,
                      std::string_view sequence, bool with_count) {
-  return ReplacePriceFile(path, PriceFileText(records, sequence, with_count));
+  PriceFilePieces pieces = FilePieces(records, sequence, with_count);
+  return ReplacePriceFileWith(path, pieces.Finish());
 }
 
 Status SavePriceFile(const std::string& path, const std::vector<std::string>& records,
                      std::string_view sequence, bool with_count) {
-  return ReplacePriceFile(path, PriceFileText(records, sequence, with_count));
+  PriceFilePieces pieces = FilePieces(records, sequence, with_count);
+  return ReplacePriceFileWith(path, pieces.Finish());
 }
 
 }  // namespace pellanor

@@ -1,37 +1,125 @@
 #include "core/pricedata/record_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "core/pricedata/dates.h"
+#include "core/util/byte_block.h"
 
 namespace pellanor {
 namespace {
 
-constexpr bool IsSeparator(char c) { return c == ',' || c == '\t'; }
+// The commas and tabs among the 64 bytes of `line` from `from` on (fewer
+// at its end) as bits, sixteen bytes at a time; nothing outside the line is
+// read.
+std::uint64_t SeparatorsIn(std::string_view line, std::size_t from) {
+  constexpr std::size_t kBlock = ByteBlock::kSize;
+  const char* const p = line.data() + from;
+  const std::size_t bytes = std::min<std::size_t>(64, line.size() - from);
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= bytes; i += kBlock) {
+    bits |= std::uint64_t{ByteBlock::At(p + i).Match(',', '\t')} << i;
+  }
+  if (i < bytes) {
+    // The last few bytes: the block that ends with them where the line is
+    // long enough.
+    const std::size_t rest = bytes - i;
+    const std::uint32_t last =
+        from + bytes >= kBlock
+            ? ByteBlock::At(p + bytes - kBlock).Match(',', '\t') >> (kBlock - rest)
+            : ByteBlock::Part(p + i, rest).Match(',', '\t');
+    bits |= std::uint64_t{last} << i;
+  }
+  return bits;
+}
 
-// The first comma or tab from `p` on, or `end`. Eight bytes at a time where
-// the machine is little-endian: a record's fields are short, but a million
-// records make the scan the codec's main cost.
-const char* FindSeparator(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t commas = word ^ (kOnes * ',');
-      const std::uint64_t tabs = word ^ (kOnes * '\t');
-      // A byte that is zero sets its high bit here; the lowest one set is
-      // always a true match.
-      const std::uint64_t found =
-          ((commas - kOnes) & ~commas & kHighs) | ((tabs - kOnes) & ~tabs & kHighs);
-      if (found != 0) return p + (std::countr_zero(found) >> 3);
-      p += 8;
+constexpr std::size_t kLineWords = (kLongestRecordLine + 63) / 64;
+using LineBits = std::array<std::uint64_t, kLineWords>;
+
+// Where the fields of a record line of at most kLongestRecordLine bytes
+// begin and end (the runs of bytes between commas and tabs): bit i of
+// `firsts` is set when a field begins at byte i, of `lasts` when one ends
+// there. Found for all fields at once, so that taking one field after the
+// other never waits on the search for the one before; over a million
+// records that search was most of the codec's time. Returns how many words
+// of the maps were set.
+std::size_t MapFields(std::string_view line, LineBits& firsts, LineBits& lasts) {
+  const std::size_t words = (line.size() + 63) / 64;
+  LineBits others;  // the bytes that are no separator
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::size_t bytes = std::min<std::size_t>(64, line.size() - w * 64);
+    const std::uint64_t in_line = bytes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bytes) - 1;
+    others[w] = ~SeparatorsIn(line, w * 64) & in_line;
+  }
+  // A field begins at a byte whose predecessor is a separator (or that has
+  // none) and ends at one whose successor is a separator (or the end).
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t before = w > 0 ? others[w - 1] >> 63 : 0;
+    const std::uint64_t after = w + 1 < words ? others[w + 1] << 63 : 0;
+    firsts[w] = others[w] & ~((others[w] << 1) | before);
+    lasts[w] = others[w] & ~((others[w] >> 1) | after);
+  }
+  return words;
+}
+
+// The place of the lowest bit of `bits` in word `word`, which it clears.
+std::size_t Pop(std::uint64_t& bits, std::size_t word) {
+  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  bits &= bits - 1;
+  return at;
+}
+
+// The walk over a data sequence's characters that ParseRecord makes for
+// every record, made once: the field codes in order, each with the date
+// format its letter selects (-1 for a field that is not the date).
+struct SequenceSteps {
+  static constexpr std::size_t kKept = 32;  // longer sequences are walked every time
+  char sequence[kKept];
+  std::size_t size = kKept + 1;  // nothing kept yet
+  std::array<std::int16_t, kMaxFields> codes;
+  std::array<std::int16_t, kMaxFields> date_formats;
+  std::size_t count = 0;
+
+  bool Holds(std::string_view other) const {
+    if (other.size() != size) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (sequence[i] != other[i]) return false;
+    }
+    return true;
+  }
+  void Walk(std::string_view text) {
+    count = 0;
+    for (std::size_t i = 0; i < text.size() && count < kMaxFields; ++i) {
+      const FieldCode code = FieldCodeOf(text[i]);
+      if (code == kNoField) continue;
+      std::int16_t date_format = -1;
+      if (code == kDateField) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        date_format = static_cast<std::int16_t>(DateFormatAfterDateLetter(next));
+        if (date_format != 0) ++i;
+      }
+      codes[count] = code;
+      date_formats[count] = date_format;
+      ++count;
     }
   }
-  while (p < end && !IsSeparator(*p)) ++p;
-  return p;
+};
+
+// The steps of `sequence`. A file's records all come with the same
+// sequence, so the last one's are kept, one set per thread; a sequence too
+// long to keep is walked into `scratch`.
+const SequenceSteps& StepsOf(std::string_view sequence, SequenceSteps& scratch) {
+  thread_local SequenceSteps kept;
+  if (kept.Holds(sequence)) return kept;
+  SequenceSteps& steps = sequence.size() <= SequenceSteps::kKept ? kept : scratch;
+  steps.Walk(sequence);
+  if (&steps == &kept) {
+    if (!sequence.empty()) std::memcpy(kept.sequence, sequence.data(), sequence.size());
+    kept.size = sequence.size();
+  }
+  return steps;
 }
 
 int FindSlot(const SequenceLayout& layout, int field_code) {
@@ -49,26 +137,43 @@ bool ParseRecord(SequenceLayout& layout, std::string_view line, std::string_view
   layout.field_codes = {};
   layout.date_format = 0;
   for (FieldText& text : layout.field_texts) text.Assign({});
-  // Plain pointer walks: this runs for every record of a file.
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (p < end && IsSeparator(*p)) ++p;
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < sequence.size() && p < end && k < kMaxFields; ++i) {
-    const FieldCode code = FieldCodeOf(sequence[i]);
-    if (code == kNoField) continue;
-    if (code == kDateField) {
-      const char next = i + 1 < sequence.size() ? sequence[i + 1] : '\0';
-      layout.date_format = static_cast<std::int16_t>(DateFormatAfterDateLetter(next));
-      if (layout.date_format != 0) ++i;
+  if (line.empty()) return true;
+  SequenceSteps scratch;
+  const SequenceSteps& steps = StepsOf(sequence, scratch);
+  const std::size_t count = steps.count;
+  const auto take = [&](std::size_t k, std::size_t begin, std::size_t end) {
+    if (steps.date_formats[k] >= 0) layout.date_format = steps.date_formats[k];
+    layout.field_codes[k] = steps.codes[k];
+    layout.field_texts[k].AssignFrom(line.data() + begin, end - begin, line.size() - begin);
+  };
+  // The fields are taken in order: the k-th first bit and the k-th last
+  // bit bound the k-th field.
+  if (line.size() <= 64) {
+    // The usual record: one word, all in registers.
+    const std::uint64_t others = ~SeparatorsIn(line, 0) & (~std::uint64_t{0} >> (64 - line.size()));
+    std::uint64_t firsts = others & ~(others << 1);
+    std::uint64_t lasts = others & ~(others >> 1);
+    for (std::size_t k = 0; k < count && firsts != 0; ++k) {
+      const std::size_t begin = Pop(firsts, 0);
+      take(k, begin, Pop(lasts, 0) + 1);
     }
-    const char* const start = p;
-    p = FindSeparator(p, end);
-    layout.field_codes[k] = code;
-    layout.field_texts[k].AssignFrom(start, static_cast<std::size_t>(p - start),
-                                     static_cast<std::size_t>(end - start));
-    while (p < end && IsSeparator(*p)) ++p;
-    ++k;
+    return true;
+  }
+  LineBits firsts_by_word;
+  LineBits lasts_by_word;
+  const std::size_t words = MapFields(line, firsts_by_word, lasts_by_word);
+  std::size_t first_word = 0;
+  std::size_t last_word = 0;
+  std::uint64_t firsts = firsts_by_word[0];
+  std::uint64_t lasts = lasts_by_word[0];
+  for (std::size_t k = 0; k < count; ++k) {
+    while (firsts == 0) {
+      if (++first_word == words) return true;
+      firsts = firsts_by_word[first_word];
+    }
+    while (lasts == 0) lasts = lasts_by_word[++last_word];  // a field that began also ends
+    const std::size_t begin = Pop(firsts, first_word);
+    take(k, begin, Pop(lasts, last_word) + 1);
   }
   return true;
 }

@@ -34,11 +34,23 @@ class FieldText {
   // Takes `length` (cut to 11) bytes at `text`; `readable` bytes may be
   // read there, which lets the common case copy a fixed eleven.
   void AssignFrom(const char* text, std::size_t length, std::size_t readable) {
-    size_ = static_cast<std::uint8_t>(length < kLongestFieldText ? length : kLongestFieldText);
+    const std::size_t n = length < kLongestFieldText ? length : kLongestFieldText;
+    size_ = static_cast<std::uint8_t>(n);
+    char* const to = chars_.data();
+    // Fixed-size copies only (two that overlap for a short tail), which the
+    // compiler makes into plain moves instead of a call.
     if (readable >= kLongestFieldText) {
-      std::memcpy(chars_.data(), text, kLongestFieldText);
-    } else if (size_ > 0) {
-      std::memcpy(chars_.data(), text, size_);
+      std::memcpy(to, text, kLongestFieldText);
+    } else if (n >= 8) {
+      std::memcpy(to, text, 8);
+      std::memcpy(to + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, text, 4);
+      std::memcpy(to + n - 4, text + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = text[0];
+      to[n / 2] = text[n / 2];
+      to[n - 1] = text[n - 1];
     }
   }
   std::string_view view() const { return std::string_view(chars_.data(), size_); }

@@ -3,19 +3,71 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <mutex>
 #include <utility>
+
+#include "core/util/byte_block.h"
 
 namespace pellanor {
 namespace {
 constexpr std::size_t kMapFrom = 1 << 20;
 constexpr std::size_t kHugePage = 2 << 20;
 constexpr std::size_t kBlockSize = 1 << 16;
+
+// The last large block given back, kept for the next large buffer. Memory
+// fresh from the system is cleared page by page before it can be used,
+// which costs about as much as reading a file into it; a program that reads
+// one large file after another (a merge, the maintenance window) writes
+// into the same memory instead. The block is marked free meanwhile, so the
+// system may take its pages back whenever it needs them (they then come
+// back cleared, as fresh ones would).
+struct SpareBlock {
+  std::mutex lock;
+  void* data = nullptr;
+  std::size_t size = 0;
+};
+
+SpareBlock& Spare() {
+  static SpareBlock* const spare = new SpareBlock;  // never destroyed: buffers may outlive statics
+  return *spare;
+}
+
+void* TakeSpare(std::size_t size, std::size_t& capacity) {
+  SpareBlock& spare = Spare();
+  const std::lock_guard<std::mutex> hold(spare.lock);
+  if (spare.data == nullptr || spare.size < size) return nullptr;
+  capacity = spare.size;
+  spare.size = 0;
+  return std::exchange(spare.data, nullptr);
+}
+
+// Keeps the larger of `data` and the spare block; unmaps the other.
+void GiveBack(void* data, std::size_t size) {
+  SpareBlock& spare = Spare();
+  {
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    if (spare.size < size) {
+#ifdef MADV_FREE
+      ::madvise(data, size, MADV_FREE);
+#endif
+      std::swap(data, spare.data);
+      std::swap(size, spare.size);
+    }
+  }
+  if (data != nullptr) ::munmap(data, size);
+}
+
 }  // namespace
 
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size), capacity_(size) {
   if (size == 0) return;
   if (size >= kMapFrom) {
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* block = TakeSpare(rounded, capacity_)) {
+      data_ = static_cast<char*>(block);
+      mapped_ = true;
+      return;
+    }
     void* block =
         ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block != MAP_FAILED) {
@@ -53,7 +105,7 @@ LargeBuffer::~LargeBuffer() { Release(); }
 void LargeBuffer::Release() {
   if (data_ == nullptr) return;
   if (mapped_) {
-    ::munmap(data_, capacity_);
+    GiveBack(data_, capacity_);
   } else {
     delete[] data_;
   }
@@ -100,35 +152,6 @@ void RecordLines::Replace(std::size_t index, std::string_view line) {
   bytes_ += line.size();
 }
 
-namespace {
-
-// Eight bytes at a time: a million-record file is tens of megabytes. The
-// zero-byte test below is exact (no borrow runs between bytes), so only
-// bytes equal to `from` change.
-void ReplaceIn(char* p, std::size_t n, char from, char to) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-  const std::uint64_t find = kOnes * static_cast<unsigned char>(from);
-  const std::uint64_t flip = kOnes * static_cast<unsigned char>(static_cast<unsigned char>(from) ^
-                                                                static_cast<unsigned char>(to));
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    const std::uint64_t x = word ^ find;
-    const std::uint64_t nonzero = ((x & kLows) + kLows) | x;
-    const std::uint64_t zero_bytes = ((~nonzero & ~kLows) >> 7) * 0xFF;
-    if (zero_bytes == 0) continue;
-    word ^= zero_bytes & flip;
-    std::memcpy(p + i, &word, sizeof word);
-  }
-  for (; i < n; ++i) {
-    if (p[i] == from) p[i] = to;
-  }
-}
-
-}  // namespace
-
 void RecordLines::ReplaceChar(char from, char to) {
   // Every byte a span points at belongs to this object (the adopted text or
   // a block), so writing through the spans is writing our own memory. Lines
@@ -142,10 +165,10 @@ void RecordLines::ReplaceChar(char from, char to) {
     if (data >= text_begin && data < text_end) {
       if (data < sweep_from) sweep_from = data;
     } else {
-      ReplaceIn(data, span.size, from, to);
+      ReplaceBytes(data, span.size, from, to);
     }
   }
-  ReplaceIn(sweep_from, static_cast<std::size_t>(text_end - sweep_from), from, to);
+  ReplaceBytes(sweep_from, static_cast<std::size_t>(text_end - sweep_from), from, to);
 }
 
 }  // namespace pellanor

@@ -12,9 +12,10 @@
 
 namespace pellanor {
 
-// A large block of bytes for a whole file. Big blocks come straight from
-// the system, asking for huge pages, so that reading a million-record file
-// does not spend its time on page faults.
+// A large block of bytes for a whole file, its contents undefined until
+// written. Big blocks come straight from the system, asking for huge pages,
+// so that reading a million-record file does not spend its time on page
+// faults; the last one given back is kept for the next (see record_lines.cpp).
 class LargeBuffer {
  public:
   LargeBuffer() = default;

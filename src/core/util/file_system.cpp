@@ -3,12 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <random>
 
 namespace pellanor {
@@ -103,6 +107,45 @@ class PosixFile : public File {
       }
       if (n == 0) return WriteFailure(path(), ENOSPC);
       data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Status::Ok();
+  }
+
+  Status AppendPieces(std::span<const std::string_view> pieces) override {
+    if (::lseek(fd_, 0, SEEK_END) < 0) return WriteFailure(path(), errno);
+    // As many pieces as one call takes; a call that writes less than it was
+    // given goes on from where it stopped.
+    std::array<iovec, 256> parts;
+    std::size_t next = 0;          // the first piece not yet in `parts`
+    std::size_t done_of_next = 0;  // how much of it an earlier call wrote
+    while (next < pieces.size()) {
+      std::size_t count = 0;
+      std::size_t offset = done_of_next;
+      for (std::size_t i = next; i < pieces.size() && count < parts.size(); ++i) {
+        const std::string_view piece = pieces[i].substr(offset);
+        offset = 0;
+        if (piece.empty()) continue;
+        parts[count++] = iovec{const_cast<char*>(piece.data()), piece.size()};
+      }
+      if (count == 0) break;
+      const ssize_t n = ::writev(fd_, parts.data(), static_cast<int>(count));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return WriteFailure(path(), errno);
+      }
+      if (n == 0) return WriteFailure(path(), ENOSPC);
+      // Step over what was written.
+      std::size_t written = static_cast<std::size_t>(n);
+      while (next < pieces.size()) {
+        const std::size_t left = pieces[next].size() - done_of_next;
+        if (written < left) {
+          done_of_next += written;
+          break;
+        }
+        written -= left;
+        ++next;
+        done_of_next = 0;
+      }
     }
     return Status::Ok();
   }
@@ -302,6 +345,11 @@ FileSystem* current_file_system = nullptr;
 
 }  // namespace
 
+Status File::AppendPieces(std::span<const std::string_view> pieces) {
+  for (const std::string_view piece : pieces) PELLANOR_RETURN_IF_ERROR(Append(piece));
+  return Status::Ok();
+}
+
 FileSystem& FileSystem::Posix() {
   static PosixFileSystem posix;
   return posix;
@@ -367,15 +415,122 @@ Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t largest
 
 namespace {
 
-// Removes what a save of `base` killed between writing and renaming left
-// behind. Best effort: a temporary file that cannot be removed harms
-// nothing but space, and the save itself goes on.
-void RemoveStaleTemporaries(FileSystem& fs, const std::string& directory, const std::string& base) {
-  Result<std::vector<std::string>> names = fs.List(directory);
-  if (!names.ok()) return;
-  for (const std::string& name : *names) {
-    if (IsTemporaryNameOf(name, base)) fs.Remove(JoinPath(directory, name)).Ignore();
+// The base name whose save's temporary file `name` would be, if any.
+std::optional<std::string_view> TemporaryBaseOf(std::string_view name) {
+  if (name.size() < 9) return std::nullopt;
+  const std::string_view base = name.substr(1, name.size() - 8);
+  if (!IsTemporaryNameOf(name, base)) return std::nullopt;
+  return base;
+}
+
+// What the program found in a folder when it last listed it: the leftovers
+// of killed saves, by the file they were saving. Good for as long as the
+// folder's modification time (with its device and inode) is what it was
+// when they were found, or what the program's own save made it.
+struct FolderLeftovers {
+  FileInfo folder;
+  std::map<std::string, std::vector<std::string>, std::less<>> by_base;
+};
+
+class KnownFolders {
+ public:
+  static KnownFolders& Get() {
+    static KnownFolders* const known = new KnownFolders;  // never destroyed
+    return *known;
   }
+
+  // Takes the leftovers of `base` from what is known of `directory`, if
+  // that is still good for `now`.
+  std::optional<std::vector<std::string>> Take(const std::string& directory, const FileInfo& now,
+                                               const std::string& base) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto it = folders_.find(directory);
+    if (it == folders_.end()) return std::nullopt;
+    if (!Same(it->second.folder, now)) {
+      folders_.erase(it);
+      return std::nullopt;
+    }
+    std::vector<std::string> names;
+    if (const auto found = it->second.by_base.find(base); found != it->second.by_base.end()) {
+      names = std::move(found->second);
+      it->second.by_base.erase(found);
+    }
+    return names;
+  }
+
+  void Keep(const std::string& directory, FolderLeftovers leftovers) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    folders_[directory] = std::move(leftovers);
+  }
+
+  // The folder as the program's own save left it: still known when it was
+  // `before` until then, forgotten otherwise.
+  void Moved(const std::string& directory, const FileInfo& before, const FileInfo& after) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto it = folders_.find(directory);
+    if (it == folders_.end()) return;
+    if (Same(it->second.folder, before)) {
+      it->second.folder = after;
+    } else {
+      folders_.erase(it);
+    }
+  }
+
+  void Forget(const std::string& directory) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    folders_.erase(directory);
+  }
+
+ private:
+  static bool Same(const FileInfo& a, const FileInfo& b) {
+    return a.SameFileAs(b) && a.modified_ns == b.modified_ns;
+  }
+
+  std::mutex lock_;
+  std::map<std::string, FolderLeftovers> folders_;
+};
+
+// Removes what saves of `base` that were killed between writing and
+// renaming left behind, listing the folder only when it is not known as it
+// stands. Best effort: a temporary file that cannot be removed harms
+// nothing but space, and the save itself goes on. Returns the folder as it
+// then is, when the program knows what is in it.
+std::optional<FileInfo> RemoveStaleTemporaries(FileSystem& fs, const std::string& directory,
+                                               const std::string& base) {
+  KnownFolders& known = KnownFolders::Get();
+  Result<FileInfo> folder = fs.Stat(directory);
+  std::optional<std::vector<std::string>> stale;
+  if (folder.ok()) stale = known.Take(directory, *folder, base);
+  if (!stale) {
+    Result<std::vector<std::string>> names = fs.List(directory);
+    if (!names.ok()) return std::nullopt;
+    stale.emplace();
+    FolderLeftovers leftovers;
+    for (const std::string& name : *names) {
+      const std::optional<std::string_view> of = TemporaryBaseOf(name);
+      if (!of) continue;
+      if (*of == base) {
+        stale->push_back(name);
+      } else {
+        leftovers.by_base[std::string(*of)].push_back(name);
+      }
+    }
+    if (folder.ok()) {
+      leftovers.folder = *folder;
+      known.Keep(directory, std::move(leftovers));
+    }
+  }
+  for (const std::string& name : *stale) fs.Remove(JoinPath(directory, name)).Ignore();
+  if (!folder.ok()) return std::nullopt;
+  if (stale->empty()) return *folder;
+  // The removals moved the folder's time on.
+  Result<FileInfo> after = fs.Stat(directory);
+  if (!after.ok()) {
+    known.Forget(directory);
+    return std::nullopt;
+  }
+  known.Moved(directory, *folder, *after);
+  return *after;
 }
 
 // Gives the new version the old one's owner and group where the program may
@@ -390,13 +545,18 @@ void KeepOwner(File& temporary, const FileInfo& old) {
 
 Status ReplaceFile(const std::string& path, std::string_view contents,
                    const ReplaceOptions& options, FileSystem& fs) {
+  return ReplaceFile(path, std::span<const std::string_view>(&contents, 1), options, fs);
+}
+
+Status ReplaceFile(const std::string& path, std::span<const std::string_view> pieces,
+                   const ReplaceOptions& options, FileSystem& fs) {
   const std::string target = fs.ResolveLink(path);
   const std::string directory = DirectoryOf(target);
   const std::string base = BaseNameOf(target);
   auto failed = [&](const Status& status) {
     return status.WithMessage(kCannotCreateFileMessage, {path});
   };
-  RemoveStaleTemporaries(fs, directory, base);
+  const std::optional<FileInfo> folder = RemoveStaleTemporaries(fs, directory, base);
 
   Result<FileInfo> old = fs.Stat(target);
   const bool exists = old.ok();
@@ -415,11 +575,22 @@ Status ReplaceFile(const std::string& path, std::string_view contents,
     PELLANOR_RETURN_IF_ERROR(failed(file.SetMode(old->mode & ~secret_mask)));
     KeepOwner(file, *old);
   }
-  if (Status s = file.Append(contents); !s.ok()) return failed(s);
+  if (Status s = file.AppendPieces(pieces); !s.ok()) return failed(s);
   if (Status s = file.Sync(); !s.ok()) return failed(s);
+  // Whether the folder is still as it was known: a named temporary file,
+  // or anything another program did meanwhile, has moved its time on.
+  Result<FileInfo> before_rename = fs.Stat(directory);
   if (Status s = fs.Publish(file, target); !s.ok()) return failed(s);
   // The rename is on disk only once its folder is.
   if (Status s = fs.SyncDirectory(directory); !s.ok()) return failed(s);
+  // What this save did to the folder is known; anything else is not.
+  Result<FileInfo> after = fs.Stat(directory);
+  if (folder && before_rename.ok() && after.ok() && before_rename->SameFileAs(*folder) &&
+      before_rename->modified_ns == folder->modified_ns) {
+    KnownFolders::Get().Moved(directory, *folder, *after);
+  } else {
+    KnownFolders::Get().Forget(directory);
+  }
   return Status::Ok();
 }
 

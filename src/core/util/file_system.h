@@ -10,6 +10,10 @@
 //   the old one's place by a rename, after which the folder is synced. No
 //   temporary file outlives its save; one left by a killed program on a file
 //   system without unnamed files is removed at the next save of that file.
+//   Finding those means listing the folder, which a save does only when the
+//   folder has changed since this program last looked at it (by its
+//   modification time, which every file made, renamed or removed in it
+//   moves on); a save that finds it as it left it knows what is there.
 // - A rewrite keeps the old file's permission bits, and its owner and group
 //   where the program may set them; a new file gets the mode asked for, less
 //   the umask. A file that is to hold a secret is made owner-only even when
@@ -25,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +97,9 @@ class File {
   virtual Result<std::size_t> ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
   // Writes all of `data` at the end of the file.
   virtual Status Append(std::string_view data) = 0;
+  // Writes all of `pieces`, one after the other, at the end of the file: one
+  // write of data that lies in several places. By default piece by piece.
+  virtual Status AppendPieces(std::span<const std::string_view> pieces);
   virtual Status Truncate(std::uint64_t size) = 0;
   // Puts the file's data on disk.
   virtual Status Sync() = 0;
@@ -165,6 +173,10 @@ struct ReplaceOptions {
 // stays. Message 3 with the reason when it fails; the old file is then
 // exactly as it was.
 Status ReplaceFile(const std::string& path, std::string_view contents,
+                   const ReplaceOptions& options = {}, FileSystem& fs = FileSystem::Current());
+// The same with the contents given as pieces, written one after the other
+// in one gathered write (a large file need not be copied together first).
+Status ReplaceFile(const std::string& path, std::span<const std::string_view> pieces,
                    const ReplaceOptions& options = {}, FileSystem& fs = FileSystem::Current());
 
 // The hidden temporary name a save of `base` uses while the new version is

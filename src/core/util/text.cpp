@@ -5,14 +5,6 @@
 
 namespace pellanor {
 
-std::string_view TrimmedView(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && IsBlank(text[begin])) ++begin;
-  std::size_t end = text.size();
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
 void TrimBlanks(std::string& text) {
   const std::string_view trimmed = TrimmedView(text);
   const std::size_t offset = static_cast<std::size_t>(trimmed.data() - text.data());

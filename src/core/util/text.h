@@ -18,8 +18,15 @@ constexpr bool IsBlank(char c) {
 // Removes the blanks at both ends of `text` in place.
 void TrimBlanks(std::string& text);
 
-// The part of `text` between its leading and trailing blanks.
-std::string_view TrimmedView(std::string_view text);
+// The part of `text` between its leading and trailing blanks. Inline: it
+// runs for every line of a million-record file.
+inline std::string_view TrimmedView(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && IsBlank(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
 
 // The longest piece that one read delivers: a longer line arrives as several
 // lines of at most this many characters.

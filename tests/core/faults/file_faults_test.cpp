@@ -37,6 +37,14 @@ constexpr char kSettings[] =
     "[Data Access]\r\nPhone=555-1234\r\nPassword=secret\r\n\r\n[Daily Symbols]\r\nSymbol1=A,a,"
     "a.csv\r\n";
 
+// A price file long enough that a save writes most of it from where it was
+// read.
+std::string LongPriceFile() {
+  std::string text = "D3VHLC\r\n";
+  for (int i = 0; i < 500; ++i) text += "930301," + std::to_string(i) + ",1,1,1\r\n";
+  return text;
+}
+
 class FixedDate : public OperativeDatePrompt {
  public:
   std::optional<std::string> AskOperativeDate(const std::string&) override { return "930315"; }
@@ -60,6 +68,16 @@ std::vector<Writer> Writers() {
        [](const test::TempDir& dir) {
          return SavePriceFile(dir.File("a.csv"), std::vector<std::string>{"930315,3,3,3,3"},
                               "D3VHLC", true);
+       }},
+      {"price save of a file read and changed",
+       {{"a.csv", LongPriceFile()}},
+       "a.csv",
+       [](const test::TempDir& dir) {
+         // Written partly from the text as read, partly from copies.
+         Result<PriceFileContents> file = LoadPriceFile(dir.File("a.csv"));
+         if (!file.ok()) return file.status();
+         file->records.Replace(3, "930305,9,9,9,9");
+         return SavePriceFile(dir.File("a.csv"), file->records, file->head.sequence, false);
        }},
       {"price append",
        {{"a.csv", kPrices}},

@@ -52,5 +52,45 @@ TEST(MeaningfulLinesTest, AgreesWithTheLineReader) {
   }
 }
 
+// Long lines, cut into pieces of 255 bytes at every place relative to the
+// reader's 64-byte steps, with quotes and carriage returns before, at and
+// after the cuts; and the first pieces taken as plain pieces, the way the
+// readers of a file's first lines do, before the meaningful lines.
+TEST(MeaningfulLinesTest, AgreesWithTheLineReaderOnLongLinesAndLeadingPieces) {
+  std::mt19937 random(29);
+  const char bytes[] = {'a', '1', ',', ' ', '\t', ';', '"', '\r', '\xff', '\0'};
+  const char* const ends[] = {"\r\n", "\n", "\r", ""};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int lines = static_cast<int>(random() % 8);
+    for (int l = 0; l < lines; ++l) {
+      const int length = static_cast<int>(random() % 600);
+      for (int i = 0; i < length; ++i) {
+        // Mostly plain bytes, so that the lines are long and a special byte
+        // is rare enough to land anywhere.
+        text.push_back(random() % 8 != 0 ? 'x' : bytes[random() % sizeof bytes]);
+      }
+      text += ends[random() % 4];
+    }
+    ASSERT_EQ(ThroughScanner(text), ThroughReadMeaningfulLine(text)) << round;
+
+    const std::size_t plain = random() % 4;
+    LineReader in{std::string_view(text)};
+    MeaningfulLines scanner(text);
+    std::string expected;
+    std::string_view got;
+    for (std::size_t i = 0; i < plain; ++i) {
+      const bool more = in.ReadPiece(expected, kMeaningfulLinePiece);
+      ASSERT_EQ(scanner.NextPiece(got), more) << round;
+      ASSERT_EQ(got, expected) << round;
+    }
+    while (ReadMeaningfulLine(in, expected)) {
+      ASSERT_TRUE(scanner.Next(got)) << round;
+      ASSERT_EQ(got, expected) << round;
+    }
+    ASSERT_FALSE(scanner.Next(got)) << round;
+  }
+}
+
 }  // namespace
 }  // namespace pellanor

@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,54 @@ TEST(PriceFileTest, SavesTheDocumentedBytes) {
   EXPECT_EQ(LoadPriceFile(path)->head.sequence, "D0VHLC");
   EXPECT_TRUE(SavePriceFile(path, records, std::string(200, 'V'), false).ok());
   EXPECT_EQ(Contents(path).find("\r\n"), kLongestSavedSequence);
+}
+
+// A file that was read and then saved is written partly from its own loaded
+// text and partly from copies: whatever mix the edits make, the bytes must
+// be the sequence and every record with CR LF, tabs in records as commas.
+TEST(PriceFileTest, SavesALoadedAndEditedFileByteForByte) {
+  std::string text = "D0VHLC\r\n";
+  for (int i = 0; i < 40000; ++i) {
+    text += "03/01/95," + std::to_string(i) + ",45.5,44.25,45\r\n";
+    if (i == 7) text += "; a comment\r\n\r\n";
+    if (i == 9) text += std::string(254, '7') + "\r8,8\r\n";  // cut after 255, at the CR
+    if (i == 30000) text += "03/02/95\t1\t2,3,4\r\n";         // past the first megabyte
+    if (i == 30001) text += "  03/03/95,1,2,3,4  \r\n";
+  }
+  const struct {
+    const char* name;
+    bool ends_with_line_end;
+    std::function<void(RecordLines&)> edit;
+  } cases[] = {
+      {"as read", true, [](RecordLines&) {}},
+      {"no line end at the end", false, [](RecordLines&) {}},
+      {"edited here and there", true,
+       [](RecordLines& records) {
+         records.Replace(5, "03/09/95,9\t9,9");
+         records.Insert(1000, "03/10/95,1,1,1,1");
+         records.Erase(20000);
+         records.Replace(records.size() - 1, "03/11/95,2,2,2,2");
+       }},
+      {"shown with tabs", true, [](RecordLines& records) { records.ReplaceChar(',', '\t'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.File("x.csv");
+    Write(path, c.ends_with_line_end ? text : text.substr(0, text.size() - 2));
+    Result<PriceFileContents> file = LoadPriceFile(path);
+    ASSERT_TRUE(file.ok());
+    c.edit(file->records);
+    std::string expected = "D0VHLC\r\n";
+    for (std::size_t i = 0; i < file->records.size(); ++i) {
+      std::string record(file->records[i]);
+      std::replace(record.begin(), record.end(), '\t', ',');
+      expected += record + "\r\n";
+    }
+    ASSERT_TRUE(SavePriceFile(path, file->records, "D0VHLC", false).ok());
+    EXPECT_TRUE(Contents(path) == expected);
+    EXPECT_TRUE(PriceFileText(file->records, "D0VHLC", false) == expected);
+  }
 }
 
 TEST(PriceFileTest, SaveKeepsPermissionsAndReplacesWhole) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,67 @@ TEST(RecordCodecTest, ParsesRecordsUnderTheirSequence) {
     const SequenceLayout layout = Parse(c.line, c.sequence);
     EXPECT_THAT(Slots(layout), ElementsAreArray(c.slots));
     EXPECT_EQ(layout.date_format, c.date_format);
+  }
+}
+
+// ParseRecord's rule written the plain way: the first 255 bytes split on
+// runs of commas and tabs, the tokens given to the sequence's field letters
+// in order.
+std::vector<Slot> SplitOnSeparators(std::string_view line, std::string_view sequence,
+                                    int& date_format) {
+  line = line.substr(0, kLongestRecordLine);
+  std::vector<std::string> tokens(1);
+  for (const char c : line) {
+    if (c != ',' && c != '\t') {
+      tokens.back().push_back(c);
+    } else if (!tokens.back().empty()) {
+      tokens.emplace_back();
+    }
+  }
+  if (tokens.back().empty()) tokens.pop_back();
+  std::vector<Slot> slots;
+  date_format = 0;
+  for (std::size_t i = 0;
+       i < sequence.size() && slots.size() < tokens.size() && slots.size() < kMaxFields; ++i) {
+    const FieldCode code = FieldCodeOf(sequence[i]);
+    if (code == kNoField) continue;
+    if (code == kDateField) {
+      date_format = DateFormatAfterDateLetter(i + 1 < sequence.size() ? sequence[i + 1] : '\0');
+      if (date_format != 0) ++i;
+    }
+    slots.push_back({code, tokens[slots.size()].substr(0, kLongestFieldText)});
+  }
+  return slots;
+}
+
+// Lines of every length up to past the 255 that are read, fields and runs
+// of separators falling anywhere, one layout reused throughout and the
+// sequence changing now and then.
+TEST(RecordCodecTest, AgreesWithSplittingOnRunsOfSeparators) {
+  const std::string sequences[] = {"D0VOHLCI", "D3VHLC", "W9VC", "VVVVVVVVVV",
+                                   "d3 v-c",   "",       "Y",    "D1" + std::string(40, 'C')};
+  const char others[] = {'x', '1', ' ', '\0', '\xff'};
+  std::mt19937 random(7);
+  SequenceLayout layout;
+  std::string_view sequence = sequences[0];
+  for (int round = 0; round < 3000; ++round) {
+    if (random() % 8 == 0) sequence = sequences[random() % std::size(sequences)];
+    std::string line;
+    const std::size_t length = random() % 300;
+    const unsigned thickness = 2 + random() % 60;  // one separator in so many bytes
+    while (line.size() < length) {
+      line.push_back(random() % thickness == 0 ? (random() % 2 ? ',' : '\t')
+                                               : others[random() % sizeof others]);
+    }
+    ASSERT_TRUE(ParseRecord(layout, line, sequence));
+    int date_format = 0;
+    ASSERT_EQ(Slots(layout), SplitOnSeparators(line, sequence, date_format))
+        << round << " " << sequence;
+    ASSERT_EQ(layout.date_format, date_format) << round;
+    for (std::size_t k = Slots(layout).size(); k < kMaxFields; ++k) {
+      ASSERT_EQ(layout.field_codes[k], 0) << round;
+      ASSERT_TRUE(layout.field_texts[k].empty()) << round;
+    }
   }
 }
 

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "pellanor_test/temp_dir.h"
 
@@ -125,6 +127,28 @@ TEST(ReplaceFile, RemovesTheTemporariesAKilledSaveOfTheSameFileLeft) {
   EXPECT_FALSE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
   EXPECT_TRUE(std::filesystem::exists(dir.File(".a.csv.notours")));
   EXPECT_TRUE(std::filesystem::exists(dir.File(".b.csv.Ab3dE9")));
+}
+
+// A save lists the folder only when it has changed since the program last
+// looked, so what another program's killed save leaves between two saves
+// must still be found by the next one, whichever file it is for.
+TEST(ReplaceFile, RemovesTheTemporariesLeftBetweenTwoSaves) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a.csv", "old");
+  const std::string b = dir.Write("b.csv", "old");
+  ASSERT_TRUE(ReplaceFile(a, "new").ok());
+  ASSERT_TRUE(ReplaceFile(b, "new").ok());
+  // A file system clock that ticks coarsely could give these the time of the
+  // saves' own changes; let it move on first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  dir.Write(".a.csv.Ab3dE9", "half a save");
+  dir.Write(".b.csv.Zz9yX8", "half another");
+  ASSERT_TRUE(ReplaceFile(b, "newer").ok());
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".b.csv.Zz9yX8")));
+  ASSERT_TRUE(ReplaceFile(a, "newer").ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
+  EXPECT_EQ(EntriesIn(dir), 2u);
 }
 
 TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfSensibleSize) {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,6 +137,26 @@ class FaultFile : public File {
       return Fail(kCannotCreateFileMessage);
     }
     return inner_->Append(data);
+  }
+  // A gathered write is one write: it fails as a whole, or writes half of
+  // all its bytes first.
+  Status AppendPieces(std::span<const std::string_view> pieces) override {
+    if (faults_.Hit(Fault::kWrite)) {
+      std::size_t total = 0;
+      for (const std::string_view piece : pieces) total += piece.size();
+      if (faults_.short_write() && total > 1) {
+        std::vector<std::string_view> half;
+        for (std::size_t left = total / 2; const std::string_view piece : pieces) {
+          if (left == 0) break;
+          half.push_back(piece.substr(0, left));
+          left -= half.back().size();
+        }
+        inner_->AppendPieces(half).Ignore();  // the failure below is the news
+        return Status::Error(kCannotCreateFileMessage, {path()}, ENOSPC);
+      }
+      return Fail(kCannotCreateFileMessage);
+    }
+    return inner_->AppendPieces(pieces);
   }
   Status Truncate(std::uint64_t size) override {
     if (faults_.Hit(Fault::kWrite)) return Fail(kCannotCreateFileMessage);
