@@ -160,6 +160,18 @@ void RecordLines::ReplaceChar(char from, char to) {
   char* const text_begin = text_.data();
   char* const text_end = text_begin + text_.size();
   char* sweep_from = text_end;
+  if (blocks_.empty()) {
+    // No line was copied: every line with bytes lies in the text, in order,
+    // so the sweep starts at the first of them.
+    for (const Span& span : spans_) {
+      if (span.data >= text_begin && span.data < text_end) {
+        sweep_from = const_cast<char*>(span.data);
+        break;
+      }
+    }
+    ReplaceBytes(sweep_from, static_cast<std::size_t>(text_end - sweep_from), from, to);
+    return;
+  }
   for (const Span& span : spans_) {
     char* data = const_cast<char*>(span.data);
     if (data >= text_begin && data < text_end) {

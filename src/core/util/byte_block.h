@@ -78,6 +78,18 @@ inline void ReplaceBytes(char* p, std::size_t n, char from, char to) {
   const std::uint64_t flip = kOnes * static_cast<unsigned char>(static_cast<unsigned char>(from) ^
                                                                 static_cast<unsigned char>(to));
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the matching bytes are flipped to `to`.
+  const __m128i find16 = _mm_set1_epi8(from);
+  const __m128i flip16 = _mm_set1_epi8(static_cast<char>(from ^ to));
+  for (; i + 16 <= n; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i match = _mm_cmpeq_epi8(block, find16);
+    if (_mm_movemask_epi8(match) == 0) continue;
+    block = _mm_xor_si128(block, _mm_and_si128(match, flip16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), block);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, p + i, sizeof word);

@@ -38,6 +38,17 @@ TEST(RecordLinesEditTest, ReplaceCharReachesReadAndCopiedLinesOnly) {
   EXPECT_THAT(Rows(file.records),
               ElementsAre("1/2/95\t1\t2\t1\t1", "1/3/95 \t1\t2\t1\t1", "1/4/95\t3\t4"));
   EXPECT_EQ(file.head.sequence, "D0,VHLC");
+
+  // Every line still in the text: one sweep from the first record on, also
+  // past an empty line that was never copied.
+  PriceFileContents plain = ParsePriceFileText("D0,VHLC\r\n1/2/95,1,2,1,1\r\n1/4/95,3,4\r\n");
+  plain.records.Insert(0, "");
+  plain.records.ReplaceChar(',', '\t');
+  EXPECT_THAT(Rows(plain.records), ElementsAre("", "1/2/95\t1\t2\t1\t1", "1/4/95\t3\t4"));
+  PriceFileContents none = ParsePriceFileText("D0,VHLC\r\n");
+  none.records.Insert(0, "");
+  none.records.ReplaceChar(',', '\t');
+  EXPECT_THAT(Rows(none.records), ElementsAre(""));
 }
 
 TEST(ResequenceRecordsTest, EveryRecordFollowsTheNewSequence) {
