@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 #include "core/pricedata/price_file.h"
@@ -10,6 +11,7 @@
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"
+#include "core/util/side_by_side.h"
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/progress.h"
 
@@ -149,23 +151,36 @@ int RunConvert(const std::string& report, const std::string& out, bool with_coun
 int RunMerge(const std::string& file, const std::string& other, const std::string& out) {
   Progress progress("merge", 3);
   progress.Step("reading " + file);
-  std::optional<OpenedFile> opened = OpenAsWindowDoes(file, progress);
-  if (!opened) return kExitFileError;
+  // FILE is read as the window reads it, and OTHER beside it. The merge
+  // takes commas and tabs alike, so FILE's records need not be turned into
+  // the window's tabs first.
+  std::optional<Result<PriceFileContents>> contents;
+  std::optional<Result<MergeSource>> source;
+  SideBySide([&] { contents.emplace(LoadPriceFile(file, PriceFileAccess::kReadOnly)); },
+             [&] { source.emplace(ReadMergeSource(other)); });
+  if (!contents->ok()) {
+    Error(progress, contents->status());
+    return kExitFileError;
+  }
+  const std::string sequence = SequenceFieldText((*contents)->head.sequence);
   progress.Step("merging " + other);
-  Result<RecordLines> merged = MergePriceFile(other, opened->contents.records, opened->sequence);
+  Result<MergedPriceFile> merged = source->ok()
+                                       ? MergePriceFileText(**source, (*contents)->records,
+                                                            sequence, (*contents)->head.has_count)
+                                       : Result<MergedPriceFile>(source->status());
   if (!merged.ok()) {
     progress.Finish();
     Error(progress, merged.status());
     return ExitFor(merged.status());
   }
-  const RecordLines& records = *merged;
   const std::string& target = out.empty() ? file : out;
   progress.Step("writing " + target);
-  const int status =
-      Save(target, records, opened->sequence, opened->contents.head.has_count, progress);
+  const Status saved = ReplacePriceFile(target, merged->text.view());
+  if (!saved.ok()) Error(progress, saved);
   progress.Finish();
-  if (status == kExitDone) std::printf("%zu records\n", records.size());
-  return status;
+  if (!saved.ok()) return kExitFileError;
+  std::printf("%zu records\n", merged->records);
+  return kExitDone;
 }
 
 int RunResequence(const std::string& file, const std::string& sequence, const std::string& out) {

@@ -1,14 +1,20 @@
 // Merging a second price file into the records on show: every record of
-// both goes through the common merge form and the hidden sort list, and
-// comes back in date order under the window's own data sequence and date
-// format. The common form carries every field, so open and open interest
-// survive; records are never compared with each other, so two records of
-// the same date both stay.
+// both goes into date order by its common merge form (merge_form.h) and
+// comes back under the window's own data sequence and date format. The
+// common form carries every field, so open and open interest survive;
+// records are never compared with each other, so two records of the same
+// date both stay.
+//
+// The order is the sort list's (sort_list.h): by the common form's date,
+// then by its text without regard to case, and records that are equal so
+// keep the order they came in, the other file's first. Two inputs that
+// are each in that order already, as files mostly are, are merged in one
+// pass; otherwise every record is sorted. Either way gives the same
+// records.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/pricedata/record_lines.h"
 #include "core/util/messages.h"
@@ -19,19 +25,50 @@ namespace pellanor {
 // The longest data sequence line of a merged file that is read.
 inline constexpr std::size_t kMergedSequenceLongest = 17;
 
+// How a merge puts the records in order: kAuto as above; kSortAlways sorts
+// even inputs that are in order, so that the two ways can be compared.
+enum class MergeOrdering { kAuto, kSortAlways };
+
 // Merges `other` (records under `other_sequence`, commas or tabs between
 // fields) with `records` (under `sequence`) and gives the merged records
 // joined by tabs under `sequence`. A record whose date `sequence`'s date
-// format cannot hold is refused, naming it, and nothing is merged. Uses the
-// program's hidden sort list, which it empties before and after.
+// format cannot hold is refused, naming it, and nothing is merged.
 Result<RecordLines> MergeRecords(const RecordLines& records, std::string_view sequence,
-                                 const RecordLines& other, std::string_view other_sequence);
+                                 const RecordLines& other, std::string_view other_sequence,
+                                 MergeOrdering ordering = MergeOrdering::kAuto);
 
 // Reads the price file at `path` (for reading, others may not write it
 // meanwhile) and merges it as MergeRecords does. Message 1 with the name
 // and the reason when the file cannot be opened or read; a refused date
 // names the file and its line. `records` are then untouched.
 Result<RecordLines> MergePriceFile(const std::string& path, const RecordLines& records,
-                                   std::string_view sequence);
+                                   std::string_view sequence,
+                                   MergeOrdering ordering = MergeOrdering::kAuto);
+
+// A price file read to be merged into records: its records and its data
+// sequence (the first line or two read as plain lines, trimmed, a count
+// line passed over, cut to kMergedSequenceLongest).
+struct MergeSource {
+  std::string path;
+  RecordLines records;
+  std::string sequence;
+};
+// Reads the price file at `path` for reading, as MergePriceFile does.
+// Message 1 with the name and the reason when it cannot be opened or read.
+Result<MergeSource> ReadMergeSource(const std::string& path);
+
+// MergePriceFile's records written straight into the text of a whole
+// price file, byte for byte what PriceFileText makes of them (count line
+// when `with_count` and there are records, the sequence line, the records
+// with commas, CR LF after each): a merge of two large files then never
+// holds the merged records as a list. `records` may have commas or tabs
+// between fields.
+struct MergedPriceFile {
+  LargeBuffer text;
+  std::size_t records = 0;
+};
+Result<MergedPriceFile> MergePriceFileText(const MergeSource& other, const RecordLines& records,
+                                           std::string_view sequence, bool with_count,
+                                           MergeOrdering ordering = MergeOrdering::kAuto);
 
 }  // namespace pellanor

@@ -1,15 +1,15 @@
 #include "core/retrieval/mqint.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
-#include "core/pricedata/date_order.h"
 #include "core/pricedata/dates.h"
-#include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/prices.h"
-#include "core/pricedata/sort_list.h"
+#include "core/pricedata/quote_merge.h"
 #include "core/pricedata/text_copy.h"
 #include "core/retrieval/basic_quotes.h"
 #include "core/retrieval/script_generator.h"
@@ -41,56 +41,43 @@ std::string WithoutCommas(std::string_view word) {
 }
 
 std::string ThreeDecimals(double value) {
-  char buffer[64];
+  char buffer[400];
+  // The standard conversion writes a finite number exactly as "%.3f" does,
+  // without the formatted-print machinery: a capture has thousands of these.
+  if (std::isfinite(value)) {
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    if (written.ec == std::errc()) return std::string(buffer, written.ptr);
+  }
   std::snprintf(buffer, sizeof buffer, "%01.3f", value);
   return buffer;
 }
 
-// One symbol's merge: the file's records and its quotes in the sort list. A
+// One symbol's merge: the file's records and its quotes (quote_merge.h). A
 // quote of a day that already stands in the file, or that an earlier quote
 // of this merge brought, is left out: the record there is kept.
 class SymbolMerge {
  public:
-  SymbolMerge(PriceFile file, SortList& list) : file_(std::move(file)), list_(list) {
-    list_.Reset();
-    std::string contents;
+  explicit SymbolMerge(PriceFile file) : file_(std::move(file)) {
+    LargeBuffer contents;
     status_ = file_->ReadContents(contents);
     if (!status_.ok()) return;
-    LineReader in(contents);
-    sequence_ = Cut(TrimmedView(ReadPlainPriceFileHead(in).sequence), kLongestHistorySequence);
+    merge_.emplace(std::move(contents), kLongestHistorySequence);
     // Records could not be written back in a form without its sequence.
-    if (sequence_.empty()) {
+    if (merge_->sequence().empty()) {
       status_ = Status::Error(kCannotOpenFileMessage, {file_->path()})
                     .Because("it has no data sequence line");
-      return;
     }
-    std::string line;
-    std::string common;
-    while (ReadMeaningfulLine(in, line)) {
-      ToCommonForm(line, sequence_, common);
-      list_.Add(common);
-      // By the key the sort list orders by, so "same day" means the same to both.
-      if (const auto key = LeadingYymmddOrderKey(common)) held_.push_back(*key);
-    }
-    std::sort(held_.begin(), held_.end());
   }
 
   // Whether the file could be read; one that could not is never written.
   const Status& status() const { return status_; }
 
   void Add(const MqintQuote& quote) {
-    const std::string common = MqintCommonLine(quote);
-    if (const auto key = LeadingYymmddOrderKey(common)) {
-      if (std::binary_search(held_.begin(), held_.end(), *key) || !added_.insert(*key).second) {
-        ++skipped_;
-        return;
-      }
-    }
-    list_.Add(common);
-    ++quotes_;
+    if (!merge_->Add(MqintCommonLine(quote))) ++skipped_;
   }
   // The quotes added, and those left out for a day the file already holds.
-  std::size_t quotes() const { return quotes_; }
+  std::size_t quotes() const { return merge_->quotes(); }
   std::size_t skipped() const { return skipped_; }
 
   // Writes the merged records back, in date order, without a count line.
@@ -98,26 +85,15 @@ class SymbolMerge {
     const std::string path = file_->path();
     // Our own hold on the file must go before it can be replaced.
     file_.reset();
-    std::vector<std::string> records;
-    records.reserve(list_.Count());
-    std::string line;
-    for (std::size_t i = 0; i < list_.Count(); ++i) {
-      // A date the file's format cannot hold leaves the file as it was.
-      if (Status fits = FromCommonForm(list_.At(i), sequence_, ',', line); !fits.ok()) {
-        return Status::Failure(path + ": " + fits.text());
-      }
-      records.push_back(line);
-    }
-    return SavePriceFile(path, records, sequence_, /*with_count=*/false);
+    // A date the file's format cannot hold leaves the file as it was.
+    Result<std::string> text = merge_->Text();
+    if (!text.ok()) return Status::Failure(path + ": " + text.status().text());
+    return ReplacePriceFile(path, *text);
   }
 
  private:
   std::optional<PriceFile> file_;
-  SortList& list_;
-  std::string sequence_;
-  std::vector<std::int32_t> held_;  // the file's dates, ordering keys, sorted
-  std::unordered_set<std::int32_t> added_;
-  std::size_t quotes_ = 0;
+  std::optional<QuoteMerge> merge_;
   std::size_t skipped_ = 0;
   Status status_;
 };
@@ -125,18 +101,19 @@ class SymbolMerge {
 }  // namespace
 
 std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::string& symbol) {
-  std::vector<std::string_view> words;
-  while (words.size() < 5) {
+  std::array<std::string_view, 5> words;
+  std::size_t count = 0;
+  while (count < words.size()) {
     // Tabs part words too: one kept inside a number would split the
     // merged record there.
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) break;
     line.remove_prefix(start);
     const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
-    words.push_back(TrimmedView(line.substr(0, end)));
+    words[count++] = TrimmedView(line.substr(0, end));
     line.remove_prefix(end);
   }
-  if (words.size() < 5) return std::nullopt;
+  if (count < words.size()) return std::nullopt;
   // A line of the service inside a section (its prompt with the next
   // request, a notice) is no quote, however many words it has.
   // Six digits and nothing else: the date reader stops at the first stray
@@ -184,7 +161,8 @@ std::optional<MqintQuote> MqintReader::Next() {
                   ComposeMessage("A split/div adjustment for '%s' has occurred in the data.\n\n"
                                  "Existing historical data prior to '%s' may need to be adjusted "
                                  "by the factor '%s'.  Please make a note of this.",
-                                 {symbol_, quote->date, *factor}, kLongestTitledMessage, kLongestTitledMessage),
+                                 {symbol_, quote->date, *factor}, kLongestTitledMessage,
+                                 kLongestTitledMessage),
                   kHistoryUpdateTitle});
     }
     return quote;
@@ -193,8 +171,12 @@ std::optional<MqintQuote> MqintReader::Next() {
 }
 
 std::string MqintCommonLine(const MqintQuote& quote) {
-  return quote.date + "," + quote.volume + ",0," + quote.high + "," + quote.low + "," +
-         quote.close + ",0";
+  std::string line;
+  line.reserve(quote.date.size() + quote.volume.size() + quote.high.size() + quote.low.size() +
+               quote.close.size() + 10);
+  line.append(quote.date).append(",").append(quote.volume).append(",0,").append(quote.high);
+  line.append(",").append(quote.low).append(",").append(quote.close).append(",0");
+  return line;
 }
 
 HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
@@ -209,7 +191,6 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
     return result;
   }
   result.capture_opened = true;
-  SortList list;
   MqintReader reader(*capture, messages);
   std::optional<SymbolMerge> merge;
   std::optional<std::string> previous;
@@ -247,19 +228,21 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
         outcome.file_name = entry->file_name;
         const bool yes =
             !confirm ||
-            ShowTitled(messages, {kYesNoBox,
-                                  ComposeMessage("Do you want to update your historical data for %s?",
-                                                 {quote->symbol}, kLongestTitledMessage, kLongestTitledMessage),
-                                  kHistoryUpdateTitle}) == MessageAnswer::kYes;
+            ShowTitled(
+                messages,
+                {kYesNoBox,
+                 ComposeMessage("Do you want to update your historical data for %s?",
+                                {quote->symbol}, kLongestTitledMessage, kLongestTitledMessage),
+                 kHistoryUpdateTitle}) == MessageAnswer::kYes;
         if (!yes) {
           outcome.kind = HistoryOutcome::kDeclined;
-        } else if (Result<PriceFile> file = PriceFile::Open(entry->file_name,
-                                                             PriceFileAccess::kUpdate);
+        } else if (Result<PriceFile> file =
+                       PriceFile::Open(entry->file_name, PriceFileAccess::kUpdate);
                    !file.ok()) {
           fail(file.status());
           outcome.kind = HistoryOutcome::kCannotOpen;
         } else {
-          merge.emplace(std::move(*file), list);
+          merge.emplace(std::move(*file));
           outcome.kind = HistoryOutcome::kMerged;
           if (!merge->status().ok()) {
             fail(merge->status());

@@ -16,6 +16,7 @@
 #include "core/comm/capture_file.h"
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/price_merge.h"
 #include "core/pricedata/text_copy.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/mqint.h"
@@ -68,6 +69,20 @@ std::vector<Writer> Writers() {
        [](const test::TempDir& dir) {
          return SavePriceFile(dir.File("a.csv"), std::vector<std::string>{"930315,3,3,3,3"},
                               "D3VHLC", true);
+       }},
+      {"price merge",
+       {{"a.csv", kPrices}, {"b.csv", "D3VHLC\r\n930315,3,3,3,3\r\n930310,4,4,4,4"}},
+       "a.csv",
+       [](const test::TempDir& dir) {
+         Result<PriceFileContents> file =
+             LoadPriceFile(dir.File("a.csv"), PriceFileAccess::kReadOnly);
+         if (!file.ok()) return file.status();
+         Result<MergeSource> source = ReadMergeSource(dir.File("b.csv"));
+         if (!source.ok()) return source.status();
+         Result<MergedPriceFile> merged =
+             MergePriceFileText(*source, file->records, file->head.sequence, file->head.has_count);
+         if (!merged.ok()) return merged.status();
+         return ReplacePriceFile(dir.File("a.csv"), merged->text.view());
        }},
       {"price save of a file read and changed",
        {{"a.csv", LongPriceFile()}},

@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/dates.h"
+#include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
-#include "pellanor_test/temp_dir.h"
+#include "core/pricedata/record_codec.h"
+#include "core/pricedata/sort_list.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -53,9 +59,8 @@ TEST(MergePriceFileTest, OpenAndOpenInterestSurviveAndCenturiesOrder) {
   const RecordLines window = Lines({"12/31/99\t7\t20\t21\t19\t20.5\t123"});
   auto merged = MergePriceFile(dir.File("o.csv"), window, "D0VOHLCI");
   ASSERT_TRUE(merged.ok()) << merged.status().ToString();
-  EXPECT_THAT(
-      Rows(*merged),
-      ElementsAre("12/31/99\t7\t20\t21\t19\t20.5\t123", "01/03/00\t5\t10\t11\t9\t10.5\t321"));
+  EXPECT_THAT(Rows(*merged), ElementsAre("12/31/99\t7\t20\t21\t19\t20.5\t123",
+                                         "01/03/00\t5\t10\t11\t9\t10.5\t321"));
 }
 
 TEST(MergePriceFileTest, MergingAFileIntoItselfDoublesEveryRecordSideBySide) {
@@ -65,9 +70,8 @@ TEST(MergePriceFileTest, MergingAFileIntoItselfDoublesEveryRecordSideBySide) {
   ASSERT_TRUE(self.ok());
   auto merged = MergePriceFile(dir.File("self.csv"), self->records, "D0VHLC");
   ASSERT_TRUE(merged.ok()) << merged.status().ToString();
-  EXPECT_THAT(Rows(*merged),
-              ElementsAre("03/01/95\t3\t4\t3\t3.5", "03/01/95\t3\t4\t3\t3.5",
-                          "03/02/95\t1\t2\t1\t1.5", "03/02/95\t1\t2\t1\t1.5"));
+  EXPECT_THAT(Rows(*merged), ElementsAre("03/01/95\t3\t4\t3\t3.5", "03/01/95\t3\t4\t3\t3.5",
+                                         "03/02/95\t1\t2\t1\t1.5", "03/02/95\t1\t2\t1\t1.5"));
 }
 
 TEST(MergePriceFileTest, ADateTheWindowsFormatCannotHoldIsRefusedByItsLine) {
@@ -94,6 +98,220 @@ TEST(MergePriceFileTest, ADateTheWindowsFormatCannotHoldIsRefusedByItsLine) {
   EXPECT_EQ(MergePriceFile(dir.File("p.csv"), wrapped, "D9VHLC").status().text(),
             "Record 2: The date '4' (9 June 2079) cannot be written in the Serialized date format, "
             "which holds only 1 March 1900 to 31 December 1999.");
+}
+
+// The merge the long way: every record of both in the common form through
+// the sort list, and out again under the window's sequence.
+Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_view sequence,
+                                       const RecordLines& other, std::string_view other_sequence) {
+  SortList list;
+  const char target = DateFormatChar(ParseSequenceShape(sequence).date_format);
+  std::string common;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    if (Status fits = ToCommonFormFor(target, other[i], other_sequence, common); !fits.ok()) {
+      return Status::Failure("Record " + std::to_string(i + 1) +
+                             " of the merged records: " + fits.text());
+    }
+    list.Add(common);
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (Status fits = ToCommonFormFor(target, records[i], sequence, common); !fits.ok()) {
+      return ForRecord(fits, i);
+    }
+    list.Add(common);
+  }
+  RecordLines merged;
+  std::string line;
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    PELLANOR_RETURN_IF_ERROR(FromCommonForm(list.At(i), sequence, '\t', line));
+    merged.Add(line);
+  }
+  return merged;
+}
+
+std::vector<std::string> Shown(const Result<RecordLines>& merged) {
+  if (!merged.ok()) return {"refused: " + merged.status().text()};
+  return Rows(*merged);
+}
+
+// Both inputs in order are merged in one pass, otherwise sorted; either
+// way the records must be those of the sort list, refusals included.
+void ExpectTheSortListsMerge(const RecordLines& records, std::string_view sequence,
+                             const RecordLines& other, std::string_view other_sequence) {
+  const std::vector<std::string> expected =
+      Shown(ThroughTheSortList(records, sequence, other, other_sequence));
+  EXPECT_EQ(Shown(MergeRecords(records, sequence, other, other_sequence)), expected);
+  EXPECT_EQ(
+      Shown(MergeRecords(records, sequence, other, other_sequence, MergeOrdering::kSortAlways)),
+      expected);
+}
+
+TEST(MergeRecordsTest, InOrderOrNotTheRecordsAreThoseOfTheSortList) {
+  const struct {
+    const char* name;
+    std::vector<std::string> records;
+    const char* sequence;
+    std::vector<std::string> other;
+    const char* other_sequence;
+  } cases[] = {
+      {"both in order, days apart",
+       {"03/01/95\t1\t2\t1\t1", "03/03/95\t1\t2\t1\t1"},
+       "D0VHLC",
+       {"950302,5,6,5,5", "950304,5,6,5,5"},
+       "D3VHLC"},
+      {"both in order, the same days, told apart by the rest of the record",
+       {"03/01/95,1,2,1,1", "03/01/95,7,2,1,1", "03/02/95,a,2,1,1"},
+       "D0VHLC",
+       {"950301,5,6,5,5", "950302,A,6,5,5", "950302,b,6,5,5"},
+       "D3VHLC"},
+      {"records equal but for case: the other file's comes first",
+       {"03/01/95,a,2,1,1", "03/02/95,1,2,1,1"},
+       "D0VHLC",
+       {"03/01/95,A,2,1,1", "03/02/95,1,2,1,1"},
+       "D0VHLC"},
+      {"a day with its year in full on one side only",
+       {"03/01/95,a,2,1,1", "03/02/1995,a,2,1,1"},
+       "D0VHLC",
+       {"03/01/1995,z,2,1,1", "03/02/95,z,2,1,1"},
+       "D0VHLC"},
+      {"out of order on one side",
+       {"03/03/95,1,2,1,1", "03/01/95,1,2,1,1"},
+       "D0VHLC",
+       {"950302,5,6,5,5"},
+       "D3VHLC"},
+      {"a day twice against the order of its text",
+       {"03/01/95,9,2,1,1", "03/01/95,1,2,1,1"},
+       "D0VHLC",
+       {"950301,5,6,5,5"},
+       "D3VHLC"},
+      {"across the century and years in full",
+       {"12/31/99,1,2,1,1", "01/03/00,1,2,1,1", "03/01/2095,1,2,1,1"},
+       "D0VHLC",
+       {"991230,5,6,5,5", "000101,5,6,5,5"},
+       "D3VHLC"},
+      {"records the common form writes otherwise",
+       {"3/1/95\t\t1\t2", ",03/02/95,1,2,3,4,5,6,7", "03.03.95,123456789012,2,1,1"},
+       "D0VHLC",
+       {"950301", "950302,1", "9503,1,2"},
+       "D3VHLC"},
+      {"serial days",
+       {"34759\t1\t2\t1\t1", "34760\t1\t2\t1\t1"},
+       "D9VHLC",
+       {"950301,5,6,5,5", "950302,5,6,5,5"},
+       "D3VHLC"},
+      {"a date the window's layout cannot hold",
+       {"34759\t1\t2\t1\t1"},
+       "D9VHLC",
+       {"950301,5,6,5,5", "000103,5,6,5,5"},
+       "D3VHLC"},
+      {"a window's record its own layout cannot hold",
+       {"950301,1,2,1,1", "03/01/2095,1,2,1,1"},
+       "D0VHLC",
+       {},
+       "D0VHLC"},
+      {"and the same record going out to a layout that cannot hold it",
+       {"950301,1,2,1,1"},
+       "D3VHLC",
+       {"03/01/2095,1,2,1,1"},
+       "D0VHLC"},
+      {"no dates to order by", {"1,2,1,1", "5,6,5,5"}, "VHLC", {"3,4,3,3"}, "VHLC"},
+      {"nothing on one side", {}, "D0VHLC", {"950302,5,6,5,5"}, "D3VHLC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSortListsMerge(Lines(c.records), c.sequence, Lines(c.other), c.other_sequence);
+  }
+}
+
+// Many records of few days, so that most share their day with others,
+// mixing records the usual way takes with records it leaves to the
+// common form itself; each input once in the sort list's order, once not.
+TEST(MergeRecordsTest, ManyRecordsOfFewDaysMergeAsTheSortListMergesThem) {
+  std::mt19937 random(2000);
+  auto number = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  auto make = [&](std::size_t count, bool two_digit_years) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int year = two_digit_years || number(0, 3) > 0 ? number(94, 96) : number(1994, 1996);
+      std::string line = std::to_string(number(1, 2)) + "/0" + std::to_string(number(1, 3)) + "/" +
+                         std::to_string(year);
+      for (int k = 0; k < 4; ++k) {
+        line += number(0, 20) == 0 ? ",\t" : ",";
+        line += std::to_string(number(0, 3)) + (number(0, 1) ? "x" : "X");
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  auto in_sort_list_order = [](std::vector<std::string> lines, std::string_view sequence) {
+    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
+      std::string common_a;
+      std::string common_b;
+      ToCommonForm(a, sequence, common_a);
+      ToCommonForm(b, sequence, common_b);
+      return SortList::Compare(common_a, common_b) < 0;
+    });
+    return lines;
+  };
+  for (const bool two_digit_years : {true, false}) {
+    const std::vector<std::string> records = make(1500, two_digit_years);
+    const std::vector<std::string> other = make(1200, two_digit_years);
+    for (const bool records_sorted : {true, false}) {
+      for (const bool other_sorted : {true, false}) {
+        SCOPED_TRACE(std::string(two_digit_years ? "two-digit years" : "some years in full") +
+                     (records_sorted ? ", records in order" : "") +
+                     (other_sorted ? ", other in order" : ""));
+        ExpectTheSortListsMerge(
+            Lines(records_sorted ? in_sort_list_order(records, "D0VHLC") : records), "D0VHLC",
+            Lines(other_sorted ? in_sort_list_order(other, "D0VHLC") : other), "D0VHLC");
+      }
+    }
+  }
+}
+
+TEST(MergePriceFileTest, TheMergedTextIsWhatSavingTheMergedRecordsWrites) {
+  test::TempDir dir;
+  Write(dir.File("o.csv"),
+        "2\r\nD3CVHL\r\n; note\r\n950306,45,700,46,44\r\n950302,44,800,45,43\r\n");
+  Write(dir.File("empty.csv"), "D3CVHL\r\n");
+  // Enough records out of order, of days both inputs have, that the merged
+  // text is written in halves side by side.
+  std::string many = "D3CVHL\r\n";
+  std::vector<std::string> window_lines = {"03/01/95\t1200\t45.5\t44.25\t45",
+                                           "03/03/95,900,45.75,45,45.5"};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string day = std::to_string(10 + i * 7 % 19);
+    many += "9503" + day + "," + std::to_string(i % 97) + ",7,8,6\r\n";
+    if (i % 3 == 0) window_lines.push_back("03/" + day + "/95," + std::to_string(i) + ",1,2,1");
+  }
+  Write(dir.File("many.csv"), many);
+  const RecordLines window = Lines(window_lines);
+  for (const char* other : {"o.csv", "empty.csv", "many.csv"}) {
+    for (const RecordLines* records : {&window, static_cast<const RecordLines*>(nullptr)}) {
+      for (const bool with_count : {false, true}) {
+        SCOPED_TRACE(std::string(other) + (records ? "" : " into nothing") +
+                     (with_count ? " with a count line" : ""));
+        const RecordLines none;
+        const RecordLines& into = records ? *records : none;
+        Result<RecordLines> merged = MergePriceFile(dir.File(other), into, "D0VHLC");
+        ASSERT_TRUE(merged.ok()) << merged.status().ToString();
+        Result<MergeSource> source = ReadMergeSource(dir.File(other));
+        ASSERT_TRUE(source.ok()) << source.status().ToString();
+        Result<MergedPriceFile> text = MergePriceFileText(*source, into, "D0VHLC", with_count);
+        ASSERT_TRUE(text.ok()) << text.status().ToString();
+        EXPECT_EQ(text->text.view(), PriceFileText(*merged, "D0VHLC", with_count));
+        EXPECT_EQ(text->records, merged->size());
+      }
+    }
+  }
+  // A refusal names the other file's line, as the list's merge does.
+  Write(dir.File("y2k.csv"), "D3VHLC\r\n991231,1,2,1,1.5\r\n000103,1,2,1,1.5\r\n");
+  Result<MergeSource> y2k = ReadMergeSource(dir.File("y2k.csv"));
+  ASSERT_TRUE(y2k.ok());
+  EXPECT_EQ(MergePriceFileText(*y2k, window, "D9VHLC", false).status().text(),
+            MergePriceFile(dir.File("y2k.csv"), window, "D9VHLC").status().text());
 }
 
 TEST(MergePriceFileTest, AFileThatWillNotOpenGivesMessageOne) {
