@@ -62,10 +62,9 @@ class RecordLines {
     spans_.push_back(Span{line.data(), static_cast<std::uint32_t>(line.size())});
     bytes_ += line.size();
   }
-  void Clear();
 
   // Editing single lines, for the file-maintenance window. A replaced or
-  // erased line's bytes stay where they are until Clear, which is cheaper
+  // erased line's bytes stay where they are until the lines are destroyed, which is cheaper
   // than moving a million lines for one edit.
   void Insert(std::size_t index, std::string_view line);
   void Erase(std::size_t index);
