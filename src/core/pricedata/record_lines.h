@@ -64,8 +64,8 @@ class RecordLines {
   }
 
   // Editing single lines, for the file-maintenance window. A replaced or
-  // erased line's bytes stay where they are until the lines are destroyed, which is cheaper
-  // than moving a million lines for one edit.
+  // erased line's bytes stay where they are until the lines are destroyed,
+  // which is cheaper than moving a million lines for one edit.
   void Insert(std::size_t index, std::string_view line);
   void Erase(std::size_t index);
   void Replace(std::size_t index, std::string_view line);
