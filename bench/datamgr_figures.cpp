@@ -7,6 +7,7 @@
 //   datamgr_figures FILE MERGE_FILE OUT_DIR
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -61,8 +62,12 @@ double Milliseconds(const std::function<void()>& work) {
 
 struct Figures {
   double open = 1e300, apply = 1e300, verify = 1e300, adjust = 1e300, merge = 1e300, save = 1e300;
+  // The window only: from Open until the list has laid out its last row
+  // (it lays rows out in batches after the first ones are shown).
+  double laid_out = 1e300;
   void Keep(const Figures& run) {
     open = std::min(open, run.open);
+    laid_out = std::min(laid_out, run.laid_out);
     apply = std::min(apply, run.apply);
     verify = std::min(verify, run.verify);
     adjust = std::min(adjust, run.adjust);
@@ -88,8 +93,8 @@ Figures EngineRun(const std::string& file, const std::string& other, const std::
   f.verify = Milliseconds([&] { index = VerifyAll(records, sequence).index; });
   f.apply = Milliseconds([&] { records = ResequenceRecords(records, sequence, kApplied).value(); });
   f.adjust = Milliseconds([&] { records = AdjustRecords(records, kApplied, adjustment).value(); });
-  f.merge = Milliseconds(
-      [&] { records = std::move(MergePriceFile(other, records, kApplied).value()); });
+  f.merge =
+      Milliseconds([&] { records = std::move(MergePriceFile(other, records, kApplied).value()); });
   f.save = Milliseconds([&] {
     if (!SavePriceFile(out, records, kApplied, false).ok()) std::exit(1);
   });
@@ -103,20 +108,38 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
     QCoreApplication::processEvents();
     window.repaint();  // the list has drawn its first rows
   };
+  // Untimed: every command starts from an idle window, the list wholly laid
+  // out (what a person clicking the next command finds).
+  auto* list = window.findChild<QListView*>();
+  auto laid_out = [list] {
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    return list->visualRect(last).isValid();
+  };
+  auto idle = [&laid_out] {
+    while (!laid_out()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
   files.open = file;
+  const auto open_start = std::chrono::steady_clock::now();
   f.open = Milliseconds([&] {
     window.Dispatch(DataMgr::kCmdOpen);
     settle();
   });
+  idle();
+  f.laid_out =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - open_start)
+          .count();
   f.verify = Milliseconds([&] {
     window.Dispatch(DataMgr::kCmdVerify);
     settle();
   });
   FindControl<QLineEdit>(&window, DataMgr::kSequence)->setText(kApplied);
+  idle();
   f.apply = Milliseconds([&] {
     window.Dispatch(DataMgr::kApply);
     settle();
   });
+  idle();
   f.adjust = Milliseconds([&] {
     // The adjustment dialog is answered as soon as its own loop runs.
     QTimer::singleShot(0, [] {
@@ -131,11 +154,13 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
     settle();
   });
   files.open = other;
+  idle();
   f.merge = Milliseconds([&] {
     window.Dispatch(DataMgr::kCmdMerge);
     settle();
   });
   files.save = out;
+  idle();
   f.save = Milliseconds([&] {
     window.Dispatch(DataMgr::kCmdSaveAs);
     settle();
@@ -192,6 +217,10 @@ int main(int argc, char** argv) {
                 row.engine, row.window / row.engine,
                 row.window <= 1.5 * row.engine ? "ok" : "OVER 1.5x");
   }
+  std::printf(
+      "The list laid out to its last row %.1f ms after Open began (in batches, the window\n"
+      "answering meanwhile); each command above starts from that idle window.\n",
+      shown.laid_out);
   std::printf("Open within 2 s: %s;  window and engine saved the same bytes: %s\n",
               shown.open <= 2000 ? "ok" : "OVER", a == b ? "yes" : "NO");
   return 0;
