@@ -22,6 +22,17 @@ constexpr char kFooter[] =
     "created or written (a price file is rewritten atomically: never half-written), 4 the\n"
     "retrieval session of fetch failed and no price file was changed.";
 
+// The --date of `command`, checked as the operative date dialog checks it,
+// into `date`; false (and the message) when it is given but not a date.
+bool TakeOperativeDate(const CLI::App& command, const std::string& text,
+                       std::optional<std::string>& date) {
+  if (command.count("--date") == 0) return true;
+  date = CheckOperativeDate(text);
+  if (date) return true;
+  std::fprintf(stderr, "pellanor-data: %s: Operative date is not a valid date!\n", kDailyTitle);
+  return false;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{
       "pellanor-data - Pellanor's price-file operations and capture readers for batch "
@@ -161,27 +172,13 @@ int Main(int argc, char** argv) {
   if (adjust->parsed()) return RunAdjust(adjust_arguments);
   if (generate->parsed()) return RunGenerate(template_path, script_path, generate_settings);
   if (daily->parsed()) {
-    if (!daily_date.empty() || daily->count("--date") > 0) {
-      daily_arguments.date = CheckOperativeDate(daily_date);
-      if (!daily_arguments.date) {
-        std::fprintf(stderr, "pellanor-data: %s: Operative date is not a valid date!\n",
-                     kDailyTitle);
-        return kExitUsage;
-      }
-    }
+    if (!TakeOperativeDate(*daily, daily_date, daily_arguments.date)) return kExitUsage;
     return RunDaily(daily_arguments);
   }
   if (history->parsed()) return RunHistory(history_arguments);
   if (fetch->parsed()) {
     fetch_arguments.daily = fetch_kind == "daily";
-    if (fetch->count("--date") > 0) {
-      fetch_arguments.date = CheckOperativeDate(fetch_date);
-      if (!fetch_arguments.date) {
-        std::fprintf(stderr, "pellanor-data: %s: Operative date is not a valid date!\n",
-                     kDailyTitle);
-        return kExitUsage;
-      }
-    }
+    if (!TakeOperativeDate(*fetch, fetch_date, fetch_arguments.date)) return kExitUsage;
     return RunFetch(fetch_arguments);
   }
   return kExitUsage;
