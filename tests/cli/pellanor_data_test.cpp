@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -497,6 +498,38 @@ TEST(PellanorDataGenerateTest, ScriptIsCompleteAndPrivate) {
   EXPECT_NE(script.find("DEC"), std::string::npos) << script;
   EXPECT_EQ(fs::status(dir.File("DAILY.SCR")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Files of more than a megabyte are mapped rather than read; merging one
+// in place must still rewrite it (the mapping holds no lock), in order,
+// whether the two are in order already or have to be sorted.
+TEST(PellanorDataMergeTest, LargeFilesMergeInPlace) {
+  for (const bool in_order : {true, false}) {
+    SCOPED_TRACE(in_order ? "in order" : "sorted");
+    test::TempDir dir;
+    std::string big = "D3VHLC\r\n";
+    std::string other = "D3VHLC\r\n";
+    if (!in_order) other += "991231,9999999,7,7,7\r\n";
+    std::string expected = "D3VHLC\r\n";
+    // Four records a day from 1970 into 2039, alternately in each file;
+    // those of one day go by their text, which the zeros keep in order.
+    for (int i = 0; i < 100000; ++i) {
+      const int day = i / 4;
+      char record[48];
+      std::snprintf(record, sizeof record, "%02d%02d%02d,%07d,2,1,1.5\r\n", (70 + day / 360) % 100,
+                    day / 30 % 12 + 1, day % 30 + 1, i);
+      if (!in_order && i == 4 * 360 * 30) expected += "991231,9999999,7,7,7\r\n";  // at 000101
+      (i % 2 == 0 ? big : other) += record;
+      expected += record;
+    }
+    std::ofstream(dir.File("big.csv"), std::ios::binary) << big;
+    std::ofstream(dir.File("other.csv"), std::ios::binary) << other;
+    ASSERT_GT(big.size(), std::size_t{1} << 20);
+    const ToolRun run =
+        RunTool({"merge", dir.File("big.csv"), dir.File("other.csv")}, dir.path().string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Read(dir.File("big.csv")) == expected);
+  }
 }
 
 }  // namespace

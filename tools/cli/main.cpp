@@ -1,7 +1,10 @@
 // pellanor-data: the program's price-file operations and capture readers
 // for batch jobs and shell pipelines. The arguments are read here; each
 // subcommand is one Run function that calls the core as the windows do.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -184,10 +187,23 @@ int Main(int argc, char** argv) {
   return kExitUsage;
 }
 
+// merge maps the files it reads (ReadWay::kMap): if another program cuts
+// one short meanwhile, reading the lost part raises SIGBUS. That ends the
+// command here, with its message, before the new version of any file has
+// taken the old one's place.
+extern "C" void OnFileCutShort(int /*signal*/) {
+  static constexpr char kText[] =
+      "pellanor-data: a file being read was cut short by another program; no file was "
+      "changed\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ::_exit(kExitFileError);
+}
+
 }  // namespace
 }  // namespace pellanor::cli
 
 int main(int argc, char** argv) {
   pellanor::ReportFileSizeLimitAsFailure();
+  std::signal(SIGBUS, pellanor::cli::OnFileCutShort);
   return pellanor::cli::Main(argc, argv);
 }

@@ -149,37 +149,50 @@ int RunConvert(const std::string& report, const std::string& out, bool with_coun
 }
 
 int RunMerge(const std::string& file, const std::string& other, const std::string& out) {
-  Progress progress("merge", 3);
+  Progress progress("merge", 2);
   progress.Step("reading " + file);
   // FILE is read as the window reads it, and OTHER beside it. The merge
   // takes commas and tabs alike, so FILE's records need not be turned into
   // the window's tabs first.
   std::optional<Result<PriceFileContents>> contents;
   std::optional<Result<MergeSource>> source;
-  SideBySide([&] { contents.emplace(LoadPriceFile(file, PriceFileAccess::kReadOnly)); },
-             [&] { source.emplace(ReadMergeSource(other)); });
+  SideBySide(
+      [&] { contents.emplace(LoadPriceFile(file, PriceFileAccess::kReadOnly, ReadWay::kMap)); },
+      [&] { source.emplace(ReadMergeSource(other, ReadWay::kMap)); });
   if (!contents->ok()) {
     Error(progress, contents->status());
     return kExitFileError;
   }
   const std::string sequence = SequenceFieldText((*contents)->head.sequence);
-  progress.Step("merging " + other);
-  Result<MergedPriceFile> merged = source->ok()
-                                       ? MergePriceFileText(**source, (*contents)->records,
-                                                            sequence, (*contents)->head.has_count)
-                                       : Result<MergedPriceFile>(source->status());
-  if (!merged.ok()) {
+  if (!source->ok()) {
     progress.Finish();
-    Error(progress, merged.status());
-    return ExitFor(merged.status());
+    Error(progress, source->status());
+    return ExitFor(source->status());
   }
+  // The merged text goes straight into the new version of the file, which
+  // takes the old one's place only once it is whole.
   const std::string& target = out.empty() ? file : out;
-  progress.Step("writing " + target);
-  const Status saved = ReplacePriceFile(target, merged->text.view());
-  if (!saved.ok()) Error(progress, saved);
+  progress.Step("merging " + other + " into " + target);
+  std::optional<Result<std::size_t>> merged;
+  bool write_failed = false;
+  const Status saved = ReplacePriceFileWriting(target, [&](File& written) {
+    FileTextOut text(written);
+    merged.emplace(WriteMergedPriceFile(**source, (*contents)->records, sequence,
+                                        (*contents)->head.has_count, text));
+    write_failed = text.failed();
+    return merged->status();
+  });
   progress.Finish();
-  if (!saved.ok()) return kExitFileError;
-  std::printf("%zu records\n", merged->records);
+  if (merged && !merged->ok() && !write_failed) {
+    // A record the merged file cannot hold: nothing was written.
+    Error(progress, merged->status());
+    return ExitFor(merged->status());
+  }
+  if (!saved.ok()) {
+    Error(progress, saved);
+    return kExitFileError;
+  }
+  std::printf("%zu records\n", **merged);
   return kExitDone;
 }
 

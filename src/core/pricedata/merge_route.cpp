@@ -388,11 +388,19 @@ Status MergeRoute::Locate(std::string_view line, char separator, MergePlace& pla
                           Status& written) const {
   Fields fields;
   // A record written back as it stands is copied as it is looked at.
-  const bool as_written = AsWritten(line, separator, fields, out);
+  bool date_rewritten = false;
+  const bool as_written = AsWritten(line, separator, fields, out, &date_rewritten);
+  place.date_only = false;
   if (!as_written && (!Split(line, fields) || Refused(fields))) {
     place.date_form = 0;
     place.after_date = 0;
+    place.unchanged = false;
     PELLANOR_RETURN_IF_ERROR(LongKey(line, place.key));
+    if (out == nullptr) {
+      place.written_size = 0;
+      written = Status::Ok();
+      return Status::Ok();
+    }
     written = LongOut(line, separator, out, place.written_size);
     return Status::Ok();
   }
@@ -408,13 +416,37 @@ Status MergeRoute::Locate(std::string_view line, char separator, MergePlace& pla
   } else {
     place.after_date = AfterDate(fields);
   }
-  if (as_written) {
+  place.unchanged = as_written && !date_rewritten;
+  if (place.unchanged) {
     place.written_size = line.size();
+  } else if (as_written) {
+    // The record as it stands around a date written anew.
+    const auto& date = fields.texts[date_slot_];
+    place.date_only = true;
+    place.date_begin = static_cast<std::uint8_t>(date.data - line.data());
+    place.date_end = static_cast<std::uint8_t>(place.date_begin + date.size);
+    place.written_size = 0;
+    if (out != nullptr) {
+      std::memmove(out, line.data(), place.date_begin);
+      char* p = PutDate(fields, to_code_, /*common=*/false, out + place.date_begin);
+      const std::string_view rest = line.substr(place.date_end);
+      std::memmove(p, rest.data(), rest.size());
+      place.written_size = static_cast<std::size_t>(p + rest.size() - out);
+    }
   } else {
-    place.written_size = PutOut(fields, separator, out);
+    place.written_size = out == nullptr ? 0 : PutOut(fields, separator, out);
   }
   written = Status::Ok();
   return Status::Ok();
+}
+
+char* MergeRoute::PutDateOf(std::int32_t key, std::uint8_t date_form, char* out) const {
+  Fields fields;
+  const int year = key >> 16;
+  fields.year = date_form == 1 ? year % 100 : year;
+  fields.month = (key >> 8) & 0xff;
+  fields.day = key & 0xff;
+  return PutDate(fields, to_code_, /*common=*/false, out);
 }
 
 void MergeRoute::Common(std::string_view line, std::string& out) const {
@@ -464,8 +496,8 @@ Status MergeRoute::WriteOut(std::string_view line, char separator, char* out,
   return Status::Ok();
 }
 
-bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields,
-                           char* copy) const {
+bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields, char* copy,
+                           bool* date_rewritten) const {
   if (!usual_ || !same_shape_ || line.empty() || line.size() > kMapped) return false;
   // One field to a slot, parted by single separators, none cut short, and
   // a date written the way the layout writes it.
@@ -484,7 +516,9 @@ bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields
     const std::size_t size = end - begin;
     if (size == 0 || size > kLongestFieldText) return false;
     // A layout without separators writes six digits, whatever it read.
-    if (k == date_slot_ && !HasSlashes(from_code_) && size != 6) return false;
+    if (k == date_slot_ && !HasSlashes(from_code_) && size != 6 && date_rewritten == nullptr) {
+      return false;
+    }
     fields.texts[k] = {line.data() + begin, size};
     begin = end + 1;
   }
@@ -515,7 +549,12 @@ bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields
   }
   char written[16];
   const char* const written_end = PutDate(fields, to_code_, /*common=*/false, written);
-  return date == std::string_view(written, static_cast<std::size_t>(written_end - written));
+  const bool same = date == std::string_view(written, static_cast<std::size_t>(written_end - written));
+  if (!same && date_rewritten != nullptr) {
+    *date_rewritten = true;
+    return true;
+  }
+  return same;
 }
 
 bool MergeRoute::Unchanged(std::string_view line, std::int32_t* key) const {

@@ -46,6 +46,14 @@ struct MergePlace {
   std::uint8_t date_form = 0;
   // The length of the record as the merge writes it.
   std::size_t written_size = 0;
+  // Whether the merge writes the record exactly as it stands.
+  bool unchanged = false;
+  // Whether it writes it as it stands but for its date, which then lies
+  // from `date_begin` to `date_end` in the record, and is written again by
+  // PutDateOf from `key` and `date_form`.
+  bool date_only = false;
+  std::uint8_t date_begin = 0;
+  std::uint8_t date_end = 0;
 };
 
 // A route holds nothing that its calls change, so threads may share one.
@@ -61,9 +69,15 @@ class MergeRoute {
   Status Key(std::string_view line, std::int32_t& key) const;
   // The key and the rest of the record's place, or the refusal; and the
   // record as WriteOut writes it, at `out`, with its refusal in `written`.
-  // The record is taken apart once for both.
+  // The record is taken apart once for both. With `out` null only the
+  // place is found (its written_size then 0 unless it is unchanged), and
+  // `written` is left Ok.
   Status Locate(std::string_view line, char separator, MergePlace& place, char* out,
                 Status& written) const;
+
+  // The date of a record whose place has `key` and `date_form` (not 0), as
+  // the merge writes it; the end of what was written at `out`.
+  char* PutDateOf(std::int32_t key, std::uint8_t date_form, char* out) const;
 
   // The record's common form, as ToCommonForm gives it.
   void Common(std::string_view line, std::string& out) const;
@@ -110,7 +124,11 @@ class MergeRoute {
   // Whether the record is written back, joined by `separator`, as it
   // stands; its fields then point into `line`. With `copy`, the record is
   // copied there whatever the answer (it needs sixteen bytes of room more).
-  bool AsWritten(std::string_view line, char separator, Fields& fields, char* copy = nullptr) const;
+  // With `date_rewritten`, a record that would be written as it stands but
+  // for its date (a year in full going out with two digits, say) is
+  // taken as well, and told by it.
+  bool AsWritten(std::string_view line, char separator, Fields& fields, char* copy = nullptr,
+                 bool* date_rewritten = nullptr) const;
   std::uint64_t AfterDate(const Fields& fields) const;
   Status LongKey(std::string_view line, std::int32_t& key) const;
   Status LongOut(std::string_view line, char separator, char* out, std::size_t& size) const;

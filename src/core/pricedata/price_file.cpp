@@ -1,5 +1,7 @@
 #include "core/pricedata/price_file.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -228,6 +230,22 @@ Status PriceFile::ReadContents(LargeBuffer& contents) const {
   }
 }
 
+Status PriceFile::ReadContents(LargeBuffer& contents, ReadWay way) const {
+  if (way == ReadWay::kMap && file_) {
+    Result<FileInfo> info = file_->Stat();
+    if (!info.ok()) return info.status();
+    // A small file costs less to read than to map.
+    if (info->size >= (std::uint64_t{1} << 20) && info->size <= kLargestFile) {
+      const auto size = static_cast<std::size_t>(info->size);
+      if (char* mapped = file_->MapPrivately(size)) {
+        contents = LargeBuffer::OfMappedFile(mapped, size);
+        return Status::Ok();
+      }
+    }
+  }
+  return ReadContents(contents);
+}
+
 Status PriceFile::ReadContents(std::string& contents) const {
   LargeBuffer buffer;
   PELLANOR_RETURN_IF_ERROR(ReadContents(buffer));
@@ -235,23 +253,112 @@ Status PriceFile::ReadContents(std::string& contents) const {
   return Status::Ok();
 }
 
-Status PriceFile::AppendRecord(std::string_view record) {
+Status PriceFile::WriteRecord(std::string_view record, FileInfo& before) {
   if (!file_) return Status::Error(kCannotCreateFileMessage, {path_}, EBADF);
   Result<FileInfo> info = file_->Stat();
   if (!info.ok()) return info.status().WithMessage(kCannotCreateFileMessage, {path_});
+  before = *info;
   std::string data;
   data.reserve(record.size() + 2);
   data.append("\r\n");
   data.append(record);
-  Status written = file_->Append(data);
-  if (written.ok()) written = file_->Sync();
+  const Status written = file_->Append(data);
   if (written.ok()) return written;
   // Leave no half record behind for the next reader.
-  if (file_->Truncate(info->size).ok()) file_->Sync().Ignore();  // the append's failure is told
+  if (file_->Truncate(before.size).ok()) file_->Sync().Ignore();  // the write's failure is told
   return written.WithMessage(kCannotCreateFileMessage, {path_});
 }
 
+void PriceFile::TakeBack(std::uint64_t before, std::uint64_t after) {
+  if (!file_) return;
+  // Whatever another writer put after the append is not cut off with it.
+  Result<FileInfo> now = file_->Stat();
+  if (!now.ok() || now->size != after) return;
+  if (file_->Truncate(before).ok()) file_->Sync().Ignore();  // the append's failure is told
+}
+
+Status PriceFile::AppendRecord(std::string_view record) {
+  FileInfo before;
+  PELLANOR_RETURN_IF_ERROR(WriteRecord(record, before));
+  const Status synced = file_->Sync();
+  if (synced.ok()) return synced;
+  TakeBack(before.size, before.size + 2 + record.size());
+  return synced.WithMessage(kCannotCreateFileMessage, {path_});
+}
+
 Status AppendRecord(PriceFile& file, std::string_view record) { return file.AppendRecord(record); }
+
+PriceFileAppends::PriceFileAppends(std::size_t most_held)
+    : most_held_(std::max<std::size_t>(most_held, 1)) {}
+
+PriceFileAppends::~PriceFileAppends() {
+  // Never committed, so never reported as made: the files go back to what
+  // they were.
+  for (Held& held : held_) held.file.TakeBack(held.before.size, held.after);
+}
+
+std::size_t PriceFileAppends::MostHeldByDefault() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+  const rlim_t open_files = std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 20);
+  return std::max<std::size_t>(static_cast<std::size_t>(open_files / 2), 1);
+}
+
+Status PriceFileAppends::Add(PriceFile file, std::string_view record) {
+  FileInfo before;
+  PELLANOR_RETURN_IF_ERROR(file.WriteRecord(record, before));
+  const std::uint64_t after = before.size + 2 + record.size();
+  held_.push_back(Held{std::move(file), before, after});
+  return Status::Ok();
+}
+
+PriceFileAppends::Committed PriceFileAppends::Commit() {
+  Committed committed;
+  committed.appends.resize(held_.size());
+  // The appends by the file system they are on, each in the order added.
+  std::vector<dev_t> devices;
+  std::vector<std::vector<std::size_t>> on_device;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const dev_t device = held_[i].before.device;
+    const auto known = std::find(devices.begin(), devices.end(), device);
+    const auto group = static_cast<std::size_t>(known - devices.begin());
+    if (known == devices.end()) {
+      devices.push_back(device);
+      on_device.emplace_back();
+    }
+    on_device[group].push_back(i);
+  }
+  for (const std::vector<std::size_t>& group : on_device) {
+    const PriceFile& first = held_[group.front()].file;
+    const Result<File::FileSystemSync> synced = first.file_->SyncFileSystem();
+    if (!synced.ok()) {
+      committed.file_systems.push_back(
+          synced.status().WithMessage(kCannotCreateFileMessage, {DirectoryOf(first.path())}));
+    }
+    // When the file system's sync covers its files, each has only to be
+    // asked for a failed write of its own, once one full sync has flushed
+    // the disk's cache after all that the file system's sync wrote. Until
+    // one has succeeded, and wherever that sync failed or does not cover
+    // them, each file is synced in full (which after it costs a cache flush
+    // each rather than a journal commit).
+    const bool covered = synced.ok() && *synced == File::FileSystemSync::kCoversFiles;
+    bool flushed = false;
+    for (const std::size_t i : group) {
+      Held& held = held_[i];
+      const bool only_check = covered && flushed;
+      Status status = only_check ? held.file.file_->CheckSynced() : held.file.file_->Sync();
+      if (status.ok()) {
+        flushed = true;
+      } else {
+        held.file.TakeBack(held.before.size, held.after);
+        status = status.WithMessage(kCannotCreateFileMessage, {held.file.path()});
+      }
+      committed.appends[i] = std::move(status);
+    }
+  }
+  held_.clear();  // closes the files, releasing their locks
+  return committed;
+}
 
 Message CannotOpenMessage(const std::string& path) {
   return Message{kCannotOpenFileMessage, {path}, kErrorBox};
@@ -347,11 +454,12 @@ long RecordLineNumber(std::string_view text, std::size_t index) {
   return 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
 }
 
-Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access) {
+Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access,
+                                        ReadWay way) {
   Result<PriceFile> file = PriceFile::Open(path, access);
   if (!file.ok()) return file.status();
   LargeBuffer text;
-  PELLANOR_RETURN_IF_ERROR(file->ReadContents(text));
+  PELLANOR_RETURN_IF_ERROR(file->ReadContents(text, way));
   PriceFileContents contents;
   const std::string_view view = text.view();
   contents.records.AdoptText(std::move(text));  // the buffer itself does not move
@@ -371,6 +479,12 @@ std::string PriceFileText(const std::vector<std::string>& records, std::string_v
 namespace {
 
 Status ReplacePriceFileWith(const std::string& path, std::span<const std::string_view> pieces) {
+  return ReplacePriceFileWriting(path, [&](File& file) { return file.AppendPieces(pieces); });
+}
+
+}  // namespace
+
+Status ReplacePriceFileWriting(const std::string& path, const std::function<Status(File&)>& write) {
   FileSystem& fs = FileSystem::Current();
   // Hold the old file's update lock across the rename, so that no updater is
   // appending to it while it is replaced.
@@ -386,10 +500,8 @@ Status ReplacePriceFileWith(const std::string& path, std::span<const std::string
   } else if (old.status().system_error() != ENOENT) {
     return old.status().WithMessage(kCannotCreateFileMessage, {path});
   }
-  return ReplaceFile(path, pieces, {.new_file_mode = 0644, .owner_only = false}, fs);
+  return ReplaceFileWriting(path, write, {.new_file_mode = 0644, .owner_only = false}, fs);
 }
-
-}  // namespace
 
 Status ReplacePriceFile(const std::string& path, std::string_view text) {
   return ReplacePriceFileWith(path, std::span<const std::string_view>(&text, 1));

@@ -1,10 +1,12 @@
 // Price files on disk: opening one for update (with an advisory write lock,
 // so that no other window, updater or copy of the program works on it at the
 // same time) or for reading, telling the record count line from the data
-// sequence line, reading the records, appending one, and saving a whole file
-// without ever leaving it half-written.
+// sequence line, reading the records, appending one (or one to each of many
+// files, put on disk together), and saving a whole file without ever leaving
+// it half-written.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,12 @@ namespace pellanor {
 
 // The longest data sequence text a save writes.
 inline constexpr std::size_t kLongestSavedSequence = 126;
+
+// How a whole file comes into memory: read into the program's own buffer,
+// or mapped, where it can be, so that its pages in the page cache are used
+// without a copy. Only a program that handles SIGBUS maps (see
+// File::MapPrivately).
+enum class ReadWay { kRead, kMap };
 
 enum class PriceFileAccess {
   kUpdate,    // read and write; others may neither write nor open for update
@@ -47,14 +55,25 @@ class PriceFile {
   // be read.
   Status ReadContents(std::string& contents) const;
   Status ReadContents(LargeBuffer& contents) const;
+  Status ReadContents(LargeBuffer& contents, ReadWay way) const;
 
   // Moves to the end and writes CR LF and `record` (no line end after it),
   // and puts it on disk. The count line is not touched. Message 3 with the
   // reason when the write or the sync did not complete; the file is then cut
-  // back to its old length.
+  // back to its old length (after a failed sync, only while it still ends
+  // where the append left it).
   Status AppendRecord(std::string_view record);
 
  private:
+  friend class PriceFileAppends;
+  // AppendRecord without the sync: `before` gets the file as it was. When
+  // the write fails the file is cut back to that (and the cut synced), and
+  // message 3 with the reason.
+  Status WriteRecord(std::string_view record, FileInfo& before);
+  // Cuts off an append that did not reach the disk, taking the file back to
+  // `before` bytes, when it still ends where the append left it at `after`
+  // (nothing was written after it), and syncs the cut.
+  void TakeBack(std::uint64_t before, std::uint64_t after);
   PriceFile(std::unique_ptr<File> file, std::string path)
       : file_(std::move(file)), path_(std::move(path)) {}
 
@@ -64,6 +83,57 @@ class PriceFile {
 
 // AppendRecord as a free function, the way the updates call it.
 Status AppendRecord(PriceFile& file, std::string_view record);
+
+// Appends to many price files put on disk together, the way a database
+// commits a group of transactions: each record is written to its file at
+// once, and the file is held open, its update lock with it, until Commit
+// puts all of them on disk with one sync of each file system they are on
+// (File::SyncFileSystem) instead of a journal commit and a disk cache flush
+// for each. Until then an append is in its file but not safely there: it
+// counts as done only once Commit has said so. Appends that are never
+// committed are taken back when the group goes.
+class PriceFileAppends {
+ public:
+  // At most `most_held` files are held open at once (see full()).
+  explicit PriceFileAppends(std::size_t most_held = MostHeldByDefault());
+  ~PriceFileAppends();
+  PriceFileAppends(const PriceFileAppends&) = delete;
+  PriceFileAppends& operator=(const PriceFileAppends&) = delete;
+
+  // Half the files the process may have open, leaving the rest to
+  // everything else the program does meanwhile.
+  static std::size_t MostHeldByDefault();
+
+  // Writes CR LF and `record` at the end of `file`, as AppendRecord does
+  // but without the sync, and holds the file. Message 3 with the reason when
+  // the write did not complete; the file is then as it was and is not held.
+  Status Add(PriceFile file, std::string_view record);
+
+  std::size_t size() const { return held_.size(); }
+  // No more files may be held: time to commit.
+  bool full() const { return held_.size() >= most_held_; }
+
+  struct Committed {
+    // Each append's fate, in the order they were added: ok when it is on
+    // disk; otherwise message 3 with the file's name and the reason, and
+    // the append is cut off again (unless something was written after it).
+    std::vector<Status> appends;
+    // A failed write the disk reported for a file system as a whole, named
+    // by the folder of a file on it; each file's own fate is in `appends`.
+    std::vector<Status> file_systems;
+  };
+  // Puts every held append on disk, and closes their files.
+  Committed Commit();
+
+ private:
+  struct Held {
+    PriceFile file;
+    FileInfo before;      // the file as it was
+    std::uint64_t after;  // its size right after the append
+  };
+  std::size_t most_held_;
+  std::vector<Held> held_;
+};
 
 Message CannotOpenMessage(const std::string& path);
 Message CannotCreateMessage(const std::string& path);
@@ -105,7 +175,8 @@ long RecordLineNumber(std::string_view text, std::size_t index);
 // Opens `path` with `access`, reads it and closes it. Message 1 with the
 // reason when it cannot be opened or read.
 Result<PriceFileContents> LoadPriceFile(const std::string& path,
-                                        PriceFileAccess access = PriceFileAccess::kUpdate);
+                                        PriceFileAccess access = PriceFileAccess::kUpdate,
+                                        ReadWay way = ReadWay::kRead);
 
 // The text SavePriceFile writes: the count line when `with_count` is on and
 // there are records, the sequence and every record, each with CR LF, tabs in
@@ -125,5 +196,9 @@ Status SavePriceFile(const std::string& path, const std::vector<std::string>& re
                      std::string_view sequence, bool with_count);
 // Writes `text` as the whole of a price file under the same rules.
 Status ReplacePriceFile(const std::string& path, std::string_view text);
+// The same with the text written by `write` into the new version (with
+// File::Append, piece by piece): a failure it gives back ends the save,
+// the old file as it was.
+Status ReplacePriceFileWriting(const std::string& path, const std::function<Status(File&)>& write);
 
 }  // namespace pellanor

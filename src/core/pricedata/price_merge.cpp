@@ -1,11 +1,16 @@
 #include "core/pricedata/price_merge.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -166,92 +171,101 @@ void SortByKey(std::vector<Item>& items) {
                ((key >> (pass * digit_bits)) & (buckets - 1))];
     }
   }
-  std::vector<Item> spare(items.size());
+  // Every place is written before it is read.
+  const auto spare = std::make_unique_for_overwrite<Item[]>(items.size());
+  Item* from = items.data();
+  Item* to = spare.get();
   for (int pass = 0; pass < passes; ++pass) {
     std::size_t* const first = counts.data() + static_cast<std::size_t>(pass) * buckets;
     std::size_t total = 0;
     for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(first[b], total);
     const int shift = pass * digit_bits;
-    for (const Item item : items) {
-      spare[first[((KeyBits(item) - low) >> shift) & (buckets - 1)]++] = item;
+    for (const Item item : std::span<const Item>(from, items.size())) {
+      to[first[((KeyBits(item) - low) >> shift) & (buckets - 1)]++] = item;
     }
-    items.swap(spare);
+    std::swap(from, to);
   }
+  if (from != items.data()) std::copy(from, from + items.size(), items.data());
 }
 
-// One input of a sorted merge: its records, their way into the merge,
-// where each goes and each as written.
+// One input of a sorted merge: its records, their way into the merge and
+// where each goes. A record is written out as the merge reaches it, from
+// its line, so that a merge of two large files holds no third copy of
+// their text; a record written as it stands is simply copied.
 class Input {
  public:
-  Input(const RecordLines& lines, const MergeRoute& route) : lines_(lines), route_(route) {}
+  Input(const RecordLines& lines, const MergeRoute& route, char separator)
+      : lines_(lines), route_(route), separator_(separator) {}
 
-  // Finds where every record goes, and writes each joined by `separator`.
-  // The first record refused on the way in is told by `refused` (its
-  // number from 0, and the refusal).
+  // Finds where every record goes. The first record refused on the way in
+  // is told by `refused` (its number from 0, and the refusal).
   template <typename Refused>
-  Status Prepare(char separator, Refused refused) {
+  Status Prepare(Refused refused) {
     const std::size_t count = lines_.size();
-    keys_.resize(count);
-    after_date_.resize(count);
-    date_forms_.resize(count);
-    starts_.resize(count + 1);
-    // Room for the longest records; the pages never written are never used.
-    written_ = LargeBuffer(count * kLongestMergedRecord + kMergedRecordRoom);
-    std::size_t at = 0;
+    // Every entry is written below before it is read.
+    keys_ = std::make_unique_for_overwrite<std::int32_t[]>(count);
+    after_date_ = std::make_unique_for_overwrite<std::uint64_t[]>(count);
+    date_forms_ = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    ways_ = std::make_unique_for_overwrite<Way[]>(count);
+    date_spans_ = std::make_unique_for_overwrite<std::array<std::uint8_t, 2>[]>(count);
     MergePlace place;
     Status written;
     for (std::size_t i = 0; i < count; ++i) {
-      if (Status entered =
-              route_.Locate(lines_[i], separator, place, written_.data() + at, written);
+      if (Status entered = route_.Locate(lines_[i], separator_, place, nullptr, written);
           !entered.ok()) {
         return refused(i, entered);
       }
       keys_[i] = place.key;
       after_date_[i] = place.after_date;
       date_forms_[i] = place.date_form;
-      starts_[i] = at;
-      // A record that cannot be written stops the merge where it comes.
-      if (written.ok()) {
-        at += place.written_size;
-      } else {
-        refusals_.emplace_back(i, written);
-      }
+      ways_[i] = place.unchanged   ? Way::kAsItStands
+                 : place.date_only ? Way::kNewDate
+                                   : Way::kRewritten;
+      date_spans_[i] = {place.date_begin, place.date_end};
     }
-    starts_[count] = at;
     return Status::Ok();
   }
 
   std::size_t size() const { return lines_.size(); }
   std::int32_t key(std::size_t i) const { return keys_[i]; }
-  Placed At(std::size_t i) const {
-    return Placed{route_, lines_[i], keys_[i], after_date_[i], date_forms_[i]};
-  }
+  const std::uint64_t& after_date(std::size_t i) const { return after_date_[i]; }
+  std::uint8_t date_form(std::size_t i) const { return date_forms_[i]; }
   void Common(std::size_t i, std::string& out) const { route_.Common(lines_[i], out); }
-  std::size_t written_size(std::size_t i) const { return starts_[i + 1] - starts_[i]; }
-  // Record `i` as written, with kMergedRecordRoom bytes readable from its
-  // start; or its refusal.
-  Status Written(std::size_t i, std::string_view& text) const {
-    if (written_size(i) == 0) {
-      const auto refusal = std::lower_bound(refusals_.begin(), refusals_.end(), i,
-                                            [](const std::pair<std::size_t, Status>& r,
-                                               std::size_t index) { return r.first < index; });
-      if (refusal != refusals_.end() && refusal->first == i) return refusal->second;
+  // Record `i` as written (at `room`, kMergedRecordRoom bytes, unless it
+  // stands as it is), or its refusal: the merged file's sequence cannot
+  // hold it.
+  Status Written(std::size_t i, char* room, std::string_view& text) const {
+    if (ways_[i] == Way::kAsItStands) {
+      text = lines_[i];
+      return Status::Ok();
     }
-    text = std::string_view(written_.data() + starts_[i], written_size(i));
+    if (ways_[i] == Way::kNewDate) {
+      const std::string_view line = lines_[i];
+      const auto [begin, end] = date_spans_[i];
+      std::memcpy(room, line.data(), begin);
+      char* const date_end = route_.PutDateOf(keys_[i], date_forms_[i], room + begin);
+      std::memcpy(date_end, line.data() + end, line.size() - end);
+      text = std::string_view(room, static_cast<std::size_t>(date_end - room) + line.size() - end);
+      return Status::Ok();
+    }
+    std::size_t size = 0;
+    PELLANOR_RETURN_IF_ERROR(route_.WriteOut(lines_[i], separator_, room, size));
+    text = std::string_view(room, size);
     return Status::Ok();
   }
 
  private:
   const RecordLines& lines_;
   const MergeRoute& route_;
-  std::vector<std::int32_t> keys_;
-  std::vector<std::uint64_t> after_date_;
-  std::vector<std::uint8_t> date_forms_;
-  // The records as written, one after another, and where each starts.
-  LargeBuffer written_;
-  std::vector<std::size_t> starts_;
-  // The records the merged file's sequence cannot hold, in file order.
-  std::vector<std::pair<std::size_t, Status>> refusals_;
+  const char separator_;
+  std::unique_ptr<std::int32_t[]> keys_;
+  std::unique_ptr<std::uint64_t[]> after_date_;
+  std::unique_ptr<std::uint8_t[]> date_forms_;
+  // How each record is written: as it stands, as it stands but for its
+  // date (which lies at its date span), or taken apart and put together.
+  enum class Way : std::uint8_t { kAsItStands, kNewDate, kRewritten };
+  std::unique_ptr<Way[]> ways_;
+  std::unique_ptr<std::array<std::uint8_t, 2>[]> date_spans_;
 };
 
 class SortedMerge {
@@ -279,30 +293,18 @@ class SortedMerge {
   }
 
   // Gives the records of `order` from `begin` to `end` to `add` as
-  // written (each with kMergedRecordRoom bytes readable from its start);
-  // the first record the merged file's sequence cannot hold stops it with
+  // written; the first record the merged file's sequence cannot hold stops it with
   // its refusal.
   template <typename Add>
   Status Write(const std::vector<Item>& order, std::size_t begin, std::size_t end, Add add) const {
     std::string_view text;
+    char room[kMergedRecordRoom];
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t index = IndexOf(order[i]);
-      PELLANOR_RETURN_IF_ERROR(InputOf(index).Written(Local(index), text));
+      PELLANOR_RETURN_IF_ERROR(InputOf(index).Written(Local(index), room, text));
       add(text);
     }
     return Status::Ok();
-  }
-
-  // The length of the records of `order` from `begin` to `end` when
-  // written, each with `extra` bytes after it.
-  std::size_t WrittenSize(const std::vector<Item>& order, std::size_t begin, std::size_t end,
-                          std::size_t extra) const {
-    std::size_t total = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::size_t index = IndexOf(order[i]);
-      total += InputOf(index).written_size(Local(index)) + extra;
-    }
-    return total;
   }
 
  private:
@@ -312,7 +314,6 @@ class SortedMerge {
   std::size_t Local(std::size_t index) const {
     return index < other_.size() ? index : index - other_.size();
   }
-  Placed PlacedOf(Item item) const { return InputOf(IndexOf(item)).At(Local(IndexOf(item))); }
 
   // Items from `first` to `last`, in key order and beginning a run of one
   // key: each run put in the sort list's order. Records with the same text
@@ -335,21 +336,30 @@ class SortedMerge {
       begin = end;
       if (count < 2) continue;
       members.clear();
-      // Whether all have the same text before the bytes after their date.
+      // Whether all have the same text before the bytes after their date,
+      // and whether those bytes alone show them in order already. Only the
+      // small tables of the inputs are looked at, not the records.
       bool alike = true;
-      const std::uint8_t form = PlacedOf(run[0]).date_form;
       bool in_order = true;
+      std::uint8_t form = 0;
       for (std::size_t m = 0; m < count; ++m) {
         const Item item = run[static_cast<std::ptrdiff_t>(m)];
-        const Placed placed = PlacedOf(item);
-        alike = alike && form != 0 && placed.date_form == form;
-        members.push_back(Member{placed.after_date, item});
-        if (m > 0 && in_order) {
-          in_order = NotAfter(PlacedOf(run[static_cast<std::ptrdiff_t>(m - 1)]), placed, common_a,
-                              common_b);
+        // The records' tables are read all over: those a little further
+        // on are fetched meanwhile.
+        if (const std::size_t ahead = end - count + m + 16; ahead < last) {
+          const std::size_t later = IndexOf(items[ahead]);
+          __builtin_prefetch(&InputOf(later).after_date(Local(later)));
         }
+        const std::size_t index = IndexOf(item);
+        const Input& input = InputOf(index);
+        const std::size_t local = Local(index);
+        const std::uint64_t after_date = input.after_date(local);
+        if (m == 0) form = input.date_form(local);
+        alike = alike && form != 0 && input.date_form(local) == form;
+        in_order = in_order && (m == 0 || members.back().after_date < after_date);
+        members.push_back(Member{after_date, item});
       }
-      if (in_order) continue;
+      if (alike && in_order) continue;
       if (alike) {
         std::sort(members.begin(), members.end(), [&](const Member& x, const Member& y) {
           if (x.after_date != y.after_date) return x.after_date < y.after_date;
@@ -438,14 +448,13 @@ Status MergeInto(const RecordLines& records, std::string_view sequence, const Re
       return Status::Ok();
     }
   }
-  Input other_input(other, other_route);
-  Input records_input(records, records_route);
+  Input other_input(other, other_route, separator);
+  Input records_input(records, records_route, separator);
   Status other_status;
   Status records_status;
-  SideBySide([&] { other_status = other_input.Prepare(separator, refused_other); },
+  SideBySide([&] { other_status = other_input.Prepare(refused_other); },
              [&] {
                records_status = records_input.Prepare(
-                   separator,
                    [](std::size_t i, const Status& refused) { return ForRecord(refused, i); });
              });
   PELLANOR_RETURN_IF_ERROR(other_status);
@@ -474,87 +483,137 @@ class LinesSink {
 };
 
 // The merged records as the whole text of a price file, as PriceFileText
-// writes it: no count line for a file without records, CR LF after every
-// line.
+// writes it (no count line for a file without records, CR LF after every
+// line), handed to a MergedTextOut a piece at a time from one buffer used
+// again and again: a merge of two large files never holds the merged text
+// whole. The first failure of the out stops the writing.
 class TextSink {
  public:
-  TextSink(std::string_view sequence, bool with_count)
-      : sequence_(sequence), with_count_(with_count) {}
+  TextSink(std::string_view sequence, bool with_count, MergedTextOut& out)
+      : sequence_(sequence),
+        with_count_(with_count),
+        out_(out),
+        buffer_(std::make_unique_for_overwrite<char[]>(kPiece)) {}
 
   void Start(std::size_t count) {
-    if (text_.size() == 0) {
-      std::string head;
-      if (with_count_ && count > 0) head = std::to_string(count) + "\r\n";
-      head.append(sequence_.substr(0, kLongestSavedSequence));
-      head.append("\r\n");
-      // Room for the longest records; the pages never written are never
-      // used.
-      text_ = LargeBuffer(head.size() + count * (kLongestMergedRecord + 2) + kMergedRecordRoom);
-      std::memcpy(text_.data(), head.data(), head.size());
-      records_begin_ = text_.data() + head.size();
-    }
-    end_ = records_begin_;
+    if (started_ && status_.ok()) status_ = out_.Restart();
+    started_ = true;
+    used_ = 0;
+    std::string head;
+    if (with_count_ && count > 0) head = std::to_string(count) + "\r\n";
+    head.append(sequence_.substr(0, kLongestSavedSequence));
+    head.append("\r\n");
+    Put(head);
   }
 
   void Add(std::string_view line) {
-    // A record is at most kLongestMergedRecord bytes, which the room
-    // leaves after the last one.
-    std::memcpy(end_, line.data(), kLongestMergedRecord);
-    end_ += line.size();
-    *end_++ = '\r';
-    *end_++ = '\n';
+    if (kPiece - used_ < line.size() + 2) Flush();
+    char* const at = buffer_.get() + used_;
+    std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    used_ += line.size() + 2;
   }
 
+  // The records in pieces of kRecordsPerPiece, taken in turn by two
+  // threads, each writing its records into a buffer of its own while the
+  // other does the same; the pieces are handed over in order.
   Status WriteSorted(const SortedMerge& merge, const std::vector<Item>& order) {
-    // The records in two halves side by side, the second half written
-    // where the first one will end.
-    const std::size_t middle = order.size() / 2;
-    char* const second_half = records_begin_ + merge.WrittenSize(order, 0, middle, 2);
-    char* first_end = nullptr;
-    Status first_written;
-    Status second_written;
-    SideBySide(
-        [&] {
-          first_written =
-              WriteHalf(merge, order, 0, middle, records_begin_, second_half, first_end);
-        },
-        [&] {
-          second_written =
-              WriteHalf(merge, order, middle, order.size(), second_half, nullptr, end_);
+    Flush();
+    const std::size_t pieces = (order.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
+    std::mutex lock;
+    std::condition_variable turn;
+    std::size_t next = 0;  // the piece to be handed over next
+    bool stop = !status_.ok();
+    Status refused;
+    auto work = [&](std::size_t first, char* buffer) {
+      for (std::size_t piece = first; piece < pieces; piece += 2) {
+        const std::size_t begin = piece * kRecordsPerPiece;
+        const std::size_t end = std::min(begin + kRecordsPerPiece, order.size());
+        char* at = buffer;
+        const Status written = merge.Write(order, begin, end, [&](std::string_view line) {
+          std::memcpy(at, line.data(), line.size());
+          at += line.size();
+          *at++ = '\r';
+          *at++ = '\n';
         });
-    PELLANOR_RETURN_IF_ERROR(first_written);
-    return second_written;
+        std::unique_lock<std::mutex> hold(lock);
+        turn.wait(hold, [&] { return next == piece || stop; });
+        if (stop) return;
+        if (!written.ok()) {
+          // Every piece before this one was handed over: this is the first
+          // record refused in the merge's order.
+          refused = written;
+          stop = true;
+        } else {
+          hold.unlock();
+          const Status handed = out_.Write(std::string_view(buffer, at - buffer));
+          hold.lock();
+          if (!handed.ok()) {
+            status_ = handed;
+            stop = true;
+          }
+        }
+        ++next;
+        turn.notify_all();
+        if (stop) return;
+      }
+    };
+    const auto other_buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    SideBySide([&] { work(1, other_buffer.get()); }, [&] { work(0, buffer_.get()); });
+    return refused;
   }
 
-  LargeBuffer Finish() {
-    text_.Shrink(static_cast<std::size_t>(end_ - text_.data()));
-    return std::move(text_);
+  // Hands over what is left; the first failure of the out, if any.
+  Status Finish() {
+    Flush();
+    return status_;
   }
 
  private:
-  // Writes the records of `order` from `begin` to `end` at `out`. Each is
-  // copied as the longest record would be, which reaches past its end,
-  // except where that would reach `limit`, where the next half begins.
-  static Status WriteHalf(const SortedMerge& merge, const std::vector<Item>& order,
-                          std::size_t begin, std::size_t end, char* out, const char* limit,
-                          char*& out_end) {
-    const Status written = merge.Write(order, begin, end, [&](std::string_view line) {
-      const bool near_limit =
-          limit != nullptr && limit - out < std::ptrdiff_t{kLongestMergedRecord};
-      std::memcpy(out, line.data(), near_limit ? line.size() : kLongestMergedRecord);
-      out += line.size();
-      *out++ = '\r';
-      *out++ = '\n';
-    });
-    out_end = out;
-    return written;
+  // Large enough that handing a piece over costs little beside filling it;
+  // small enough to stay in the processor's cache.
+  static constexpr std::size_t kPiece = std::size_t{256} << 10;
+  static constexpr std::size_t kRecordsPerPiece = kPiece / (kLongestMergedRecord + 2);
+
+  void Put(std::string_view text) {
+    while (!text.empty()) {
+      if (used_ == kPiece) Flush();
+      const std::size_t n = std::min(text.size(), kPiece - used_);
+      std::memcpy(buffer_.get() + used_, text.data(), n);
+      used_ += n;
+      text.remove_prefix(n);
+    }
+  }
+  void Flush() {
+    if (used_ > 0 && status_.ok()) status_ = out_.Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
 
   std::string_view sequence_;
   bool with_count_;
-  LargeBuffer text_;
-  char* records_begin_ = nullptr;
-  char* end_ = nullptr;
+  MergedTextOut& out_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool started_ = false;
+  Status status_;
+};
+
+// The merged text kept whole.
+class StringOut : public MergedTextOut {
+ public:
+  Status Write(std::string_view piece) override {
+    text_.append(piece);
+    return Status::Ok();
+  }
+  Status Restart() override {
+    text_.clear();
+    return Status::Ok();
+  }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
 };
 
 Result<RecordLines> MergeIntoLines(
@@ -579,12 +638,12 @@ Result<RecordLines> MergeRecords(const RecordLines& records, std::string_view se
                         });
 }
 
-Result<MergeSource> ReadMergeSource(const std::string& path) {
+Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way) {
   LargeBuffer text;
   {
     Result<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kReadOnly);
     if (!file.ok()) return file.status();
-    PELLANOR_RETURN_IF_ERROR(file->ReadContents(text));
+    PELLANOR_RETURN_IF_ERROR(file->ReadContents(text, way));
   }
   MergeSource source;
   source.path = path;
@@ -615,16 +674,29 @@ Result<RecordLines> MergePriceFile(const std::string& path, const RecordLines& r
       [&](std::size_t i, const Status& refused) { return RefusedLine(*other, i, refused); });
 }
 
+Result<std::size_t> WriteMergedPriceFile(const MergeSource& other, const RecordLines& records,
+                                         std::string_view sequence, bool with_count,
+                                         MergedTextOut& out, MergeOrdering ordering) {
+  TextSink sink(sequence, with_count, out);
+  Status merged = MergeInto(
+      records, sequence, other.records, other.sequence, ordering, ',',
+      [&](std::size_t i, const Status& refused) { return RefusedLine(other, i, refused); }, sink);
+  Status written = sink.Finish();
+  PELLANOR_RETURN_IF_ERROR(merged);
+  PELLANOR_RETURN_IF_ERROR(written);
+  return records.size() + other.records.size();
+}
+
 Result<MergedPriceFile> MergePriceFileText(const MergeSource& other, const RecordLines& records,
                                            std::string_view sequence, bool with_count,
                                            MergeOrdering ordering) {
-  TextSink sink(sequence, with_count);
-  PELLANOR_RETURN_IF_ERROR(MergeInto(
-      records, sequence, other.records, other.sequence, ordering, ',',
-      [&](std::size_t i, const Status& refused) { return RefusedLine(other, i, refused); }, sink));
+  StringOut out;
+  Result<std::size_t> count =
+      WriteMergedPriceFile(other, records, sequence, with_count, out, ordering);
+  if (!count.ok()) return count.status();
   MergedPriceFile merged;
-  merged.records = records.size() + other.records.size();
-  merged.text = sink.Finish();
+  merged.records = *count;
+  merged.text = std::move(out.text());
   return merged;
 }
 

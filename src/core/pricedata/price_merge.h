@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/pricedata/price_file.h"
 #include "core/pricedata/record_lines.h"
+#include "core/util/file_system.h"
 #include "core/util/messages.h"
 #include "core/util/status.h"
 
@@ -55,16 +57,53 @@ struct MergeSource {
 };
 // Reads the price file at `path` for reading, as MergePriceFile does.
 // Message 1 with the name and the reason when it cannot be opened or read.
-Result<MergeSource> ReadMergeSource(const std::string& path);
+Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way = ReadWay::kRead);
+
+// Where the text of a merged price file goes, a piece at a time.
+class MergedTextOut {
+ public:
+  virtual ~MergedTextOut() = default;
+  // Takes the next piece of the text.
+  virtual Status Write(std::string_view piece) = 0;
+  // Forgets every piece taken so far: the text begins again.
+  virtual Status Restart() = 0;
+};
+
+// A MergedTextOut that writes the text into a file, at its end; Restart
+// empties the file. Whether a write failed, as against the merge refusing
+// a record, is kept.
+class FileTextOut : public MergedTextOut {
+ public:
+  explicit FileTextOut(File& file) : file_(file) {}
+  Status Write(std::string_view piece) override { return Kept(file_.Append(piece)); }
+  Status Restart() override { return Kept(file_.Truncate(0)); }
+  bool failed() const { return failed_; }
+
+ private:
+  Status Kept(Status status) {
+    failed_ = failed_ || !status.ok();
+    return status;
+  }
+  File& file_;
+  bool failed_ = false;
+};
 
 // MergePriceFile's records written straight into the text of a whole
 // price file, byte for byte what PriceFileText makes of them (count line
 // when `with_count` and there are records, the sequence line, the records
-// with commas, CR LF after each): a merge of two large files then never
-// holds the merged records as a list. `records` may have commas or tabs
-// between fields.
+// with commas, CR LF after each), handed to `out` piece by piece: a merge
+// of two large files then never holds the merged records as a list, nor
+// their text whole. `records` may have commas or tabs between fields. The
+// number of records, or the first refusal or failure of `out`; what `out`
+// was given is then not a whole file.
+Result<std::size_t> WriteMergedPriceFile(const MergeSource& other, const RecordLines& records,
+                                         std::string_view sequence, bool with_count,
+                                         MergedTextOut& out,
+                                         MergeOrdering ordering = MergeOrdering::kAuto);
+
+// The same text kept whole.
 struct MergedPriceFile {
-  LargeBuffer text;
+  std::string text;
   std::size_t records = 0;
 };
 Result<MergedPriceFile> MergePriceFileText(const MergeSource& other, const RecordLines& records,

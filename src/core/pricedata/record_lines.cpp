@@ -83,11 +83,21 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size), capacity_(size) {
   data_ = new char[size];
 }
 
+LargeBuffer LargeBuffer::OfMappedFile(char* data, std::size_t size) {
+  LargeBuffer buffer;
+  buffer.data_ = data;
+  buffer.size_ = buffer.capacity_ = size;
+  buffer.mapped_ = true;
+  buffer.file_ = true;
+  return buffer;
+}
+
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+      mapped_(std::exchange(other.mapped_, false)),
+      file_(std::exchange(other.file_, false)) {}
 
 LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
   if (this != &other) {
@@ -96,6 +106,7 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     mapped_ = std::exchange(other.mapped_, false);
+    file_ = std::exchange(other.file_, false);
   }
   return *this;
 }
@@ -104,7 +115,9 @@ LargeBuffer::~LargeBuffer() { Release(); }
 
 void LargeBuffer::Release() {
   if (data_ == nullptr) return;
-  if (mapped_) {
+  if (file_) {
+    ::munmap(data_, capacity_);
+  } else if (mapped_) {
     GiveBack(data_, capacity_);
   } else {
     delete[] data_;
@@ -112,6 +125,7 @@ void LargeBuffer::Release() {
   data_ = nullptr;
   size_ = capacity_ = 0;
   mapped_ = false;
+  file_ = false;
 }
 
 RecordLines::Span RecordLines::Store(std::string_view line) {

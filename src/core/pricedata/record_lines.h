@@ -20,6 +20,11 @@ class LargeBuffer {
  public:
   LargeBuffer() = default;
   explicit LargeBuffer(std::size_t size);
+  // The `size` bytes at `data`, a private mapping of a file (mmap): they
+  // are the file's own pages in the page cache, read without a copy; a
+  // write to one makes a private copy of its page. Unmapped when the
+  // buffer goes.
+  static LargeBuffer OfMappedFile(char* data, std::size_t size);
   LargeBuffer(LargeBuffer&& other) noexcept;
   LargeBuffer& operator=(LargeBuffer&& other) noexcept;
   LargeBuffer(const LargeBuffer&) = delete;
@@ -41,6 +46,7 @@ class LargeBuffer {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   bool mapped_ = false;
+  bool file_ = false;  // mapped from a file
 };
 
 class RecordLines {

@@ -1,7 +1,10 @@
 #include "core/pricedata/sort_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "core/pricedata/date_order.h"
 
@@ -19,7 +22,17 @@ inline unsigned char Folded(char c) {
 
 int CompareNoCase(const char* a, std::size_t a_length, const char* b, std::size_t b_length) {
   const std::size_t n = a_length < b_length ? a_length : b_length;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  // Lines of one date mostly begin alike: the bytes that are the same
+  // either way are passed over eight at a time.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     const unsigned char x = Folded(a[i]);
     const unsigned char y = Folded(b[i]);
     if (x != y) return x < y ? -1 : 1;
@@ -82,9 +95,59 @@ void SortList::Add(std::string_view line) {
 void SortList::Order() {
   if (ordered_ == entries_.size()) return;
   const auto middle = entries_.begin() + static_cast<std::ptrdiff_t>(ordered_);
-  std::stable_sort(middle, entries_.end(), Before);
+  OrderByKey(ordered_);
+  // Then each run of one date by its text, equal lines as they came.
+  for (auto run = middle; run != entries_.end();) {
+    auto end = run + 1;
+    while (end != entries_.end() && end->key == run->key) ++end;
+    if (end - run > 1) std::stable_sort(run, end, Before);
+    run = end;
+  }
   std::inplace_merge(entries_.begin(), middle, entries_.end(), Before);
   ordered_ = entries_.size();
+}
+
+void SortList::OrderByKey(std::size_t first) {
+  const std::span<Entry> entries(entries_.data() + first, entries_.size() - first);
+  if (entries.size() < 2) return;
+  // The keys as unsigned numbers from the lowest, and a radix sort on the
+  // bits in which they differ: a few passes over the entries, each keeping
+  // the order of equal keys, instead of a comparison sort's many.
+  auto bits_of = [](const Entry& e) { return static_cast<std::uint32_t>(e.key) ^ 0x80000000u; };
+  std::uint32_t low = bits_of(entries[0]);
+  std::uint32_t high = low;
+  bool sorted = true;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const std::uint32_t key = bits_of(entries[i]);
+    sorted = sorted && key >= bits_of(entries[i - 1]);
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  if (sorted) return;
+  const int bits = std::bit_width(high - low);
+  const int passes = (bits + 11) / 12;
+  const int digit_bits = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digit_bits;
+  std::vector<std::size_t> counts(buckets * static_cast<std::size_t>(passes));
+  for (const Entry& e : entries) {
+    const std::uint32_t key = bits_of(e) - low;
+    for (int pass = 0; pass < passes; ++pass) {
+      ++counts[static_cast<std::size_t>(pass) * buckets +
+               ((key >> (pass * digit_bits)) & (buckets - 1))];
+    }
+  }
+  std::vector<Entry> spare(entries.size());
+  std::span<Entry> from = entries;
+  std::span<Entry> to(spare);
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* const first_of = counts.data() + static_cast<std::size_t>(pass) * buckets;
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(first_of[b], total);
+    const int shift = pass * digit_bits;
+    for (const Entry& e : from) to[first_of[((bits_of(e) - low) >> shift) & (buckets - 1)]++] = e;
+    std::swap(from, to);
+  }
+  if (from.data() != entries.data()) std::copy(from.begin(), from.end(), entries.begin());
 }
 
 std::string_view SortList::At(std::size_t index) {
@@ -99,6 +162,9 @@ bool SortList::Get(std::size_t index, std::string& line) {
     return false;
   }
   line.assign(At(index));
+  // Lines are mostly taken one after another, and in date order they lie
+  // all over memory: the one a few places on is fetched meanwhile.
+  if (index + 8 < entries_.size()) __builtin_prefetch(entries_[index + 8].text);
   return true;
 }
 

@@ -46,6 +46,9 @@ class SortList {
   static bool Before(const Entry& a, const Entry& b);
   const char* Store(std::string_view line);
   void Order();
+  // Puts the entries from `first` on in order of their keys alone, those of
+  // one key as they came.
+  void OrderByKey(std::size_t first);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_room_ = 0;  // free bytes at the end of the last block

@@ -1,5 +1,7 @@
 #include "core/retrieval/daily_update.h"
 
+#include <cerrno>
+
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/text_copy.h"
@@ -54,6 +56,21 @@ void KeepFirstFailure(Status& kept, const Status& status) {
   if (kept.ok() && !status.ok()) kept = status;
 }
 
+// Whether an open may have failed because of the run's own held appends: the
+// file is one of theirs under another name (its lock is held), or the
+// program has no file descriptors left.
+bool MayBeHeldByTheRun(const Status& status) {
+  switch (status.system_error()) {
+    case EAGAIN:
+    case EACCES:
+    case EMFILE:
+    case ENFILE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
@@ -71,12 +88,43 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   BasicQuotesReader reader(*capture);
   std::optional<Quote> declined;
 
+  // The records are written as the run goes and put on disk together: an
+  // append counts (and is told) as made only once it is on disk, and one
+  // that did not get there is told as a failed write of its file.
+  PriceFileAppends appends;
+  std::vector<std::size_t> waiting;  // the outcome of each held append
+  auto commit = [&] {
+    const PriceFileAppends::Committed committed = appends.Commit();
+    for (const Status& failed : committed.file_systems) {
+      ShowStatus(messages, failed);
+      KeepFirstFailure(result.status, failed);
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      SymbolOutcome& outcome = result.outcomes[waiting[i]];
+      const Status& appended = committed.appends[i];
+      if (appended.ok()) {
+        outcome.kind = SymbolOutcome::kAppended;
+      } else {
+        ShowStatus(messages, appended);
+        KeepFirstFailure(result.status, appended);
+        outcome.kind = SymbolOutcome::kWriteFailed;
+      }
+    }
+    waiting.clear();
+  };
+
   for (SymbolEntry entry : symbols) {
     entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
     entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
     SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}, {}};
 
     Result<PriceFile> file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    if (!file.ok() && appends.size() > 0 && MayBeHeldByTheRun(file.status())) {
+      // Once the appends held so far are on disk and their files closed,
+      // the file is tried again; one appended to already then shows the day.
+      commit();
+      file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    }
     Result<TargetFile> target = file.ok() ? ReadTarget(*file) : Result<TargetFile>(file.status());
     if (!target.ok()) {
       // A file that could not be read is never written to.
@@ -119,6 +167,9 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
         result.outcomes.push_back(std::move(outcome));
         continue;
       }
+      // A user asked about each file has the earlier ones on disk first, and
+      // their files free for other windows while the question waits.
+      if (confirm) commit();
       const bool yes =
           !confirm ||
           ShowTitled(messages, Titled(ComposeMessage("Update %s with data from '%s'?\n\nData: [%s]",
@@ -129,16 +180,19 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       if (!yes) {
         declined = std::move(quote);
         outcome.kind = SymbolOutcome::kDeclined;
-      } else if (Status appended = AppendRecord(*file, outcome.record); appended.ok()) {
-        outcome.kind = SymbolOutcome::kAppended;
+      } else if (Status written = appends.Add(std::move(*file), outcome.record); written.ok()) {
+        waiting.push_back(result.outcomes.size());
+        outcome.kind = SymbolOutcome::kWriteFailed;  // until the commit has it on disk
       } else {
-        ShowStatus(messages, appended);
-        KeepFirstFailure(result.status, appended);
+        ShowStatus(messages, written);
+        KeepFirstFailure(result.status, written);
         outcome.kind = SymbolOutcome::kWriteFailed;
       }
     }
     result.outcomes.push_back(std::move(outcome));
+    if (appends.full()) commit();
   }
+  commit();
   // A capture that could not be read to its end may hold quotes that were
   // never seen.
   if (capture->failed()) {

@@ -27,12 +27,12 @@ inline constexpr char kDailyNoSymbolsTitle[] = "Daily Data Update";
 // What became of one symbol of the list.
 struct SymbolOutcome {
   enum Kind {
-    kAppended,       // `record` was appended
+    kAppended,       // `record` was appended and is on disk
     kDeclined,       // the user said no; the quote went on to the next symbol
     kNoQuote,        // the capture held no quote for it
     kIncomplete,     // its quote line had fewer than four numbers
     kCannotOpen,     // its price file could not be opened or read; its quote was passed over
-    kWriteFailed,    // the append failed; the file is as it was
+    kWriteFailed,    // the append failed or did not reach the disk; it was cut off again
     kCannotHold,     // the file's date format cannot hold the operative date
     kDateCancelled,  // the operative date was cancelled
     kAlreadyHas      // the file already holds the operative date or a later one; untouched
@@ -61,6 +61,9 @@ struct DailyCaptureResult {
 // reason) is shown for a price file that cannot be opened or read, which is
 // then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a
 // session copy named from `time_stamp` is made beside the capture (not after a cancelled date).
+// The appends are put on disk together (PriceFileAppends) by the end of the run, each file's
+// before the question about the next one when `confirm` is on; an append that does not get
+// there is shown with message 3 for its file and is a kWriteFailed.
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,
                                        bool keep_files, const std::string& time_stamp,

@@ -2,10 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <csignal>
@@ -98,7 +103,9 @@ class PosixFile : public File {
   }
 
   Status Append(std::string_view data) override {
-    if (::lseek(fd_, 0, SEEK_END) < 0) return WriteFailure(path(), errno);
+    const off_t start = ::lseek(fd_, 0, SEEK_END);
+    if (start < 0) return WriteFailure(path(), errno);
+    const off_t end = start + static_cast<off_t>(data.size());
     while (!data.empty()) {
       const ssize_t n = ::write(fd_, data.data(), data.size());
       if (n < 0) {
@@ -108,6 +115,7 @@ class PosixFile : public File {
       if (n == 0) return WriteFailure(path(), ENOSPC);
       data.remove_prefix(static_cast<std::size_t>(n));
     }
+    StartWriteback(end);
     return Status::Ok();
   }
 
@@ -150,13 +158,52 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  char* MapPrivately(std::size_t size) override {
+    if (size == 0) return nullptr;
+    // A mapping keeps the open file it was made from alive, and that open
+    // file's lock with it: the file is mapped through an open file of its
+    // own, without a lock, so that the lock goes when this file is closed.
+    const std::string name = "/proc/self/fd/" + std::to_string(fd_);
+    const int own = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (own < 0) return nullptr;
+    struct stat mine {};
+    struct stat theirs {};
+    void* data = MAP_FAILED;
+    if (::fstat(own, &mine) == 0 && ::fstat(fd_, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+        mine.st_ino == theirs.st_ino) {
+      data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, own, 0);
+    }
+    ::close(own);
+    if (data == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_READ
+    // The page cache's pages entered at once, none copied.
+    ::madvise(data, size, MADV_POPULATE_READ);
+#endif
+    return static_cast<char*>(data);
+  }
+
   Status Truncate(std::uint64_t size) override {
+    written_back_ = std::min(written_back_, static_cast<off_t>(size));
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return WriteFailure(path(), errno);
     return Status::Ok();
   }
 
   Status Sync() override {
     if (::fdatasync(fd_) != 0) return WriteFailure(path(), errno);
+    return Status::Ok();
+  }
+
+  Result<FileSystemSync> SyncFileSystem() override {
+    if (::syncfs(fd_) != 0) return WriteFailure(path(), errno);
+    return SyncCoversFiles() ? FileSystemSync::kCoversFiles : FileSystemSync::kEachFileSyncs;
+  }
+
+  Status CheckSynced() override {
+    // Waits for any write of the file still under way, and gives back a
+    // failed write of it that this descriptor has not yet been told of.
+    constexpr unsigned kWaitWriteWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd_, 0, 0, kWaitWriteWait) != 0) return WriteFailure(path(), errno);
     return Status::Ok();
   }
 
@@ -179,13 +226,57 @@ class PosixFile : public File {
   }
 
   int fd() const { return fd_; }
+  // Whether a syncfs of this file's file system stands for a sync of every
+  // file written on it before. From Linux 5.17 syncfs fails when a write of
+  // any file there failed since the descriptor was opened, or the file
+  // system's own sync did; on ext2/3/4, XFS and Btrfs it returns with every
+  // file's data and size written and waited for, in the journal or the
+  // log where there is one, so that what is left is the disk's cache, which
+  // any one file's sync then flushes. tmpfs keeps nothing on disk either way.
+  // Elsewhere (network and user-space file systems above all) only each
+  // file's own sync promises anything.
+  bool SyncCoversFiles() const {
+    static const bool reports_failures = KernelAtLeast(5, 17);
+    if (!reports_failures) return false;
+    struct statfs st {};
+    if (::fstatfs(fd_, &st) != 0) return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+      case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+      case XFS_SUPER_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+      case TMPFS_MAGIC:
+        return true;
+      default:
+        return false;
+    }
+  }
+  static bool KernelAtLeast(long major, long minor) {
+    struct utsname name {};
+    if (::uname(&name) != 0) return false;
+    char* end = nullptr;
+    const long has_major = std::strtol(name.release, &end, 10);
+    const long has_minor = *end == '.' ? std::strtol(end + 1, nullptr, 10) : 0;
+    return has_major > major || (has_major == major && has_minor >= minor);
+  }
   // The name of a named temporary file, removed unless it is published.
   void set_temporary_name(std::string name) { temporary_name_ = std::move(name); }
   const std::string& temporary_name() const { return temporary_name_; }
   void Published() { temporary_name_.clear(); }
 
  private:
+  // A file written piece by piece has its pages sent on to the disk as it
+  // grows, so that the sync at its end has little left to wait for: each
+  // time kWritebackStep more bytes stand after `written_back_`. Only a
+  // start: nothing is promised until Sync.
+  static constexpr off_t kWritebackStep = off_t{4} << 20;
+  void StartWriteback(off_t end) {
+    if (end - written_back_ < kWritebackStep) return;
+    ::sync_file_range(fd_, written_back_, end - written_back_, SYNC_FILE_RANGE_WRITE);
+    written_back_ = end;
+  }
+
   int fd_;
+  off_t written_back_ = 0;
   std::string temporary_name_;
 };
 
@@ -550,6 +641,12 @@ Status ReplaceFile(const std::string& path, std::string_view contents,
 
 Status ReplaceFile(const std::string& path, std::span<const std::string_view> pieces,
                    const ReplaceOptions& options, FileSystem& fs) {
+  return ReplaceFileWriting(
+      path, [&](File& file) { return file.AppendPieces(pieces); }, options, fs);
+}
+
+Status ReplaceFileWriting(const std::string& path, const std::function<Status(File&)>& write,
+                          const ReplaceOptions& options, FileSystem& fs) {
   const std::string target = fs.ResolveLink(path);
   const std::string directory = DirectoryOf(target);
   const std::string base = BaseNameOf(target);
@@ -575,7 +672,7 @@ Status ReplaceFile(const std::string& path, std::span<const std::string_view> pi
     PELLANOR_RETURN_IF_ERROR(failed(file.SetMode(old->mode & ~secret_mask)));
     KeepOwner(file, *old);
   }
-  if (Status s = file.AppendPieces(pieces); !s.ok()) return failed(s);
+  if (Status s = write(file); !s.ok()) return failed(s);
   if (Status s = file.Sync(); !s.ok()) return failed(s);
   // Whether the folder is still as it was known: a named temporary file,
   // or anything another program did meanwhile, has moved its time on.

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,6 +104,33 @@ class File {
   virtual Status Truncate(std::uint64_t size) = 0;
   // Puts the file's data on disk.
   virtual Status Sync() = 0;
+  // Puts on disk at once what every program has written to the file system
+  // holding this file (all its files, not only this one) and says what that
+  // did for the files written before it: kCoversFiles where the system and
+  // the file system promise that their data and sizes are then written, so
+  // that one Sync of a file there, flushing the disk's cache, leaves them
+  // all on disk and CheckSynced tells each of a write that failed;
+  // kEachFileSyncs where each of them must still be synced on its own.
+  // Message 3 when the disk reported a failed write there since this file
+  // was opened, whichever file's it was. By default nothing is done.
+  enum class FileSystemSync { kCoversFiles, kEachFileSyncs };
+  virtual Result<FileSystemSync> SyncFileSystem() { return FileSystemSync::kEachFileSyncs; }
+  // What a Sync of this file would report after a SyncFileSystem that
+  // covered it: a write of its data that failed since it was opened (or
+  // one nobody was told of). The disk's cache is not flushed again. By
+  // default a Sync.
+  virtual Status CheckSynced() { return Sync(); }
+  // The first `size` bytes of the file mapped privately into memory,
+  // readable and writable (a write copies its page and never reaches the
+  // file), to be unmapped with munmap; null where this file cannot be
+  // mapped, and the caller then reads it. The mapping holds no lock of
+  // this file's: that goes when the file is closed. While it is mapped, a file that
+  // another program cuts short makes a read of the lost part raise
+  // SIGBUS: only a program that handles that should map.
+  virtual char* MapPrivately(std::size_t size) {
+    static_cast<void>(size);
+    return nullptr;
+  }
   virtual Status SetMode(mode_t mode) = 0;
   virtual Status SetOwner(uid_t owner, gid_t group) = 0;
   virtual Status Close() = 0;
@@ -178,6 +206,13 @@ Status ReplaceFile(const std::string& path, std::string_view contents,
 // in one gathered write (a large file need not be copied together first).
 Status ReplaceFile(const std::string& path, std::span<const std::string_view> pieces,
                    const ReplaceOptions& options = {}, FileSystem& fs = FileSystem::Current());
+// The same with the contents written by `write` into the new version (with
+// File::Append, as many times as it likes), so that a large file need never
+// be held whole. A failure `write` gives back ends the save there, with the
+// old file as it was.
+Status ReplaceFileWriting(const std::string& path, const std::function<Status(File&)>& write,
+                          const ReplaceOptions& options = {},
+                          FileSystem& fs = FileSystem::Current());
 
 // The hidden temporary name a save of `base` uses while the new version is
 // being written (".NAME.XXXXXX").

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -79,10 +80,14 @@ std::vector<Writer> Writers() {
          if (!file.ok()) return file.status();
          Result<MergeSource> source = ReadMergeSource(dir.File("b.csv"));
          if (!source.ok()) return source.status();
-         Result<MergedPriceFile> merged =
-             MergePriceFileText(*source, file->records, file->head.sequence, file->head.has_count);
-         if (!merged.ok()) return merged.status();
-         return ReplacePriceFile(dir.File("a.csv"), merged->text.view());
+         // b.csv is out of order: the merge begins in one pass, gives up
+         // and starts the new version again, sorted.
+         return ReplacePriceFileWriting(dir.File("a.csv"), [&](File& out) {
+           FileTextOut text(out);
+           return WriteMergedPriceFile(*source, file->records, file->head.sequence,
+                                       file->head.has_count, text)
+               .status();
+         });
        }},
       {"price save of a file read and changed",
        {{"a.csv", LongPriceFile()}},
@@ -274,6 +279,136 @@ TEST(FileFaults, AnUnreadablePriceFileIsNeverWritten) {
               shown.text.find("Input/output error") != std::string::npos;
     }
     EXPECT_TRUE(told) << "the file and the reason were not shown";
+  }
+}
+
+// The daily update over several files, whose appends go to disk together,
+// against a failure at every step, both where the file system's sync
+// covers the files and where each file is synced on its own: each file is
+// either appended and told so, or exactly as it was (and, when it was its
+// read or its write that failed, named in a message); and a run with a
+// failure never counts as complete.
+TEST(FileFaults, TheDailyUpdateGivesEachFileItsOwnFateAtEveryStep) {
+  constexpr char kCapture[] =
+      "DATE\r\n930315\r\n-----\r\n"
+      "A CORP                     100   2   1   1.5\r\n"
+      "B CORP                     200   3   2   2.5\r\n"
+      "C CORP                     300   4   3   3.5\r\n";
+  const std::vector<std::string> names = {"a.csv", "b.csv", "c.csv"};
+  auto prepare = [&](const test::TempDir& dir) {
+    for (const std::string& name : names) dir.Write(name, kPrices);
+    dir.Write("DAILY.CAP", kCapture);
+  };
+  auto run = [&](const test::TempDir& dir, test::ScriptedMessages& messages) {
+    FixedDate date;
+    return ProcessDailyCapture(
+        dir.File("DAILY.CAP"),
+        {{"A", "", dir.File("a.csv")}, {"B", "", dir.File("b.csv")}, {"C", "", dir.File("c.csv")}},
+        false, false, "", date, messages);
+  };
+  for (const File::FileSystemSync answer :
+       {File::FileSystemSync::kCoversFiles, File::FileSystemSync::kEachFileSyncs}) {
+    SCOPED_TRACE(answer == File::FileSystemSync::kCoversFiles ? "the file system sync covers"
+                                                              : "each file synced on its own");
+    test::FaultFileSystem faults;
+    faults.AnswerFileSystemSync(answer);
+    ScopedFileSystem use(faults);
+
+    std::map<std::string, std::string> new_bytes;
+    std::map<Fault, int> steps;
+    {
+      test::TempDir dir;
+      prepare(dir);
+      test::ScriptedMessages messages;
+      faults.Clear();
+      const DailyCaptureResult clean = run(dir, messages);
+      ASSERT_TRUE(clean.status.ok()) << clean.status.ToString();
+      for (const std::string& name : names) {
+        new_bytes[name] = test::ReadBytes(dir.File(name));
+        ASSERT_NE(new_bytes[name], kPrices) << name;
+      }
+      for (Fault f :
+           {Fault::kOpen, Fault::kRead, Fault::kWrite, Fault::kShortWrite, Fault::kSync}) {
+        steps[f] = faults.count(f);
+      }
+    }
+    // The file system's sync and then one for each file: each of them is
+    // failed below.
+    EXPECT_EQ(steps[Fault::kSync], 1 + static_cast<int>(names.size()));
+
+    for (const auto& [fault, count] : steps) {
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(test::FaultName(fault)) + " #" + std::to_string(n));
+        test::TempDir dir;
+        prepare(dir);
+        test::ScriptedMessages messages;
+        faults.FailAt(fault, n);
+        const DailyCaptureResult result = run(dir, messages);
+        ASSERT_TRUE(faults.fired());
+        EXPECT_FALSE(result.status.ok()) << "the failure was not reported";
+        EXPECT_FALSE(messages.shown().empty()) << "the failure was not shown";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const std::string bytes = test::ReadBytes(dir.File(names[i]));
+          if (i < result.outcomes.size() && result.outcomes[i].kind == SymbolOutcome::kAppended) {
+            EXPECT_EQ(bytes, new_bytes[names[i]]) << names[i];
+            continue;
+          }
+          EXPECT_EQ(bytes, kPrices) << names[i];
+          if (i < result.outcomes.size() &&
+              (result.outcomes[i].kind == SymbolOutcome::kWriteFailed ||
+               result.outcomes[i].kind == SymbolOutcome::kCannotOpen)) {
+            bool named = false;
+            for (const auto& shown : messages.shown()) {
+              named |= shown.text.find(dir.File(names[i])) != std::string::npos;
+            }
+            EXPECT_TRUE(named) << names[i] << " failed without a message naming it";
+          }
+        }
+      }
+    }
+  }
+}
+
+// An append that does not reach the disk, or is never committed, is cut
+// off again only while its file still ends where the append left it: what
+// another writer put after it stays.
+TEST(FileFaults, AnAppendThatDoesNotReachTheDiskIsCutOffAloneAndOnlyItself) {
+  const std::string ours = "\r\n930315,3,3,3,3";
+  const std::string theirs = "\r\n930316,4,4,4,4";
+  const struct {
+    const char* name;
+    bool committed;     // a commit whose sync of the file fails; else never committed
+    bool others_write;  // another writer appends after ours before that
+    std::string left;
+  } cases[] = {
+      {"failed sync", true, false, kPrices},
+      {"failed sync, another writer after it", true, true, kPrices + ours + theirs},
+      {"never committed", false, false, kPrices},
+      {"never committed, another writer after it", false, true, kPrices + ours + theirs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.Write("a.csv", kPrices);
+    test::FaultFileSystem faults;
+    ScopedFileSystem use(faults);
+    {
+      PriceFileAppends appends;
+      Result<PriceFile> file = PriceFile::Open(path, PriceFileAccess::kUpdate);
+      ASSERT_TRUE(file.ok());
+      ASSERT_TRUE(appends.Add(std::move(*file), "930315,3,3,3,3").ok());
+      EXPECT_EQ(test::ReadBytes(path), kPrices + ours);
+      if (c.others_write) std::ofstream(path, std::ios::binary | std::ios::app) << theirs;
+      if (c.committed) {
+        faults.FailAt(Fault::kSync, 2);  // the file's own, after its file system's
+        const PriceFileAppends::Committed committed = appends.Commit();
+        ASSERT_TRUE(faults.fired());
+        ASSERT_EQ(committed.appends.size(), 1u);
+        EXPECT_EQ(committed.appends[0].message_number(), kCannotCreateFileMessage);
+        EXPECT_EQ(committed.appends[0].args(), std::vector<MessageArg>{path});
+      }
+    }
+    EXPECT_EQ(test::ReadBytes(path), c.left);
   }
 }
 

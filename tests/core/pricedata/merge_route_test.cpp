@@ -78,7 +78,30 @@ void ExpectTheLongWay(std::string_view line, std::string_view from, std::string_
       EXPECT_EQ(place_written.text(), out_status.text());
       if (out_status.ok()) {
         EXPECT_EQ(std::string_view(located_room, place.written_size), out);
+        // What the sorted merge keeps of a record is enough to write it.
+        if (place.unchanged) {
+          EXPECT_EQ(out, line);
+        }
+        if (place.date_only) {
+          char date[16];
+          char* const date_end = route.PutDateOf(place.key, place.date_form, date);
+          EXPECT_EQ(std::string(line.substr(0, place.date_begin)) +
+                        std::string(date, static_cast<std::size_t>(date_end - date)) +
+                        std::string(line.substr(place.date_end)),
+                    out);
+        }
       }
+      // Found without being written, the same place.
+      MergePlace found;
+      Status found_written;
+      ASSERT_TRUE(route.Locate(line, separator, found, nullptr, found_written).ok());
+      EXPECT_EQ(found.key, place.key);
+      EXPECT_EQ(found.after_date, place.after_date);
+      EXPECT_EQ(found.date_form, place.date_form);
+      EXPECT_EQ(found.unchanged, place.unchanged);
+      EXPECT_EQ(found.date_only, place.date_only);
+      EXPECT_EQ(found.date_begin, place.date_begin);
+      EXPECT_EQ(found.date_end, place.date_end);
     }
     std::int32_t unchanged_key = 0;
     if (separator == ',' && route.Unchanged(line, &unchanged_key)) {

@@ -188,6 +188,15 @@ TEST(PriceFileTest, SavesALoadedAndEditedFileByteForByte) {
     Result<PriceFileContents> file = LoadPriceFile(path);
     ASSERT_TRUE(file.ok());
     c.edit(file->records);
+    // Mapped rather than read (the file is over a megabyte), the same
+    // records, and an edit made in them never reaches the file.
+    const std::string on_disk = Contents(path);
+    Result<PriceFileContents> mapped =
+        LoadPriceFile(path, PriceFileAccess::kReadOnly, ReadWay::kMap);
+    ASSERT_TRUE(mapped.ok());
+    c.edit(mapped->records);
+    EXPECT_EQ(Lines(mapped->records), Lines(file->records));
+    EXPECT_TRUE(Contents(path) == on_disk);
     std::string expected = "D0VHLC\r\n";
     for (std::size_t i = 0; i < file->records.size(); ++i) {
       std::string record(file->records[i]);

@@ -277,11 +277,11 @@ TEST(MergePriceFileTest, TheMergedTextIsWhatSavingTheMergedRecordsWrites) {
         "2\r\nD3CVHL\r\n; note\r\n950306,45,700,46,44\r\n950302,44,800,45,43\r\n");
   Write(dir.File("empty.csv"), "D3CVHL\r\n");
   // Enough records out of order, of days both inputs have, that the merged
-  // text is written in halves side by side.
+  // text is written in several pieces by two threads.
   std::string many = "D3CVHL\r\n";
   std::vector<std::string> window_lines = {"03/01/95\t1200\t45.5\t44.25\t45",
                                            "03/03/95,900,45.75,45,45.5"};
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 9000; ++i) {
     const std::string day = std::to_string(10 + i * 7 % 19);
     many += "9503" + day + "," + std::to_string(i % 97) + ",7,8,6\r\n";
     if (i % 3 == 0) window_lines.push_back("03/" + day + "/95," + std::to_string(i) + ",1,2,1");
@@ -301,7 +301,7 @@ TEST(MergePriceFileTest, TheMergedTextIsWhatSavingTheMergedRecordsWrites) {
         ASSERT_TRUE(source.ok()) << source.status().ToString();
         Result<MergedPriceFile> text = MergePriceFileText(*source, into, "D0VHLC", with_count);
         ASSERT_TRUE(text.ok()) << text.status().ToString();
-        EXPECT_EQ(text->text.view(), PriceFileText(*merged, "D0VHLC", with_count));
+        EXPECT_EQ(text->text, PriceFileText(*merged, "D0VHLC", with_count));
         EXPECT_EQ(text->records, merged->size());
       }
     }

@@ -71,7 +71,8 @@ TEST(SortListTest, MatchesAReferenceSortOnRandomLines) {
   for (int i = 0; i < 3000; ++i) {
     std::string line;
     if (i % 3 != 0) line = std::to_string(100000 + random() % 900000).substr(0, 6) + ",";
-    const int length = static_cast<int>(random() % 6);
+    // Some long enough for the text to be compared a word at a time.
+    const int length = static_cast<int>(random() % 6) + (i % 5 == 0 ? 12 : 0);
     for (int j = 0; j < length; ++j) line.push_back(alphabet[random() % 15]);
     lines.push_back(line);
   }

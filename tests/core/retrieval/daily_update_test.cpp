@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <deque>
 #include <fstream>
 
+#include "core/pricedata/price_file.h"
 #include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
@@ -212,6 +216,130 @@ TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
   result = ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
   EXPECT_FALSE(result.capture_opened);
   EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'\n\nNo such file or directory");
+}
+
+// The appends of a run go to disk together, their files held open until
+// then; a file that comes up again in the list, under the same name or
+// another, must still get the day once and find it there the second time.
+TEST_F(ProcessDailyCaptureTest, AFileListedTwiceGetsTheDayOnce) {
+  const std::string a = dir_.File("a.csv");
+  const std::string link = dir_.File("link.csv");
+  ASSERT_EQ(::symlink(a.c_str(), link.c_str()), 0);
+  const std::string capture = PriceFile("cap",
+                                        "DATE\n930315\n-----\n"
+                                        "FIRST                      1 1 1 1\n"
+                                        "SECOND                     2 2 2 2\n");
+  const struct {
+    const char* name;
+    std::string second;
+  } cases[] = {
+      {"the same name", a},
+      {"a link to it", link},
+      {"another path to it", dir_.path().string() + "/./a.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PriceFile("a.csv", "DVHLC");
+    test::ScriptedMessages messages;
+    ScriptedDate date("930315");
+    const auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", c.second}}, false,
+                                            false, "9303151407", date, messages);
+    EXPECT_TRUE(result.status.ok()) << result.status.ToString();
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kAppended);
+    EXPECT_EQ(result.outcomes[1].kind, SymbolOutcome::kAlreadyHas);
+    EXPECT_EQ(Read(a), "DVHLC\r\n03/15/93,1,1,1,1");
+    EXPECT_TRUE(messages.shown().empty());
+  }
+}
+
+// A run over more files than the program may have open at once appends to
+// every one of them: under a low limit, and with nearly all the
+// descriptors it allows taken by something else.
+TEST_F(ProcessDailyCaptureTest, AppendsToMoreFilesThanMayBeOpenAtOnce) {
+  constexpr int kFiles = 120;
+  std::vector<SymbolEntry> symbols;
+  std::string capture_text = "DATE\n930315\n-----\n";
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "Q" + std::to_string(i);
+    symbols.push_back({name, "", PriceFile(name + ".csv", "DVHLC")});
+    capture_text += name + std::string(27 - name.size(), ' ') + std::to_string(i) + " 2 1 1\n";
+  }
+  const std::string capture = PriceFile("cap", capture_text);
+  const struct {
+    const char* name;
+    int left_free;  // descriptors left free by taking the others; 0: none taken
+  } cases[] = {{"a low limit", 0}, {"few descriptors left", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SymbolEntry& entry : symbols) PriceFile(entry.symbol + ".csv", "DVHLC");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int in_use = ::dup(0);  // the lowest free descriptor: about as many are in use
+    ASSERT_GE(in_use, 0);
+    ::close(in_use);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(in_use + 40);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    if (c.left_free > 0) {
+      for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+      for (int i = 0; i < c.left_free && !taken.empty(); ++i) {
+        ::close(taken.back());
+        taken.pop_back();
+      }
+    }
+    test::ScriptedMessages messages;
+    ScriptedDate date("930315");
+    const auto result =
+        ProcessDailyCapture(capture, symbols, false, false, "9303151407", date, messages);
+    for (const int fd : taken) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_TRUE(result.status.ok()) << result.status.ToString();
+    ASSERT_EQ(result.outcomes.size(), symbols.size());
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(result.outcomes[i].kind, SymbolOutcome::kAppended) << symbols[i].symbol;
+      EXPECT_EQ(Read(symbols[i].file_name), "DVHLC\r\n03/15/93," + std::to_string(i) + ",2,1,1");
+    }
+    EXPECT_TRUE(messages.shown().empty());
+  }
+}
+
+// With every append asked first, the files appended so far are in place
+// and free for another window to open while the next question waits.
+TEST_F(ProcessDailyCaptureTest, WhileTheNextAppendIsAskedTheEarlierFilesAreFree) {
+  const std::string a = PriceFile("a.csv", "DVHLC");
+  const std::string b = PriceFile("b.csv", "DVHLC");
+  const std::string capture = PriceFile("cap",
+                                        "DATE\n930315\n-----\n"
+                                        "FIRST                      1 1 1 1\n"
+                                        "SECOND                     2 2 2 2\n");
+  class AnotherWindowOpensA : public MessageService {
+   public:
+    explicit AnotherWindowOpensA(std::string a) : a_(std::move(a)) {}
+    MessageAnswer Show(BoxType, std::string_view text, std::string_view) override {
+      if (text.find("Update B") != std::string_view::npos) {
+        Result<pellanor::PriceFile> opened =
+            pellanor::PriceFile::Open(a_, PriceFileAccess::kUpdate);
+        opened_a = opened.ok();
+        a_then = test::ReadBytes(a_);
+      }
+      return MessageAnswer::kYes;
+    }
+    bool opened_a = false;
+    std::string a_then;
+
+   private:
+    std::string a_;
+  } messages(a);
+  ScriptedDate date("930315");
+  const auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", b}}, /*confirm=*/true,
+                                          false, "9303151407", date, messages);
+  EXPECT_TRUE(result.status.ok());
+  EXPECT_TRUE(messages.opened_a);
+  EXPECT_EQ(messages.a_then, "DVHLC\r\n03/15/93,1,1,1,1");
+  EXPECT_EQ(Read(b), "DVHLC\r\n03/15/93,2,2,2,2");
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // A file system for tests that works on the real files but fails the Nth
-// operation of a kind (a read, a write, a sync, a rename, an open), or
-// writes only part of the data before failing, the way a failing disk, a
-// full one or a dropped network share does. Counting the operations of a
-// clean run first gives every step at which a writer can be made to fail.
+// operation of a kind (a read, a write, a sync of a file or of the whole
+// file system, a rename, an open), or writes only part of the data before
+// failing, the way a failing disk, a full one or a dropped network share
+// does. Counting the operations of a clean run first gives every step at
+// which a writer can be made to fail.
 #pragma once
 
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +77,13 @@ class FaultFileSystem : public FileSystem {
   bool short_write() const { return fault_ == Fault::kShortWrite; }
   int error() const { return error_; }
 
+  // What a file system sync that succeeds says of the files on it, instead
+  // of what the real one says (File::SyncFileSystem); unset, the real answer.
+  void AnswerFileSystemSync(std::optional<File::FileSystemSync> answer) {
+    file_system_sync_ = answer;
+  }
+  const std::optional<File::FileSystemSync>& file_system_sync() const { return file_system_sync_; }
+
   Result<std::unique_ptr<File>> Open(const std::string& path, const OpenOptions& options) override {
     if (Hit(Fault::kOpen)) return Status::Error(kCannotOpenFileMessage, {path}, error_);
     return Wrap(base_.Open(path, options));
@@ -107,6 +116,7 @@ class FaultFileSystem : public FileSystem {
   bool fired_ = false;
   std::map<Fault, int> counts_;
   std::string unreadable_;
+  std::optional<File::FileSystemSync> file_system_sync_;
 };
 
 // A file of the real file system whose operations the fault file system may fail.
@@ -165,6 +175,18 @@ class FaultFile : public File {
   Status Sync() override {
     if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
     return inner_->Sync();
+  }
+  // A sync of the whole file system, and the question each file is asked
+  // after it, count as syncs.
+  Result<FileSystemSync> SyncFileSystem() override {
+    if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
+    Result<FileSystemSync> synced = inner_->SyncFileSystem();
+    if (synced.ok() && faults_.file_system_sync()) return *faults_.file_system_sync();
+    return synced;
+  }
+  Status CheckSynced() override {
+    if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
+    return inner_->CheckSynced();
   }
   Status SetMode(mode_t mode) override { return inner_->SetMode(mode); }
   Status SetOwner(uid_t owner, gid_t group) override { return inner_->SetOwner(owner, group); }
