@@ -547,9 +547,15 @@ bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields
   if (!ReadDate(date, from_code_, fields.year, fields.month, fields.day) || Refused(fields)) {
     return false;
   }
+  if (!slashes && date.size() != 6) {
+    // Written again with six digits: not the same text.
+    if (date_rewritten != nullptr) *date_rewritten = true;
+    return date_rewritten != nullptr;
+  }
   char written[16];
   const char* const written_end = PutDate(fields, to_code_, /*common=*/false, written);
-  const bool same = date == std::string_view(written, static_cast<std::size_t>(written_end - written));
+  const bool same =
+      date == std::string_view(written, static_cast<std::size_t>(written_end - written));
   if (!same && date_rewritten != nullptr) {
     *date_rewritten = true;
     return true;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,25 @@ bool MergeInOnePass(const RecordLines& other, const MergeRoute& other_route,
 
 // ---- Any order: a sort ----
 
+// An array of `count` T, left unset, in a LargeBuffer: a large one comes in
+// huge pages, so that filling it costs a few page faults rather than one
+// for every four kilobytes.
+template <typename T>
+class LargeArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  LargeArray() = default;
+  explicit LargeArray(std::size_t count) : buffer_(count * sizeof(T)) {}
+  T* data() { return reinterpret_cast<T*>(buffer_.data()); }
+  const T* data() const { return reinterpret_cast<const T*>(buffer_.data()); }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+
+ private:
+  LargeBuffer buffer_;
+};
+
 // A record's place in the merge: its ordering key above, and below it its
 // number among the inputs taken one after the other (the other file's
 // records first). Ordering these numbers orders by key and keeps records
@@ -146,7 +166,7 @@ std::size_t IndexOf(Item item) { return static_cast<std::uint32_t>(item); }
 
 // Orders items by key, keeping the order of equal keys: a radix sort on
 // the bits in which the keys differ.
-void SortByKey(std::vector<Item>& items) {
+void SortByKey(std::span<Item> items) {
   if (items.size() < 2) return;
   std::uint32_t low = KeyBits(items[0]);
   std::uint32_t high = low;
@@ -172,9 +192,9 @@ void SortByKey(std::vector<Item>& items) {
     }
   }
   // Every place is written before it is read.
-  const auto spare = std::make_unique_for_overwrite<Item[]>(items.size());
+  LargeArray<Item> spare(items.size());
   Item* from = items.data();
-  Item* to = spare.get();
+  Item* to = spare.data();
   for (int pass = 0; pass < passes; ++pass) {
     std::size_t* const first = counts.data() + static_cast<std::size_t>(pass) * buckets;
     std::size_t total = 0;
@@ -197,17 +217,19 @@ class Input {
   Input(const RecordLines& lines, const MergeRoute& route, char separator)
       : lines_(lines), route_(route), separator_(separator) {}
 
-  // Finds where every record goes. The first record refused on the way in
-  // is told by `refused` (its number from 0, and the refusal).
+  // Finds where every record goes, and gives each its item in `items`
+  // (its number among all records: `first_index` and its own). The first
+  // record refused on the way in is told by `refused` (its number from 0,
+  // and the refusal).
   template <typename Refused>
-  Status Prepare(Refused refused) {
+  Status Prepare(Refused refused, std::span<Item> items, std::size_t first_index) {
     const std::size_t count = lines_.size();
     // Every entry is written below before it is read.
-    keys_ = std::make_unique_for_overwrite<std::int32_t[]>(count);
-    after_date_ = std::make_unique_for_overwrite<std::uint64_t[]>(count);
-    date_forms_ = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    ways_ = std::make_unique_for_overwrite<Way[]>(count);
-    date_spans_ = std::make_unique_for_overwrite<std::array<std::uint8_t, 2>[]>(count);
+    keys_ = LargeArray<std::int32_t>(count);
+    after_date_ = LargeArray<std::uint64_t>(count);
+    date_forms_ = LargeArray<std::uint8_t>(count);
+    ways_ = LargeArray<Way>(count);
+    date_spans_ = LargeArray<std::array<std::uint8_t, 2>>(count);
     MergePlace place;
     Status written;
     for (std::size_t i = 0; i < count; ++i) {
@@ -216,6 +238,7 @@ class Input {
         return refused(i, entered);
       }
       keys_[i] = place.key;
+      items[i] = MakeItem(place.key, first_index + i);
       after_date_[i] = place.after_date;
       date_forms_[i] = place.date_form;
       ways_[i] = place.unchanged   ? Way::kAsItStands
@@ -232,8 +255,8 @@ class Input {
   std::uint8_t date_form(std::size_t i) const { return date_forms_[i]; }
   void Common(std::size_t i, std::string& out) const { route_.Common(lines_[i], out); }
   // Record `i` as written (at `room`, kMergedRecordRoom bytes, unless it
-  // stands as it is), or its refusal: the merged file's sequence cannot
-  // hold it.
+  // stands as it is, when it is the line itself), or its refusal: the
+  // merged file's sequence cannot hold it.
   Status Written(std::size_t i, char* room, std::string_view& text) const {
     if (ways_[i] == Way::kAsItStands) {
       text = lines_[i];
@@ -258,28 +281,22 @@ class Input {
   const RecordLines& lines_;
   const MergeRoute& route_;
   const char separator_;
-  std::unique_ptr<std::int32_t[]> keys_;
-  std::unique_ptr<std::uint64_t[]> after_date_;
-  std::unique_ptr<std::uint8_t[]> date_forms_;
+  LargeArray<std::int32_t> keys_;
+  LargeArray<std::uint64_t> after_date_;
+  LargeArray<std::uint8_t> date_forms_;
   // How each record is written: as it stands, as it stands but for its
   // date (which lies at its date span), or taken apart and put together.
   enum class Way : std::uint8_t { kAsItStands, kNewDate, kRewritten };
-  std::unique_ptr<Way[]> ways_;
-  std::unique_ptr<std::array<std::uint8_t, 2>[]> date_spans_;
+  LargeArray<Way> ways_;
+  LargeArray<std::array<std::uint8_t, 2>> date_spans_;
 };
 
 class SortedMerge {
  public:
   SortedMerge(const Input& other, const Input& records) : other_(other), records_(records) {}
 
-  // The records' numbers in merged order.
-  std::vector<Item> Order() const {
-    std::vector<Item> items;
-    items.reserve(other_.size() + records_.size());
-    for (std::size_t i = 0; i < other_.size(); ++i) items.push_back(MakeItem(other_.key(i), i));
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-      items.push_back(MakeItem(records_.key(i), other_.size() + i));
-    }
+  // Puts the records' numbers, as Prepare gave them, in merged order.
+  void Order(std::span<Item> items) const {
     SortByKey(items);
     // The runs of one key in two halves, side by side.
     std::size_t middle = items.size() / 2;
@@ -289,14 +306,30 @@ class SortedMerge {
     }
     SideBySide([&] { OrderSameKeys(items, 0, middle); },
                [&] { OrderSameKeys(items, middle, items.size()); });
-    return items;
   }
 
   // Gives the records of `order` from `begin` to `end` to `add` as
   // written; the first record the merged file's sequence cannot hold stops it with
   // its refusal.
+  // The same records written at `at`, each followed by CR LF, `at` moved
+  // on past them; kMergedRecordRoom bytes must be free at each record's
+  // start.
+  Status WriteLines(std::span<const Item> order, std::size_t begin, std::size_t end,
+                    char*& at) const {
+    std::string_view text;
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t index = IndexOf(order[i]);
+      PELLANOR_RETURN_IF_ERROR(InputOf(index).Written(Local(index), at, text));
+      if (text.data() != at) std::memcpy(at, text.data(), text.size());
+      at += text.size();
+      *at++ = '\r';
+      *at++ = '\n';
+    }
+    return Status::Ok();
+  }
+
   template <typename Add>
-  Status Write(const std::vector<Item>& order, std::size_t begin, std::size_t end, Add add) const {
+  Status Write(std::span<const Item> order, std::size_t begin, std::size_t end, Add add) const {
     std::string_view text;
     char room[kMergedRecordRoom];
     for (std::size_t i = begin; i < end; ++i) {
@@ -319,7 +352,7 @@ class SortedMerge {
   // key: each run put in the sort list's order. Records with the same text
   // before the bytes after their date are told apart by those bytes, and
   // only where those are the same by their whole common form.
-  void OrderSameKeys(std::vector<Item>& items, std::size_t first, std::size_t last) const {
+  void OrderSameKeys(std::span<Item> items, std::size_t first, std::size_t last) const {
     std::string common_a;
     std::string common_b;
     struct Member {
@@ -450,18 +483,24 @@ Status MergeInto(const RecordLines& records, std::string_view sequence, const Re
   }
   Input other_input(other, other_route, separator);
   Input records_input(records, records_route, separator);
+  const std::size_t total = other.size() + records.size();
+  // Every item is given by Prepare before it is read.
+  LargeArray<Item> items(total);
+  const std::span<Item> order(items.data(), total);
   Status other_status;
   Status records_status;
-  SideBySide([&] { other_status = other_input.Prepare(refused_other); },
-             [&] {
-               records_status = records_input.Prepare(
-                   [](std::size_t i, const Status& refused) { return ForRecord(refused, i); });
-             });
+  SideBySide(
+      [&] { other_status = other_input.Prepare(refused_other, order.first(other.size()), 0); },
+      [&] {
+        records_status = records_input.Prepare(
+            [](std::size_t i, const Status& refused) { return ForRecord(refused, i); },
+            order.subspan(other.size()), other.size());
+      });
   PELLANOR_RETURN_IF_ERROR(other_status);
   PELLANOR_RETURN_IF_ERROR(records_status);
   const SortedMerge merge(other_input, records_input);
-  const std::vector<Item> order = merge.Order();
-  sink.Start(order.size());
+  merge.Order(order);
+  sink.Start(total);
   return sink.WriteSorted(merge, order);
 }
 
@@ -473,7 +512,7 @@ class LinesSink {
     lines_.Reserve(count);
   }
   void Add(std::string_view line) { lines_.Add(line); }
-  Status WriteSorted(const SortedMerge& merge, const std::vector<Item>& order) {
+  Status WriteSorted(const SortedMerge& merge, std::span<const Item> order) {
     return merge.Write(order, 0, order.size(), [&](std::string_view line) { lines_.Add(line); });
   }
   RecordLines& lines() { return lines_; }
@@ -493,7 +532,7 @@ class TextSink {
       : sequence_(sequence),
         with_count_(with_count),
         out_(out),
-        buffer_(std::make_unique_for_overwrite<char[]>(kPiece)) {}
+        buffer_(std::make_unique_for_overwrite<char[]>(kPiece + kMergedRecordRoom)) {}
 
   void Start(std::size_t count) {
     if (started_ && status_.ok()) status_ = out_.Restart();
@@ -518,7 +557,7 @@ class TextSink {
   // The records in pieces of kRecordsPerPiece, taken in turn by two
   // threads, each writing its records into a buffer of its own while the
   // other does the same; the pieces are handed over in order.
-  Status WriteSorted(const SortedMerge& merge, const std::vector<Item>& order) {
+  Status WriteSorted(const SortedMerge& merge, std::span<const Item> order) {
     Flush();
     const std::size_t pieces = (order.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
     std::mutex lock;
@@ -531,12 +570,7 @@ class TextSink {
         const std::size_t begin = piece * kRecordsPerPiece;
         const std::size_t end = std::min(begin + kRecordsPerPiece, order.size());
         char* at = buffer;
-        const Status written = merge.Write(order, begin, end, [&](std::string_view line) {
-          std::memcpy(at, line.data(), line.size());
-          at += line.size();
-          *at++ = '\r';
-          *at++ = '\n';
-        });
+        const Status written = merge.WriteLines(order, begin, end, at);
         std::unique_lock<std::mutex> hold(lock);
         turn.wait(hold, [&] { return next == piece || stop; });
         if (stop) return;
@@ -559,7 +593,7 @@ class TextSink {
         if (stop) return;
       }
     };
-    const auto other_buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    const auto other_buffer = std::make_unique_for_overwrite<char[]>(kPiece + kMergedRecordRoom);
     SideBySide([&] { work(1, other_buffer.get()); }, [&] { work(0, buffer_.get()); });
     return refused;
   }

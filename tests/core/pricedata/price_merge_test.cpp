@@ -284,7 +284,10 @@ TEST(MergePriceFileTest, TheMergedTextIsWhatSavingTheMergedRecordsWrites) {
   for (int i = 0; i < 9000; ++i) {
     const std::string day = std::to_string(10 + i * 7 % 19);
     many += "9503" + day + "," + std::to_string(i % 97) + ",7,8,6\r\n";
-    if (i % 3 == 0) window_lines.push_back("03/" + day + "/95," + std::to_string(i) + ",1,2,1");
+    // Some dates written otherwise than the layout writes them, which the
+    // merge writes anew and leaves the rest of the record as it stands.
+    const std::string month = i % 6 == 0 ? "3/" : "03/";
+    if (i % 3 == 0) window_lines.push_back(month + day + "/95," + std::to_string(i) + ",1,2,1");
   }
   Write(dir.File("many.csv"), many);
   const RecordLines window = Lines(window_lines);
