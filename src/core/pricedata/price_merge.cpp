@@ -265,7 +265,7 @@ class Input {
     if (ways_[i] == Way::kNewDate) {
       const std::string_view line = lines_[i];
       const auto [begin, end] = date_spans_[i];
-      std::memcpy(room, line.data(), begin);
+      if (begin > 0) std::memcpy(room, line.data(), begin);
       char* const date_end = route_.PutDateOf(keys_[i], date_forms_[i], room + begin);
       std::memcpy(date_end, line.data() + end, line.size() - end);
       text = std::string_view(room, static_cast<std::size_t>(date_end - room) + line.size() - end);

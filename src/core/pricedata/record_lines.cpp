@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "core/util/byte_block.h"
@@ -126,6 +127,28 @@ void LargeBuffer::Release() {
   size_ = capacity_ = 0;
   mapped_ = false;
   file_ = false;
+}
+
+void* AllocateLargeBlock(std::size_t bytes) {
+  if (bytes >= kMapFrom) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* block =
+        ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+    return block;
+  }
+  return ::operator new(bytes);
+}
+
+void FreeLargeBlock(void* data, std::size_t bytes) noexcept {
+  if (bytes >= kMapFrom) {
+    ::munmap(data, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  } else {
+    ::operator delete(data);
+  }
 }
 
 RecordLines::Span RecordLines::Store(std::string_view line) {

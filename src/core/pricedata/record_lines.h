@@ -49,6 +49,26 @@ class LargeBuffer {
   bool file_ = false;  // mapped from a file
 };
 
+// Memory for LargeBlockAllocator: a block of a megabyte and more straight
+// from the system, asking for huge pages; a smaller one from operator new.
+void* AllocateLargeBlock(std::size_t bytes);
+void FreeLargeBlock(void* data, std::size_t bytes) noexcept;
+
+// An allocator that takes large blocks straight from the system in huge
+// pages, as LargeBuffer does, so that a table of a million entries fills
+// with a few page faults instead of thousands.
+template <typename T>
+class LargeBlockAllocator {
+ public:
+  using value_type = T;
+  LargeBlockAllocator() = default;
+  template <typename U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>& /*other*/) noexcept {}  // rebinding
+  T* allocate(std::size_t count) { return static_cast<T*>(AllocateLargeBlock(count * sizeof(T))); }
+  void deallocate(T* data, std::size_t count) noexcept { FreeLargeBlock(data, count * sizeof(T)); }
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+
 class RecordLines {
  public:
   RecordLines() = default;
@@ -93,7 +113,7 @@ class RecordLines {
     std::uint32_t size;
   };
   Span Store(std::string_view line);
-  std::vector<Span> spans_;
+  std::vector<Span, LargeBlockAllocator<Span>> spans_;
   LargeBuffer text_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;
