@@ -20,6 +20,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/sort_list.h"
+#include "core/util/radix_sort.h"
 #include "core/util/side_by_side.h"
 #include "core/util/text.h"
 
@@ -164,48 +165,10 @@ Item MakeItem(std::int32_t key, std::size_t index) {
 std::uint32_t KeyBits(Item item) { return static_cast<std::uint32_t>(item >> 32); }
 std::size_t IndexOf(Item item) { return static_cast<std::uint32_t>(item); }
 
-// Orders items by key, keeping the order of equal keys: a radix sort on
-// the bits in which the keys differ.
+// Orders items by key, keeping the order of equal keys.
 void SortByKey(std::span<Item> items) {
-  if (items.size() < 2) return;
-  std::uint32_t low = KeyBits(items[0]);
-  std::uint32_t high = low;
-  bool sorted = true;
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const std::uint32_t key = KeyBits(items[i]);
-    sorted = sorted && key >= KeyBits(items[i - 1]);
-    low = std::min(low, key);
-    high = std::max(high, key);
-  }
-  if (sorted) return;
-  const int bits = std::bit_width(high - low);
-  const int passes = (bits + 11) / 12;
-  const int digit_bits = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t{1} << digit_bits;
-  // Every pass's counts in one reading.
-  std::vector<std::size_t> counts(buckets * static_cast<std::size_t>(passes));
-  for (const Item item : items) {
-    const std::uint32_t key = KeyBits(item) - low;
-    for (int pass = 0; pass < passes; ++pass) {
-      ++counts[static_cast<std::size_t>(pass) * buckets +
-               ((key >> (pass * digit_bits)) & (buckets - 1))];
-    }
-  }
-  // Every place is written before it is read.
   LargeArray<Item> spare(items.size());
-  Item* from = items.data();
-  Item* to = spare.data();
-  for (int pass = 0; pass < passes; ++pass) {
-    std::size_t* const first = counts.data() + static_cast<std::size_t>(pass) * buckets;
-    std::size_t total = 0;
-    for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(first[b], total);
-    const int shift = pass * digit_bits;
-    for (const Item item : std::span<const Item>(from, items.size())) {
-      to[first[((KeyBits(item) - low) >> shift) & (buckets - 1)]++] = item;
-    }
-    std::swap(from, to);
-  }
-  if (from != items.data()) std::copy(from, from + items.size(), items.data());
+  StableSortByKey(items, std::span<Item>(spare.data(), items.size()), KeyBits);
 }
 
 // One input of a sorted merge: its records, their way into the merge and

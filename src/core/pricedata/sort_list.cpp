@@ -1,12 +1,13 @@
 #include "core/pricedata/sort_list.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
 
 #include "core/pricedata/date_order.h"
+#include "core/util/radix_sort.h"
 
 namespace pellanor {
 namespace {
@@ -109,45 +110,9 @@ void SortList::Order() {
 
 void SortList::OrderByKey(std::size_t first) {
   const std::span<Entry> entries(entries_.data() + first, entries_.size() - first);
-  if (entries.size() < 2) return;
-  // The keys as unsigned numbers from the lowest, and a radix sort on the
-  // bits in which they differ: a few passes over the entries, each keeping
-  // the order of equal keys, instead of a comparison sort's many.
-  auto bits_of = [](const Entry& e) { return static_cast<std::uint32_t>(e.key) ^ 0x80000000u; };
-  std::uint32_t low = bits_of(entries[0]);
-  std::uint32_t high = low;
-  bool sorted = true;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const std::uint32_t key = bits_of(entries[i]);
-    sorted = sorted && key >= bits_of(entries[i - 1]);
-    low = std::min(low, key);
-    high = std::max(high, key);
-  }
-  if (sorted) return;
-  const int bits = std::bit_width(high - low);
-  const int passes = (bits + 11) / 12;
-  const int digit_bits = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t{1} << digit_bits;
-  std::vector<std::size_t> counts(buckets * static_cast<std::size_t>(passes));
-  for (const Entry& e : entries) {
-    const std::uint32_t key = bits_of(e) - low;
-    for (int pass = 0; pass < passes; ++pass) {
-      ++counts[static_cast<std::size_t>(pass) * buckets +
-               ((key >> (pass * digit_bits)) & (buckets - 1))];
-    }
-  }
-  std::vector<Entry> spare(entries.size());
-  std::span<Entry> from = entries;
-  std::span<Entry> to(spare);
-  for (int pass = 0; pass < passes; ++pass) {
-    std::size_t* const first_of = counts.data() + static_cast<std::size_t>(pass) * buckets;
-    std::size_t total = 0;
-    for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(first_of[b], total);
-    const int shift = pass * digit_bits;
-    for (const Entry& e : from) to[first_of[((bits_of(e) - low) >> shift) & (buckets - 1)]++] = e;
-    std::swap(from, to);
-  }
-  if (from.data() != entries.data()) std::copy(from.begin(), from.end(), entries.begin());
+  const auto spare = std::make_unique_for_overwrite<Entry[]>(entries.size());
+  StableSortByKey(entries, std::span<Entry>(spare.get(), entries.size()),
+                  [](const Entry& e) { return static_cast<std::uint32_t>(e.key) ^ 0x80000000u; });
 }
 
 std::string_view SortList::At(std::size_t index) {
