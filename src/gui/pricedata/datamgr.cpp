@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QValidator>
 #include <optional>
+#include <utility>
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/entry_row.h"
@@ -22,6 +26,8 @@
 #include "gui/app/run_dialog.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
+#include "gui/widgets/control_pictures.h"
+#include "gui/widgets/scroll_bar_groove.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_DataMgr.h"
 
@@ -84,6 +90,22 @@ DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& contex
   for (int i = 1; i <= 64; ++i) stops << i * EntryRowWidget::kIntervalDialogUnits;
   ui_->recordList->setItemDelegate(new TabColumnsDelegate(stops, ui_->recordList));
   ui_->sequenceField->setValidator(new UpperCaseValidator(ui_->sequenceField));
+  // Most of the window looks the same from one record to the next and is
+  // drawn from pictures of itself; the file name, the status line and the
+  // entry fields change with every record and paint themselves. The list's
+  // scroll bars keep a picture of their grooves.
+  auto* pictures = new ControlPictures(this);
+  pictures->AddQuietContainer(ui_->entryRow);
+  for (QGroupBox* box : findChildren<QGroupBox*>()) pictures->Add(box);
+  for (QPushButton* button : findChildren<QPushButton*>()) pictures->Add(button);
+  for (QRadioButton* button : findChildren<QRadioButton*>()) pictures->Add(button);
+  pictures->Add(ui_->includeCount);
+  for (int i = 0; i < kEntryRowFields; ++i) pictures->Add(ui_->entryRow->caption(i));
+  pictures->Add(ui_->sequenceLabel);
+  pictures->Add(ui_->sequenceField);
+  pictures->Add(menu_bar_);
+  ScrollBarGroove::Install(ui_->recordList->verticalScrollBar());
+  ScrollBarGroove::Install(ui_->recordList->horizontalScrollBar());
 
   for (int i = 0; i < 7; ++i) {
     date_formats_->addButton(FindControl<QRadioButton>(this, kFirstDateFormat + i),
@@ -99,7 +121,10 @@ DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& contex
   QTimer::singleShot(0, this, [this] { Dispatch(kCmdNew); });
 }
 
-DataMgr::~DataMgr() = default;
+DataMgr::~DataMgr() {
+  // A folder chosen just before the window went is still remembered.
+  RememberPendingFolder();
+}
 
 void DataMgr::BuildMenu() {
   auto add = [this](QMenu* menu, const QString& text, int command) {
@@ -268,7 +293,7 @@ void DataMgr::New() {
   state_.applied_sequence = kNewSequence;
   ui_->sequenceField->setText(kNewSequence);
   LayOutSequence(kNewSequence);
-  model_->Reset(RecordLines());
+  ShowRecords(RecordLines());
   SelectRow(0);
   UpdateApplyEnabled();
   ui_->recordList->setFocus();
@@ -276,17 +301,20 @@ void DataMgr::New() {
 
 void DataMgr::Open() {
   if (!SavePromptGoesOn()) return;
-  const QString chosen =
-      context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolder(context_.settings));
+  const QString chosen = context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolderNow());
   if (chosen.isEmpty()) return;
-  RememberDataFolder(context_.settings, chosen, context_.messages);
   const std::string name = chosen.toStdString();
   std::optional<Result<PriceFileContents>> loaded;
   {
     WaitCursor wait;
     loaded.emplace(LoadPriceFile(name, PriceFileAccess::kUpdate));
   }
+  // The next dialog starts in the chosen file's folder. Storing that (a
+  // settings file written and put on disk) need not delay showing the
+  // file, so it is done once the window has painted.
+  folder_to_remember_ = chosen;
   if (!loaded->ok()) {
+    RememberPendingFolder();
     ShowStatus(context_.messages, loaded->status());
     return;
   }
@@ -299,7 +327,7 @@ void DataMgr::Open() {
     WaitCursor wait;
     // The list shows fields separated by tabs; the file has commas.
     file->records.ReplaceChar(',', '\t');
-    model_->Reset(std::move(file->records));
+    ShowRecords(std::move(file->records));
   }
   state_.modified = false;
   state_.needs_name = false;
@@ -309,7 +337,7 @@ void DataMgr::Open() {
 void DataMgr::Convert() {
   if (!SavePromptGoesOn()) return;
   const QString chosen =
-      context_.files.ChooseToOpen(this, OpenPurpose::kConvert, StartingFolder(context_.settings));
+      context_.files.ChooseToOpen(this, OpenPurpose::kConvert, StartingFolderNow());
   if (chosen.isEmpty()) return;
   const std::string name = chosen.toStdString();
   std::string text;
@@ -331,11 +359,44 @@ void DataMgr::Convert() {
     ui_->sequenceField->setText(FromStd(report.sequence));
     LayOutSequence(FromStd(report.sequence));
   }
-  model_->Reset(std::move(report.records));
+  ShowRecords(std::move(report.records));
   state_.modified = true;
   state_.needs_name = true;
   ShowLoadedFile(name);
   ShowMessage(context_.messages, kInformationBox, kConvertedMessage);
+}
+
+void DataMgr::ShowRecords(RecordLines records) {
+  // Records replaced earlier and still waiting go now.
+  retired_records_ = model_->Reset(std::move(records));
+}
+
+void DataMgr::RememberPendingFolder() {
+  if (folder_to_remember_.isEmpty()) return;
+  RememberDataFolder(context_.settings, std::exchange(folder_to_remember_, QString()),
+                     context_.messages);
+}
+
+QString DataMgr::StartingFolderNow() {
+  RememberPendingFolder();
+  return StartingFolder(context_.settings);
+}
+
+void DataMgr::DoDeferredWork() {
+  deferred_work_queued_ = false;
+  RecordLines gone = std::move(retired_records_);
+  RememberPendingFolder();
+}
+
+bool DataMgr::event(QEvent* event) {
+  // The window is about to paint: what waits for that is done at the
+  // event loop's next turn, after the paint.
+  if (event->type() == QEvent::UpdateRequest && !deferred_work_queued_ &&
+      (!folder_to_remember_.isEmpty() || !retired_records_.empty())) {
+    deferred_work_queued_ = true;
+    QTimer::singleShot(0, this, [this] { DoDeferredWork(); });
+  }
+  return QDialog::event(event);
 }
 
 void DataMgr::ShowLoadedFile(const std::string& name) {
@@ -349,6 +410,7 @@ void DataMgr::ShowLoadedFile(const std::string& name) {
 
 void DataMgr::Close() {
   if (!SavePromptGoesOn()) return;
+  DoDeferredWork();
   state_.modified = false;
   state_.needs_name = false;
   done(1);
@@ -449,7 +511,7 @@ void DataMgr::Apply() {
   LayOutSequence(sequence);
   {
     WaitCursor wait;
-    model_->Reset(std::move(*resequenced));
+    ShowRecords(std::move(*resequenced));
   }
   state_.applied_sequence = sequence.toStdString();
   state_.modified = true;
@@ -469,9 +531,12 @@ void DataMgr::SelectRow(int row) {
   if (row >= rows) row = rows - 1;
   if (row < 0) row = 0;
   const QModelIndex index = model_->index(row);
+  // Moving to another row fills the entry row through currentChanged; on
+  // the same row (whose record may have changed) it is filled here.
+  const bool moves = ui_->recordList->currentIndex() != index;
   ui_->recordList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   ScrollToWhenLaidOut(QPersistentModelIndex(index));
-  RowSelected();
+  if (!moves) RowSelected();
 }
 
 void DataMgr::ScrollToWhenLaidOut(const QPersistentModelIndex& index, int tries) {
@@ -596,7 +661,7 @@ void DataMgr::Adjust() {
   }
   {
     WaitCursor wait;
-    model_->Reset(std::move(*adjusted));
+    ShowRecords(std::move(*adjusted));
   }
   state_.modified = true;
   SelectRow(0);
@@ -619,7 +684,7 @@ void DataMgr::Verify() {
 
 void DataMgr::Merge() {
   const QString chosen =
-      context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolder(context_.settings));
+      context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolderNow());
   if (chosen.isEmpty()) return;
   std::optional<Result<RecordLines>> merged;
   {
@@ -633,7 +698,7 @@ void DataMgr::Merge() {
   }
   {
     WaitCursor wait;
-    model_->Reset(std::move(merged->value()));
+    ShowRecords(std::move(merged->value()));
   }
   // The needs-name flag stays: a converted file that took a merge must
   // still not be saved over the report it came from.

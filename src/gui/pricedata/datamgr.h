@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/config/settings_file.h"
+#include "core/pricedata/record_lines.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/util/messages.h"
 #include "gui/pricedata/file_dialogs.h"
@@ -111,6 +112,7 @@ class DataMgr : public QDialog {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void BuildMenu();
@@ -138,6 +140,17 @@ class DataMgr : public QDialog {
 
   // Shows a file just loaded (Open, Convert) as the window's file.
   void ShowLoadedFile(const std::string& name);
+  // Puts `records` in the list. The records they replace are let go of
+  // once the window has painted, so that the new ones show that much sooner.
+  void ShowRecords(RecordLines records);
+  // Stores the folder of the file opened last, when that is still to do.
+  void RememberPendingFolder();
+  // The folder the file dialogs start in, any folder still to be
+  // remembered stored first.
+  QString StartingFolderNow();
+  // What waits for the window to have painted: letting go of records no
+  // longer shown and storing the folder of the file opened last.
+  void DoDeferredWork();
   void LayOutSequence(const QString& sequence);
   void SetRadioButtons(const QString& sequence);
   void DateFormatClicked(int id);
@@ -162,6 +175,9 @@ class DataMgr : public QDialog {
   DataMgrContext& context_;
   DataMgrState& state_;
   QPointer<QWidget> remembered_focus_;
+  RecordLines retired_records_;
+  QString folder_to_remember_;  // a file chosen in it, or empty
+  bool deferred_work_queued_ = false;
 };
 
 }  // namespace pellanor::gui

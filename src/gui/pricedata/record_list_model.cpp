@@ -1,5 +1,7 @@
 #include "gui/pricedata/record_list_model.h"
 
+#include <utility>
+
 namespace pellanor::gui {
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
@@ -18,10 +20,11 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   return RowText(index.row());
 }
 
-void RecordListModel::Reset(RecordLines records) {
+RecordLines RecordListModel::Reset(RecordLines records) {
   beginResetModel();
-  records_ = std::move(records);
+  std::swap(records_, records);
   endResetModel();
+  return records;
 }
 
 void RecordListModel::Replace(int row, std::string_view record) {

@@ -27,8 +27,10 @@ class RecordListModel : public QAbstractListModel {
   // A row's text (the placeholder's is one blank).
   QString RowText(int row) const;
 
-  // Replaces every record at once, which views take as one reset.
-  void Reset(RecordLines records);
+  // Replaces every record at once, which views take as one reset, and
+  // gives back the records it held, for the caller to let go of when it
+  // suits (giving a million records' memory back takes milliseconds).
+  [[nodiscard]] RecordLines Reset(RecordLines records);
   void Replace(int row, std::string_view record);
   void Insert(int row, std::string_view record);
   void Remove(int row);

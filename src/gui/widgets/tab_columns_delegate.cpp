@@ -10,8 +10,20 @@ TabColumnsDelegate::TabColumnsDelegate(QList<int> stops_in_dialog_units, QObject
 
 QList<int> TabColumnsDelegate::StopsInPixels(const QFontMetrics& metrics) const {
   QList<int> pixels;
-  for (int stop : stops_) pixels << stop * metrics.averageCharWidth() / 4;
+  pixels.reserve(stops_.size());
+  const int average = metrics.averageCharWidth();
+  for (int stop : stops_) pixels << stop * average / 4;
   return pixels;
+}
+
+const QList<int>& TabColumnsDelegate::CachedStops(const QFontMetrics& metrics) const {
+  // The font's average width is read from its tables each time it is asked
+  // for; a list repaints its rows in the same font again and again.
+  if (!cached_metrics_ || !(*cached_metrics_ == metrics)) {
+    cached_metrics_.emplace(metrics);
+    cached_stops_ = StopsInPixels(metrics);
+  }
+  return cached_stops_;
 }
 
 void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -25,7 +37,7 @@ void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
   const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-  const QList<int> stops = StopsInPixels(item.fontMetrics);
+  const QList<int>& stops = CachedStops(item.fontMetrics);
   painter->save();
   painter->setFont(item.font);
   painter->setPen(item.palette.color(
@@ -35,15 +47,21 @@ void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   // where the previous part ended.
   int x = 0;
   int next_stop = 0;
-  const QStringList parts = text.split('\t');
-  for (int i = 0; i < parts.size(); ++i) {
-    if (i > 0) {
+  qsizetype from = 0;
+  for (bool first = true;; first = false) {
+    const qsizetype tab = text.indexOf(u'\t', from);
+    const qsizetype end = tab < 0 ? text.size() : tab;
+    // The part is drawn straight from the row's text, not copied out of it.
+    const QString part = QString::fromRawData(text.constData() + from, end - from);
+    if (!first) {
       while (next_stop < stops.size() && stops[next_stop] <= x) ++next_stop;
       x = next_stop < stops.size() ? stops[next_stop] : x + item.fontMetrics.horizontalAdvance(' ');
     }
     const QRect cell(area.left() + x, area.top(), area.width() - x, area.height());
-    painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
-    x += item.fontMetrics.horizontalAdvance(parts[i]);
+    painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
+    x += item.fontMetrics.horizontalAdvance(part);
+    if (tab < 0) break;
+    from = tab + 1;
   }
   painter->restore();
 }

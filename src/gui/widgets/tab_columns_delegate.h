@@ -3,8 +3,10 @@
 // character width), so the parts of every line line up.
 #pragma once
 
+#include <QFontMetrics>
 #include <QList>
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace pellanor::gui {
 
@@ -19,7 +21,12 @@ class TabColumnsDelegate : public QStyledItemDelegate {
   QList<int> StopsInPixels(const QFontMetrics& metrics) const;
 
  private:
+  // StopsInPixels for the metrics the rows were last drawn with.
+  const QList<int>& CachedStops(const QFontMetrics& metrics) const;
+
   QList<int> stops_;
+  mutable std::optional<QFontMetrics> cached_metrics_;
+  mutable QList<int> cached_stops_;
 };
 
 }  // namespace pellanor::gui

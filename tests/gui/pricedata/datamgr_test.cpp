@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QtTest>
 #include <deque>
+#include <functional>
 
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
@@ -142,8 +143,10 @@ class DataMgrTest : public QObject {
     QCOMPARE(dlg->model().rowCount(), 11);
     QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("1 of 10 Records"));
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("03/01/95"));
-    // Open remembers its folder; the next dialog starts there.
-    QCOMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)), dir_.path() + "/");
+    // Open remembers its folder once the file is shown; the next dialog
+    // starts there.
+    QTRY_COMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)),
+                 dir_.path() + "/");
     dlg->Dispatch(DataMgr::kCmdMerge);
     QCOMPARE(files_.open_calls.back().second, dir_.path());
 
@@ -163,6 +166,36 @@ class DataMgrTest : public QObject {
              "Can't open the file '" + Path("missing.csv") + "'\n\nNo such file or directory");
     QCOMPARE(dlg->model().record_count(), 10);
     QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
+  }
+
+  // The folder of an opened file is stored after the window has shown the
+  // file, but before anything could start elsewhere.
+  void TheOpenedFilesFolderIsRememberedBeforeItIsNeeded_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<std::function<void(DataMgrTest&, std::unique_ptr<DataMgr>&)>>("then");
+    using Then = std::function<void(DataMgrTest&, std::unique_ptr<DataMgr>&)>;
+    QTest::newRow("the next dialog") << "ten.csv" << Then([](DataMgrTest& t, auto& dlg) {
+      dlg->Dispatch(DataMgr::kCmdMerge);
+      QCOMPARE(t.files_.open_calls.back().second, t.Path("sub"));
+    });
+    QTest::newRow("closing") << "ten.csv" << Then([](DataMgrTest&, auto& dlg) {
+      dlg->Dispatch(DataMgr::kCmdExit);
+    });
+    QTest::newRow("the window gone")
+        << "ten.csv" << Then([](DataMgrTest&, auto& dlg) { dlg.reset(); });
+    QTest::newRow("a file that will not open") << "missing.csv" << Then([](DataMgrTest&, auto&) {});
+  }
+
+  void TheOpenedFilesFolderIsRememberedBeforeItIsNeeded() {
+    QFETCH(QString, file);
+    QFETCH(std::function<void(DataMgrTest&, std::unique_ptr<DataMgr>&)>, then);
+    QVERIFY(QDir(dir_.path()).mkpath("sub"));
+    Write("sub/ten.csv", kTenRecords);
+    auto dlg = OpenWindow();
+    files_.opens.push_back(Path("sub/" + file));
+    dlg->Dispatch(DataMgr::kCmdOpen);  // no turn of the event loop after it
+    then(*this, dlg);
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)), Path("sub") + "/");
   }
 
   void RadioButtonsRewriteTheSequenceAndApplyRewritesEveryRecord() {
@@ -233,6 +266,9 @@ class DataMgrTest : public QObject {
     test::TypeInto(Field(dlg.get(), 2), "123456789012");
     Button(dlg.get(), DataMgr::kChange)->click();
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1234567890\t45.5\t44.25\t45.25"));
+    // The entry row shows the record as it was stored, on the same row.
+    QCOMPARE(dlg->selected_row(), 0);
+    QCOMPARE(Field(dlg.get(), 2)->text(), QString("1234567890"));
     Field(dlg.get(), 2)->clear();
     Button(dlg.get(), DataMgr::kInsert)->click();
     QCOMPARE(Shown(1), QString("Data field cannot be empty!"));
