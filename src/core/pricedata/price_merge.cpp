@@ -271,12 +271,10 @@ class SortedMerge {
                [&] { OrderSameKeys(items, middle, items.size()); });
   }
 
-  // Gives the records of `order` from `begin` to `end` to `add` as
-  // written; the first record the merged file's sequence cannot hold stops it with
-  // its refusal.
-  // The same records written at `at`, each followed by CR LF, `at` moved
-  // on past them; kMergedRecordRoom bytes must be free at each record's
-  // start.
+  // Writes the records of `order` from `begin` to `end` at `at`, each
+  // followed by CR LF, and moves `at` on past them; kMergedRecordRoom bytes
+  // must be free at each record's start. The first record the merged
+  // file's sequence cannot hold stops it with its refusal.
   Status WriteLines(std::span<const Item> order, std::size_t begin, std::size_t end,
                     char*& at) const {
     std::string_view text;
@@ -291,6 +289,7 @@ class SortedMerge {
     return Status::Ok();
   }
 
+  // The same records given to `add` one by one, as written.
   template <typename Add>
   Status Write(std::span<const Item> order, std::size_t begin, std::size_t end, Add add) const {
     std::string_view text;

@@ -58,23 +58,34 @@ void GiveBack(void* data, std::size_t size) {
   if (data != nullptr) ::munmap(data, size);
 }
 
+// `bytes` rounded up to whole huge pages.
+std::size_t InHugePages(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Fresh memory straight from the system, `bytes` of it (whole huge pages),
+// asking for huge pages; null when the system has none to give.
+void* MapHugePages(std::size_t bytes) {
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+  ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
 }  // namespace
 
 LargeBuffer::LargeBuffer(std::size_t size) : size_(size), capacity_(size) {
   if (size == 0) return;
   if (size >= kMapFrom) {
-    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t rounded = InHugePages(size);
     if (void* block = TakeSpare(rounded, capacity_)) {
       data_ = static_cast<char*>(block);
       mapped_ = true;
       return;
     }
-    void* block =
-        ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-      ::madvise(block, rounded, MADV_HUGEPAGE);
-#endif
+    if (void* block = MapHugePages(rounded)) {
       data_ = static_cast<char*>(block);
       capacity_ = rounded;
       mapped_ = true;
@@ -88,7 +99,6 @@ LargeBuffer LargeBuffer::OfMappedFile(char* data, std::size_t size) {
   LargeBuffer buffer;
   buffer.data_ = data;
   buffer.size_ = buffer.capacity_ = size;
-  buffer.mapped_ = true;
   buffer.file_ = true;
   return buffer;
 }
@@ -131,13 +141,8 @@ void LargeBuffer::Release() {
 
 void* AllocateLargeBlock(std::size_t bytes) {
   if (bytes >= kMapFrom) {
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* block =
-        ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, rounded, MADV_HUGEPAGE);
-#endif
+    void* block = MapHugePages(InHugePages(bytes));
+    if (block == nullptr) throw std::bad_alloc();
     return block;
   }
   return ::operator new(bytes);
@@ -145,7 +150,7 @@ void* AllocateLargeBlock(std::size_t bytes) {
 
 void FreeLargeBlock(void* data, std::size_t bytes) noexcept {
   if (bytes >= kMapFrom) {
-    ::munmap(data, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    ::munmap(data, InHugePages(bytes));
   } else {
     ::operator delete(data);
   }

@@ -124,9 +124,9 @@ class File {
   // readable and writable (a write copies its page and never reaches the
   // file), to be unmapped with munmap; null where this file cannot be
   // mapped, and the caller then reads it. The mapping holds no lock of
-  // this file's: that goes when the file is closed. While it is mapped, a file that
-  // another program cuts short makes a read of the lost part raise
-  // SIGBUS: only a program that handles that should map.
+  // this file's: that goes when the file is closed. While it is mapped, a
+  // file that another program cuts short makes a read of the lost part
+  // raise SIGBUS: only a program that handles that should map.
   virtual char* MapPrivately(std::size_t size) {
     static_cast<void>(size);
     return nullptr;

@@ -384,7 +384,7 @@ QString DataMgr::StartingFolderNow() {
 
 void DataMgr::DoDeferredWork() {
   deferred_work_queued_ = false;
-  RecordLines gone = std::move(retired_records_);
+  retired_records_ = RecordLines();
   RememberPendingFolder();
 }
 
