@@ -151,24 +151,39 @@ class LargeArray {
   LargeBuffer buffer_;
 };
 
-// A record's place in the merge: its ordering key above, and below it its
-// number among the inputs taken one after the other (the other file's
-// records first). Ordering these numbers orders by key and keeps records
-// of the same key in the order they came, as the sort list does.
-using Item = std::uint64_t;
+// A record's place in a sorted merge: its ordering key (the sign bit
+// flipped, so that unsigned order is the keys' order), its number in its
+// input, and the first bytes of its common form after the date (see
+// MergePlace). Ordered by key, records of one key keep the order they came
+// in, as the sort list keeps them.
+struct Entry {
+  std::uint32_t key_bits;
+  std::uint32_t index;
+  std::uint64_t after_date;
+};
 
-Item MakeItem(std::int32_t key, std::size_t index) {
-  // The sign bit flipped, so that unsigned order is the keys' order.
-  const std::uint32_t ordered = static_cast<std::uint32_t>(key) ^ 0x80000000u;
-  return (static_cast<std::uint64_t>(ordered) << 32) | static_cast<std::uint32_t>(index);
+constexpr std::uint32_t KeyBitsOf(std::int32_t key) {
+  return static_cast<std::uint32_t>(key) ^ 0x80000000u;
 }
-std::uint32_t KeyBits(Item item) { return static_cast<std::uint32_t>(item >> 32); }
-std::size_t IndexOf(Item item) { return static_cast<std::uint32_t>(item); }
+constexpr std::int32_t KeyOf(const Entry& entry) {
+  return static_cast<std::int32_t>(entry.key_bits ^ 0x80000000u);
+}
 
-// Orders items by key, keeping the order of equal keys.
-void SortByKey(std::span<Item> items) {
-  LargeArray<Item> spare(items.size());
-  StableSortByKey(items, std::span<Item>(spare.data(), items.size()), KeyBits);
+// A stable sort for the few records of one key: a short run sorts fastest
+// by insertion, the comparisons near each other in the cache.
+template <typename T, typename Before>
+void SortRun(std::span<T> run, Before before) {
+  constexpr std::size_t kByInsertion = 64;
+  if (run.size() > kByInsertion) {
+    std::sort(run.begin(), run.end(), before);
+    return;
+  }
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const T moving = run[i];
+    std::size_t j = i;
+    for (; j > 0 && before(moving, run[j - 1]); --j) run[j] = run[j - 1];
+    run[j] = moving;
+  }
 }
 
 // One input of a sorted merge: its records, their way into the merge and
@@ -180,16 +195,13 @@ class Input {
   Input(const RecordLines& lines, const MergeRoute& route, char separator)
       : lines_(lines), route_(route), separator_(separator) {}
 
-  // Finds where every record goes, and gives each its item in `items`
-  // (its number among all records: `first_index` and its own). The first
-  // record refused on the way in is told by `refused` (its number from 0,
-  // and the refusal).
+  // Finds where every record goes and gives each its entry in `entries`.
+  // The first record refused on the way in is told by `refused` (its
+  // number from 0, and the refusal).
   template <typename Refused>
-  Status Prepare(Refused refused, std::span<Item> items, std::size_t first_index) {
+  Status Prepare(Refused refused, std::span<Entry> entries) {
     const std::size_t count = lines_.size();
     // Every entry is written below before it is read.
-    keys_ = LargeArray<std::int32_t>(count);
-    after_date_ = LargeArray<std::uint64_t>(count);
     date_forms_ = LargeArray<std::uint8_t>(count);
     ways_ = LargeArray<Way>(count);
     date_spans_ = LargeArray<std::array<std::uint8_t, 2>>(count);
@@ -200,9 +212,7 @@ class Input {
           !entered.ok()) {
         return refused(i, entered);
       }
-      keys_[i] = place.key;
-      items[i] = MakeItem(place.key, first_index + i);
-      after_date_[i] = place.after_date;
+      entries[i] = Entry{KeyBitsOf(place.key), static_cast<std::uint32_t>(i), place.after_date};
       date_forms_[i] = place.date_form;
       ways_[i] = place.unchanged   ? Way::kAsItStands
                  : place.date_only ? Way::kNewDate
@@ -212,15 +222,27 @@ class Input {
     return Status::Ok();
   }
 
+  // Puts the entries Prepare gave in the merge's order: by key, and the
+  // records of one key in the sort list's order.
+  void Order(std::span<Entry> entries) const {
+    LargeArray<Entry> spare(entries.size());
+    StableSortByKey(entries, std::span<Entry>(spare.data(), entries.size()),
+                    [](const Entry& entry) { return entry.key_bits; });
+    OrderSameKeys(entries);
+  }
+
   std::size_t size() const { return lines_.size(); }
-  std::int32_t key(std::size_t i) const { return keys_[i]; }
-  const std::uint64_t& after_date(std::size_t i) const { return after_date_[i]; }
-  std::uint8_t date_form(std::size_t i) const { return date_forms_[i]; }
-  void Common(std::size_t i, std::string& out) const { route_.Common(lines_[i], out); }
-  // Record `i` as written (at `room`, kMergedRecordRoom bytes, unless it
+  // Asks for a record's line ahead of its being written.
+  void Prefetch(const Entry& entry) const { __builtin_prefetch(lines_[entry.index].data()); }
+  std::uint8_t date_form(const Entry& entry) const { return date_forms_[entry.index]; }
+  void Common(const Entry& entry, std::string& out) const {
+    route_.Common(lines_[entry.index], out);
+  }
+  // The record as written (at `room`, kMergedRecordRoom bytes, unless it
   // stands as it is, when it is the line itself), or its refusal: the
   // merged file's sequence cannot hold it.
-  Status Written(std::size_t i, char* room, std::string_view& text) const {
+  Status Written(const Entry& entry, char* room, std::string_view& text) const {
+    const std::size_t i = entry.index;
     if (ways_[i] == Way::kAsItStands) {
       text = lines_[i];
       return Status::Ok();
@@ -229,7 +251,7 @@ class Input {
       const std::string_view line = lines_[i];
       const auto [begin, end] = date_spans_[i];
       if (begin > 0) std::memcpy(room, line.data(), begin);
-      char* const date_end = route_.PutDateOf(keys_[i], date_forms_[i], room + begin);
+      char* const date_end = route_.PutDateOf(KeyOf(entry), date_forms_[i], room + begin);
       std::memcpy(date_end, line.data() + end, line.size() - end);
       text = std::string_view(room, static_cast<std::size_t>(date_end - room) + line.size() - end);
       return Status::Ok();
@@ -241,11 +263,62 @@ class Input {
   }
 
  private:
+  // Each run of one key put in the sort list's order. Records with the
+  // same text before the bytes after their date are told apart by those
+  // bytes, and only where those are the same by their whole common form.
+  void OrderSameKeys(std::span<Entry> entries) const {
+    std::string common_a;
+    std::string common_b;
+    const auto by_text = [&](const Entry& x, const Entry& y) {
+      if (x.after_date != y.after_date) return x.after_date < y.after_date;
+      Common(x, common_a);
+      Common(y, common_b);
+      const int order = SortList::Compare(common_a, common_b);
+      return order != 0 ? order < 0 : x.index < y.index;
+    };
+    struct Member {
+      std::string common;
+      Entry entry;
+    };
+    std::vector<Member> members;
+    for (std::size_t begin = 0; begin < entries.size();) {
+      std::size_t end = begin + 1;
+      while (end < entries.size() && entries[end].key_bits == entries[begin].key_bits) ++end;
+      const std::span<Entry> run = entries.subspan(begin, end - begin);
+      begin = end;
+      if (run.size() < 2) continue;
+      // Whether all have the same text before the bytes after their date,
+      // and whether those bytes alone show them in order already.
+      const std::uint8_t form = date_form(run[0]);
+      bool alike = form != 0;
+      bool in_order = true;
+      for (std::size_t m = 1; m < run.size(); ++m) {
+        alike = alike && date_form(run[m]) == form;
+        in_order = in_order && run[m - 1].after_date < run[m].after_date;
+      }
+      if (alike && in_order) continue;
+      if (alike) {
+        SortRun(run, by_text);
+        continue;
+      }
+      // Their dates differ in form, or one went the long way: the whole
+      // common forms decide.
+      members.resize(run.size());
+      for (std::size_t m = 0; m < run.size(); ++m) {
+        Common(run[m], members[m].common);
+        members[m].entry = run[m];
+      }
+      std::sort(members.begin(), members.end(), [](const Member& x, const Member& y) {
+        const int order = SortList::Compare(x.common, y.common);
+        return order != 0 ? order < 0 : x.entry.index < y.entry.index;
+      });
+      for (std::size_t m = 0; m < run.size(); ++m) run[m] = members[m].entry;
+    }
+  }
+
   const RecordLines& lines_;
   const MergeRoute& route_;
   const char separator_;
-  LargeArray<std::int32_t> keys_;
-  LargeArray<std::uint64_t> after_date_;
   LargeArray<std::uint8_t> date_forms_;
   // How each record is written: as it stands, as it stands but for its
   // date (which lies at its date span), or taken apart and put together.
@@ -254,137 +327,105 @@ class Input {
   LargeArray<std::array<std::uint8_t, 2>> date_spans_;
 };
 
+// The merge of two inputs, each put in order by itself: the other file's
+// and the records on show.
 class SortedMerge {
  public:
-  SortedMerge(const Input& other, const Input& records) : other_(other), records_(records) {}
+  SortedMerge(const Input& other, std::span<const Entry> other_order, const Input& records,
+              std::span<const Entry> records_order)
+      : other_(other),
+        other_order_(other_order),
+        records_(records),
+        records_order_(records_order) {}
 
-  // Puts the records' numbers, as Prepare gave them, in merged order.
-  void Order(std::span<Item> items) const {
-    SortByKey(items);
-    // The runs of one key in two halves, side by side.
-    std::size_t middle = items.size() / 2;
-    while (middle > 0 && middle < items.size() &&
-           KeyBits(items[middle]) == KeyBits(items[middle - 1])) {
-      ++middle;
-    }
-    SideBySide([&] { OrderSameKeys(items, 0, middle); },
-               [&] { OrderSameKeys(items, middle, items.size()); });
-  }
+  std::size_t size() const { return other_order_.size() + records_order_.size(); }
 
-  // Writes the records of `order` from `begin` to `end` at `at`, each
-  // followed by CR LF, and moves `at` on past them; kMergedRecordRoom bytes
-  // must be free at each record's start. The first record the merged
+  // Writes the `begin`th to the `end`th record of the merge at `at`, each
+  // followed by CR LF, and moves `at` on past them; kMergedRecordRoom
+  // bytes must be free at each record's start. The first record the merged
   // file's sequence cannot hold stops it with its refusal.
-  Status WriteLines(std::span<const Item> order, std::size_t begin, std::size_t end,
-                    char*& at) const {
+  Status WriteLines(std::size_t begin, std::size_t end, char*& at) const {
     std::string_view text;
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::size_t index = IndexOf(order[i]);
-      PELLANOR_RETURN_IF_ERROR(InputOf(index).Written(Local(index), at, text));
+    return Merge(begin, end, [&](const Input& input, const Entry& entry) {
+      PELLANOR_RETURN_IF_ERROR(input.Written(entry, at, text));
       if (text.data() != at) std::memcpy(at, text.data(), text.size());
       at += text.size();
       *at++ = '\r';
       *at++ = '\n';
-    }
-    return Status::Ok();
+      return Status::Ok();
+    });
   }
 
-  // The same records given to `add` one by one, as written.
+  // The whole merge given to `add` record by record, as written.
   template <typename Add>
-  Status Write(std::span<const Item> order, std::size_t begin, std::size_t end, Add add) const {
+  Status Write(Add add) const {
     std::string_view text;
     char room[kMergedRecordRoom];
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::size_t index = IndexOf(order[i]);
-      PELLANOR_RETURN_IF_ERROR(InputOf(index).Written(Local(index), room, text));
+    return Merge(0, size(), [&](const Input& input, const Entry& entry) {
+      PELLANOR_RETURN_IF_ERROR(input.Written(entry, room, text));
       add(text);
-    }
-    return Status::Ok();
+      return Status::Ok();
+    });
   }
 
  private:
-  const Input& InputOf(std::size_t index) const {
-    return index < other_.size() ? other_ : records_;
-  }
-  std::size_t Local(std::size_t index) const {
-    return index < other_.size() ? index : index - other_.size();
-  }
-
-  // Items from `first` to `last`, in key order and beginning a run of one
-  // key: each run put in the sort list's order. Records with the same text
-  // before the bytes after their date are told apart by those bytes, and
-  // only where those are the same by their whole common form.
-  void OrderSameKeys(std::span<Item> items, std::size_t first, std::size_t last) const {
+  // Whether record `a` of the other file goes before record `b` of the
+  // records on show; where the two are equal, the other file's goes first.
+  bool OtherFirst(const Entry& a, const Entry& b) const {
+    if (a.key_bits != b.key_bits) return a.key_bits < b.key_bits;
+    const std::uint8_t form = other_.date_form(a);
+    if (form != 0 && form == records_.date_form(b) && a.after_date != b.after_date) {
+      return a.after_date < b.after_date;
+    }
     std::string common_a;
     std::string common_b;
-    struct Member {
-      std::uint64_t after_date;
-      Item item;
-    };
-    std::vector<Member> members;
-    std::vector<std::string> commons;
-    for (std::size_t begin = first; begin < last;) {
-      std::size_t end = begin + 1;
-      while (end < last && KeyBits(items[end]) == KeyBits(items[begin])) ++end;
-      const auto run = items.begin() + static_cast<std::ptrdiff_t>(begin);
-      const std::size_t count = end - begin;
-      begin = end;
-      if (count < 2) continue;
-      members.clear();
-      // Whether all have the same text before the bytes after their date,
-      // and whether those bytes alone show them in order already. Only the
-      // small tables of the inputs are looked at, not the records.
-      bool alike = true;
-      bool in_order = true;
-      std::uint8_t form = 0;
-      for (std::size_t m = 0; m < count; ++m) {
-        const Item item = run[static_cast<std::ptrdiff_t>(m)];
-        // The records' tables are read all over: those a little further
-        // on are fetched meanwhile.
-        if (const std::size_t ahead = end - count + m + 16; ahead < last) {
-          const std::size_t later = IndexOf(items[ahead]);
-          __builtin_prefetch(&InputOf(later).after_date(Local(later)));
-        }
-        const std::size_t index = IndexOf(item);
-        const Input& input = InputOf(index);
-        const std::size_t local = Local(index);
-        const std::uint64_t after_date = input.after_date(local);
-        if (m == 0) form = input.date_form(local);
-        alike = alike && form != 0 && input.date_form(local) == form;
-        in_order = in_order && (m == 0 || members.back().after_date < after_date);
-        members.push_back(Member{after_date, item});
-      }
-      if (alike && in_order) continue;
-      if (alike) {
-        std::sort(members.begin(), members.end(), [&](const Member& x, const Member& y) {
-          if (x.after_date != y.after_date) return x.after_date < y.after_date;
-          const std::size_t a = IndexOf(x.item);
-          const std::size_t b = IndexOf(y.item);
-          InputOf(a).Common(Local(a), common_a);
-          InputOf(b).Common(Local(b), common_b);
-          const int order = SortList::Compare(common_a, common_b);
-          return order != 0 ? order < 0 : a < b;
-        });
+    other_.Common(a, common_a);
+    records_.Common(b, common_b);
+    return SortList::Compare(common_a, common_b) <= 0;
+  }
+
+  // How many of the merge's first `taken` records are the other file's.
+  std::size_t OthersAmongFirst(std::size_t taken) const {
+    std::size_t low = taken > records_order_.size() ? taken - records_order_.size() : 0;
+    std::size_t high = std::min(taken, other_order_.size());
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (OtherFirst(other_order_[middle], records_order_[taken - middle - 1])) {
+        low = middle + 1;
       } else {
-        // Their dates differ in form, or one went the long way: the whole
-        // common forms decide.
-        commons.resize(count);
-        for (std::size_t m = 0; m < count; ++m) {
-          const std::size_t index = IndexOf(members[m].item);
-          InputOf(index).Common(Local(index), commons[m]);
-          members[m].after_date = m;
-        }
-        std::sort(members.begin(), members.end(), [&](const Member& x, const Member& y) {
-          const int order = SortList::Compare(commons[x.after_date], commons[y.after_date]);
-          return order != 0 ? order < 0 : x.item < y.item;
-        });
+        high = middle;
       }
-      for (std::size_t m = 0; m < count; ++m) run[static_cast<std::ptrdiff_t>(m)] = members[m].item;
     }
+    return low;
+  }
+
+  // Gives the `begin`th to the `end`th record of the merge to `take` one
+  // by one, with its input; the first failure of `take` stops it.
+  template <typename Take>
+  Status Merge(std::size_t begin, std::size_t end, Take take) const {
+    std::size_t i = OthersAmongFirst(begin);
+    std::size_t j = begin - i;
+    const std::span<const Entry> other = other_order_;
+    const std::span<const Entry> records = records_order_;
+    // The lines a few records on, in either input, come from memory while
+    // these are written.
+    constexpr std::size_t kAhead = 12;
+    for (std::size_t n = begin; n < end; ++n) {
+      if (j == records.size() || (i < other.size() && OtherFirst(other[i], records[j]))) {
+        if (i + kAhead < other.size()) other_.Prefetch(other[i + kAhead]);
+        PELLANOR_RETURN_IF_ERROR(take(other_, other[i++]));
+      } else {
+        if (j + kAhead < records.size()) records_.Prefetch(records[j + kAhead]);
+        PELLANOR_RETURN_IF_ERROR(take(records_, records[j++]));
+      }
+    }
+    return Status::Ok();
   }
 
   const Input& other_;
+  std::span<const Entry> other_order_;
   const Input& records_;
+  std::span<const Entry> records_order_;
 };
 
 // ---- Reading the other file ----
@@ -445,25 +486,30 @@ Status MergeInto(const RecordLines& records, std::string_view sequence, const Re
   }
   Input other_input(other, other_route, separator);
   Input records_input(records, records_route, separator);
-  const std::size_t total = other.size() + records.size();
-  // Every item is given by Prepare before it is read.
-  LargeArray<Item> items(total);
-  const std::span<Item> order(items.data(), total);
+  // Each input is taken apart and put in order by a thread of its own; the
+  // two orders are merged as the records are written.
+  LargeArray<Entry> other_order(other.size());
+  LargeArray<Entry> records_order(records.size());
+  const std::span<Entry> other_entries(other_order.data(), other.size());
+  const std::span<Entry> records_entries(records_order.data(), records.size());
   Status other_status;
   Status records_status;
   SideBySide(
-      [&] { other_status = other_input.Prepare(refused_other, order.first(other.size()), 0); },
+      [&] {
+        other_status = other_input.Prepare(refused_other, other_entries);
+        if (other_status.ok()) other_input.Order(other_entries);
+      },
       [&] {
         records_status = records_input.Prepare(
             [](std::size_t i, const Status& refused) { return ForRecord(refused, i); },
-            order.subspan(other.size()), other.size());
+            records_entries);
+        if (records_status.ok()) records_input.Order(records_entries);
       });
   PELLANOR_RETURN_IF_ERROR(other_status);
   PELLANOR_RETURN_IF_ERROR(records_status);
-  const SortedMerge merge(other_input, records_input);
-  merge.Order(order);
-  sink.Start(total);
-  return sink.WriteSorted(merge, order);
+  const SortedMerge merge(other_input, other_entries, records_input, records_entries);
+  sink.Start(merge.size());
+  return sink.WriteSorted(merge);
 }
 
 // The merged records as a list, joined by tabs.
@@ -474,8 +520,8 @@ class LinesSink {
     lines_.Reserve(count);
   }
   void Add(std::string_view line) { lines_.Add(line); }
-  Status WriteSorted(const SortedMerge& merge, std::span<const Item> order) {
-    return merge.Write(order, 0, order.size(), [&](std::string_view line) { lines_.Add(line); });
+  Status WriteSorted(const SortedMerge& merge) {
+    return merge.Write([&](std::string_view line) { lines_.Add(line); });
   }
   RecordLines& lines() { return lines_; }
 
@@ -519,9 +565,10 @@ class TextSink {
   // The records in pieces of kRecordsPerPiece, taken in turn by two
   // threads, each writing its records into a buffer of its own while the
   // other does the same; the pieces are handed over in order.
-  Status WriteSorted(const SortedMerge& merge, std::span<const Item> order) {
+  Status WriteSorted(const SortedMerge& merge) {
     Flush();
-    const std::size_t pieces = (order.size() + kRecordsPerPiece - 1) / kRecordsPerPiece;
+    const std::size_t total = merge.size();
+    const std::size_t pieces = (total + kRecordsPerPiece - 1) / kRecordsPerPiece;
     std::mutex lock;
     std::condition_variable turn;
     std::size_t next = 0;  // the piece to be handed over next
@@ -530,9 +577,9 @@ class TextSink {
     auto work = [&](std::size_t first, char* buffer) {
       for (std::size_t piece = first; piece < pieces; piece += 2) {
         const std::size_t begin = piece * kRecordsPerPiece;
-        const std::size_t end = std::min(begin + kRecordsPerPiece, order.size());
+        const std::size_t end = std::min(begin + kRecordsPerPiece, total);
         char* at = buffer;
-        const Status written = merge.WriteLines(order, begin, end, at);
+        const Status written = merge.WriteLines(begin, end, at);
         std::unique_lock<std::mutex> hold(lock);
         turn.wait(hold, [&] { return next == piece || stop; });
         if (stop) return;
