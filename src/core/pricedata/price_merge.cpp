@@ -225,9 +225,13 @@ class Input {
   // Puts the entries Prepare gave in the merge's order: by key, and the
   // records of one key in the sort list's order.
   void Order(std::span<Entry> entries) const {
-    LargeArray<Entry> spare(entries.size());
-    StableSortByKey(entries, std::span<Entry>(spare.data(), entries.size()),
-                    [](const Entry& entry) { return entry.key_bits; });
+    LargeArray<Entry> spare;
+    StableSortByKey(
+        entries, [](const Entry& entry) { return entry.key_bits; },
+        [&](std::size_t count) {
+          spare = LargeArray<Entry>(count);
+          return std::span<Entry>(spare.data(), count);
+        });
     OrderSameKeys(entries);
   }
 

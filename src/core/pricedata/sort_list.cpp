@@ -110,9 +110,13 @@ void SortList::Order() {
 
 void SortList::OrderByKey(std::size_t first) {
   const std::span<Entry> entries(entries_.data() + first, entries_.size() - first);
-  const auto spare = std::make_unique_for_overwrite<Entry[]>(entries.size());
-  StableSortByKey(entries, std::span<Entry>(spare.get(), entries.size()),
-                  [](const Entry& e) { return static_cast<std::uint32_t>(e.key) ^ 0x80000000u; });
+  std::unique_ptr<Entry[]> spare;
+  StableSortByKey(
+      entries, [](const Entry& e) { return static_cast<std::uint32_t>(e.key) ^ 0x80000000u; },
+      [&](std::size_t count) {
+        spare = std::make_unique_for_overwrite<Entry[]>(count);
+        return std::span<Entry>(spare.get(), count);
+      });
 }
 
 std::string_view SortList::At(std::size_t index) {

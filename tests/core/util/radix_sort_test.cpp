@@ -16,9 +16,15 @@ namespace {
 using Item = std::pair<std::uint32_t, std::uint32_t>;
 
 std::vector<Item> Sorted(std::vector<Item> items) {
-  std::vector<Item> spare(items.size());
-  StableSortByKey(std::span<Item>(items), std::span<Item>(spare),
-                  [](const Item& item) { return item.first; });
+  std::vector<Item> spare;
+  StableSortByKey(
+      std::span<Item>(items), [](const Item& item) { return item.first; },
+      [&](std::size_t count) {
+        // Exactly as much room as asked for, so that a sort that wrote
+        // past it would show under the address sanitizer.
+        spare.resize(count);
+        return std::span<Item>(spare);
+      });
   return items;
 }
 
@@ -36,6 +42,12 @@ std::vector<std::uint32_t> Runs(int runs, int length, std::uint32_t step, std::u
   return keys;
 }
 
+std::vector<std::uint32_t> Joined(std::vector<std::uint32_t> first,
+                                  const std::vector<std::uint32_t>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 // Each way of sorting (none, merging a few runs, radix passes) against a
 // stable comparison sort, equal keys among and across runs.
 TEST(StableSortByKeyTest, AgreesWithStableSortEachWay) {
@@ -51,6 +63,8 @@ TEST(StableSortByKeyTest, AgreesWithStableSortEachWay) {
       {"two runs", Runs(2, 300, 2, 1)},
       {"three runs, keys shared", Runs(3, 400, 1, 50)},
       {"four runs", Runs(4, 250, 5, 3)},
+      {"a long run, then a short one", Joined(Runs(1, 500, 1, 0), {3, 3, 40, 499})},
+      {"a short run, then a long one", Joined({5, 9, 9}, Runs(1, 500, 1, 0))},
       {"five runs", Runs(5, 250, 5, 3)},
       {"descending", {9, 8, 7, 7, 6, 5, 5, 4, 3, 2, 1, 0}},
       {"one out of place", {1, 2, 3, 0, 4, 5, 6}},
