@@ -51,16 +51,28 @@ bool NotAfter(const Placed& a, const Placed& b, std::string& common_a, std::stri
 
 // ---- Inputs in order: one pass ----
 
-// The next record of one input as the pass reaches it.
+// A stretch of both inputs that is merged by itself: the other file's
+// records from `other_begin` to `other_end` and the records on show from
+// `records_begin` to `records_end`. Every record of a stretch goes after
+// every record of the stretch before it.
+struct Stretch {
+  std::size_t other_begin;
+  std::size_t other_end;
+  std::size_t records_begin;
+  std::size_t records_end;
+};
+
+// The next record of one input, in a stretch of it, as the pass reaches it.
 class Reading {
  public:
-  Reading(const RecordLines& lines, const MergeRoute& route, char separator)
-      : lines_(lines), route_(route), separator_(separator) {}
+  Reading(const RecordLines& lines, const MergeRoute& route, char separator, std::size_t begin,
+          std::size_t end)
+      : lines_(lines), route_(route), separator_(separator), next_(begin), end_(end) {}
 
   // Takes the next record apart and writes it; false when it is refused
   // either way, or comes before the record read last.
   bool Advance() {
-    if (next_ == lines_.size()) {
+    if (next_ == end_) {
       done_ = true;
       return true;
     }
@@ -71,7 +83,7 @@ class Reading {
       return false;
     }
     ++next_;
-    if (next_ == 1 || place_.key > previous.key) return true;
+    if (std::exchange(first_, false) || place_.key > previous.key) return true;
     return place_.key == previous.key &&
            NotAfter(PlacedOf(next_ - 2, previous), Current(), common_a_, common_b_);
   }
@@ -88,7 +100,9 @@ class Reading {
   const RecordLines& lines_;
   const MergeRoute& route_;
   const char separator_;
-  std::size_t next_ = 0;
+  std::size_t next_;
+  const std::size_t end_;
+  bool first_ = true;
   bool done_ = false;
   MergePlace place_;
   char written_[kMergedRecordRoom];
@@ -96,17 +110,17 @@ class Reading {
   std::string common_b_;
 };
 
-// Merges two inputs that are each in the merge's order, taking every
-// record apart once and giving it to `add` as written, the other file's
-// record first where two are equal. False as soon as a record is out of
-// order or refused, either way: `add` has then been given a beginning of
-// the merge, and the merge must be made the whole way.
+// Merges a stretch of two inputs that are each in the merge's order,
+// taking every record apart once and giving it to `add` as written, the
+// other file's record first where two are equal. False as soon as a
+// record is out of order or refused, either way: `add` has then been given
+// a beginning of the merge, and the merge must be made the whole way.
 template <typename Add>
 bool MergeInOnePass(const RecordLines& other, const MergeRoute& other_route,
                     const RecordLines& records, const MergeRoute& records_route, char separator,
-                    Add add) {
-  Reading a(other, other_route, separator);
-  Reading b(records, records_route, separator);
+                    const Stretch& stretch, Add add) {
+  Reading a(other, other_route, separator, stretch.other_begin, stretch.other_end);
+  Reading b(records, records_route, separator, stretch.records_begin, stretch.records_end);
   if (!a.Advance() || !b.Advance()) return false;
   std::string common_a;
   std::string common_b;
@@ -128,6 +142,92 @@ bool MergeInOnePass(const RecordLines& other, const MergeRoute& other_route,
     }
   }
   return true;
+}
+
+// One input as the stretches see it: the ordering keys of its records.
+class Keyed {
+ public:
+  Keyed(const RecordLines& lines, const MergeRoute& route) : lines_(lines), route_(route) {}
+  std::size_t size() const { return lines_.size(); }
+  // The key of record `i`; nullopt when it is refused.
+  std::optional<std::int32_t> Key(std::size_t i) const {
+    std::int32_t key;
+    if (!route_.Key(lines_[i], key).ok()) return std::nullopt;
+    return key;
+  }
+  // Where records of `key` and later ones begin, found by halving as if
+  // the whole input were in order (the one pass finds out whether it is):
+  // whatever the order, the record before has a lower key (the halving
+  // looked at it last on its way up) and the record there not (on its way
+  // down). nullopt when a record looked at is refused.
+  std::optional<std::size_t> Boundary(std::int32_t key) const {
+    std::size_t low = 0;
+    std::size_t high = lines_.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      const std::optional<std::int32_t> found = Key(middle);
+      if (!found) return std::nullopt;
+      if (*found < key) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+ private:
+  const RecordLines& lines_;
+  const MergeRoute& route_;
+};
+
+// Both inputs cut into about `wanted` stretches at keys of the larger one,
+// so that each stretch can be merged in one pass by itself; nullopt when a
+// cut shows either input out of order, or a record at a cut is refused.
+std::optional<std::vector<Stretch>> Stretches(const Keyed& other, const Keyed& records,
+                                              std::size_t wanted) {
+  const Keyed& larger = other.size() >= records.size() ? other : records;
+  std::vector<Stretch> stretches;
+  Stretch next{0, 0, 0, 0};
+  std::optional<std::int32_t> last_cut;
+  for (std::size_t c = 1; c < wanted; ++c) {
+    const std::optional<std::int32_t> cut = larger.Key(larger.size() * c / wanted);
+    if (!cut) return std::nullopt;
+    if (last_cut && *cut <= *last_cut) continue;
+    const std::optional<std::size_t> other_at = other.Boundary(*cut);
+    const std::optional<std::size_t> records_at = records.Boundary(*cut);
+    if (!other_at || !records_at || *other_at < next.other_begin ||
+        *records_at < next.records_begin) {
+      return std::nullopt;
+    }
+    next.other_end = *other_at;
+    next.records_end = *records_at;
+    stretches.push_back(next);
+    next = Stretch{*other_at, 0, *records_at, 0};
+    last_cut = cut;
+  }
+  next.other_end = other.size();
+  next.records_end = records.size();
+  stretches.push_back(next);
+  return stretches;
+}
+
+// Merges the two inputs, each in the merge's order, in one pass over each
+// stretch (see Stretches), giving the stretches to the sink's
+// WriteStretches. False when they are not in order, or a record is
+// refused: the merge must then be made the whole way.
+template <typename Sink>
+bool MergeInOrder(const RecordLines& other, const MergeRoute& other_route,
+                  const RecordLines& records, const MergeRoute& records_route, char separator,
+                  Sink& sink) {
+  const std::optional<std::vector<Stretch>> stretches =
+      Stretches(Keyed(other, other_route), Keyed(records, records_route),
+                sink.StretchesWanted(other.size() + records.size()));
+  if (!stretches) return false;
+  return sink.WriteStretches(stretches->size(), [&](std::size_t s, auto add) {
+    return MergeInOnePass(other, other_route, records, records_route, separator, (*stretches)[s],
+                          add);
+  });
 }
 
 // ---- Any order: a sort ----
@@ -483,8 +583,7 @@ Status MergeInto(const RecordLines& records, std::string_view sequence, const Re
   const MergeRoute records_route(sequence, sequence, /*refuse_unwritable=*/true);
   if (ordering == MergeOrdering::kAuto) {
     sink.Start(other.size() + records.size());
-    if (MergeInOnePass(other, other_route, records, records_route, separator,
-                       [&](std::string_view line) { sink.Add(line); })) {
+    if (MergeInOrder(other, other_route, records, records_route, separator, sink)) {
       return Status::Ok();
     }
   }
@@ -523,7 +622,15 @@ class LinesSink {
     lines_ = RecordLines();
     lines_.Reserve(count);
   }
-  void Add(std::string_view line) { lines_.Add(line); }
+  // The stretches of a one-pass merge, one after the other.
+  std::size_t StretchesWanted(std::size_t) const { return 1; }
+  template <typename MergeStretch>
+  bool WriteStretches(std::size_t count, MergeStretch merge_stretch) {
+    for (std::size_t s = 0; s < count; ++s) {
+      if (!merge_stretch(s, [&](std::string_view line) { lines_.Add(line); })) return false;
+    }
+    return true;
+  }
   Status WriteSorted(const SortedMerge& merge) {
     return merge.Write([&](std::string_view line) { lines_.Add(line); });
   }
@@ -557,58 +664,47 @@ class TextSink {
     Put(head);
   }
 
-  void Add(std::string_view line) {
-    if (kPiece - used_ < line.size() + 2) Flush();
-    char* const at = buffer_.get() + used_;
-    std::memcpy(at, line.data(), line.size());
-    at[line.size()] = '\r';
-    at[line.size() + 1] = '\n';
-    used_ += line.size() + 2;
+  // A merge in one pass, a stretch at a time (see Stretches): many, so
+  // that two threads share them.
+  std::size_t StretchesWanted(std::size_t records) const {
+    return std::max<std::size_t>(1, records / kRecordsPerStretch);
+  }
+  // The stretches, each merged by `merge_stretch(s, add)` (which gives
+  // `add` the records as written, and is false when they are not in
+  // order), taken in turn by two threads. False when a stretch is not in
+  // order; what went out before it is not a whole merge.
+  template <typename MergeStretch>
+  bool WriteStretches(std::size_t count, MergeStretch merge_stretch) {
+    Flush();
+    const Status stopped = InTurns(count, [&](std::size_t s, Room& room) {
+      std::size_t used = 0;
+      const bool in_order = merge_stretch(s, [&](std::string_view line) {
+        char* const at = room.Reserve(used + line.size() + 2) + used;
+        std::memcpy(at, line.data(), line.size());
+        at[line.size()] = '\r';
+        at[line.size() + 1] = '\n';
+        used += line.size() + 2;
+      });
+      return Filled{in_order ? Status::Ok() : Status::Failure("not in order"),
+                    std::string_view(room.data(), used)};
+    });
+    return stopped.ok();
   }
 
   // The records in pieces of kRecordsPerPiece, taken in turn by two
-  // threads, each writing its records into a buffer of its own while the
-  // other does the same; the pieces are handed over in order.
+  // threads; the first record refused in the merge's order, if any.
   Status WriteSorted(const SortedMerge& merge) {
     Flush();
     const std::size_t total = merge.size();
     const std::size_t pieces = (total + kRecordsPerPiece - 1) / kRecordsPerPiece;
-    std::mutex lock;
-    std::condition_variable turn;
-    std::size_t next = 0;  // the piece to be handed over next
-    bool stop = !status_.ok();
-    Status refused;
-    auto work = [&](std::size_t first, char* buffer) {
-      for (std::size_t piece = first; piece < pieces; piece += 2) {
-        const std::size_t begin = piece * kRecordsPerPiece;
-        const std::size_t end = std::min(begin + kRecordsPerPiece, total);
-        char* at = buffer;
-        const Status written = merge.WriteLines(begin, end, at);
-        std::unique_lock<std::mutex> hold(lock);
-        turn.wait(hold, [&] { return next == piece || stop; });
-        if (stop) return;
-        if (!written.ok()) {
-          // Every piece before this one was handed over: this is the first
-          // record refused in the merge's order.
-          refused = written;
-          stop = true;
-        } else {
-          hold.unlock();
-          const Status handed = out_.Write(std::string_view(buffer, at - buffer));
-          hold.lock();
-          if (!handed.ok()) {
-            status_ = handed;
-            stop = true;
-          }
-        }
-        ++next;
-        turn.notify_all();
-        if (stop) return;
-      }
-    };
-    const auto other_buffer = std::make_unique_for_overwrite<char[]>(kPiece + kMergedRecordRoom);
-    SideBySide([&] { work(1, other_buffer.get()); }, [&] { work(0, buffer_.get()); });
-    return refused;
+    return InTurns(pieces, [&](std::size_t piece, Room& room) {
+      const std::size_t begin = piece * kRecordsPerPiece;
+      const std::size_t end = std::min(begin + kRecordsPerPiece, total);
+      char* const start = room.Reserve(kPiece + kMergedRecordRoom);
+      char* at = start;
+      const Status written = merge.WriteLines(begin, end, at);
+      return Filled{written, std::string_view(start, static_cast<std::size_t>(at - start))};
+    });
   }
 
   // Hands over what is left; the first failure of the out, if any.
@@ -622,6 +718,77 @@ class TextSink {
   // small enough to stay in the processor's cache.
   static constexpr std::size_t kPiece = std::size_t{256} << 10;
   static constexpr std::size_t kRecordsPerPiece = kPiece / (kLongestMergedRecord + 2);
+  // Large enough that cutting the inputs into stretches costs little
+  // beside merging them.
+  static constexpr std::size_t kRecordsPerStretch = std::size_t{1} << 14;
+
+  // A thread's own buffer, grown as needed and never cleared.
+  class Room {
+   public:
+    // At least `size` bytes; those already there are kept.
+    char* Reserve(std::size_t size) {
+      if (size > size_) {
+        const std::size_t grown = std::max(size, 2 * size_);
+        auto larger = std::make_unique_for_overwrite<char[]>(grown);
+        if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+        data_ = std::move(larger);
+        size_ = grown;
+      }
+      return data_.get();
+    }
+    char* data() { return data_.get(); }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+  };
+
+  // What filling a piece gave: its text, or why it stops the writing.
+  struct Filled {
+    Status stopped;
+    std::string_view text;
+  };
+
+  // Pieces 0 to `count` - 1, filled by `fill(piece, room)` in turn by two
+  // threads, each into a room of its own while the other fills the next,
+  // and handed to the out in order. Every piece before the first that
+  // stops the writing was handed over, so its reason is the first in the
+  // merge's order; it is given back. A failure of the out is kept.
+  template <typename Fill>
+  Status InTurns(std::size_t count, Fill fill) {
+    std::mutex lock;
+    std::condition_variable turn;
+    std::size_t next = 0;  // the piece to be handed over next
+    bool stop = !status_.ok();
+    Status stopped;
+    auto work = [&](std::size_t first, Room& room) {
+      for (std::size_t piece = first; piece < count; piece += 2) {
+        const Filled filled = fill(piece, room);
+        std::unique_lock<std::mutex> hold(lock);
+        turn.wait(hold, [&] { return next == piece || stop; });
+        if (stop) return;
+        if (!filled.stopped.ok()) {
+          stopped = filled.stopped;
+          stop = true;
+        } else {
+          hold.unlock();
+          const Status handed = out_.Write(filled.text);
+          hold.lock();
+          if (!handed.ok()) {
+            status_ = handed;
+            stop = true;
+          }
+        }
+        ++next;
+        turn.notify_all();
+        if (stop) return;
+      }
+    };
+    Room first_room;
+    Room second_room;
+    SideBySide([&] { work(1, second_room); }, [&] { work(0, first_room); });
+    return stopped;
+  }
 
   void Put(std::string_view text) {
     while (!text.empty()) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -315,6 +316,83 @@ TEST(MergePriceFileTest, TheMergedTextIsWhatSavingTheMergedRecordsWrites) {
   ASSERT_TRUE(y2k.ok());
   EXPECT_EQ(MergePriceFileText(*y2k, window, "D9VHLC", false).status().text(),
             MergePriceFile(dir.File("y2k.csv"), window, "D9VHLC").status().text());
+}
+
+// Files large enough that a merge of two in order is cut into stretches
+// merged side by side: cut among many records of one day, with a day the
+// other file lacks, into or from a small file; and, not in order after all,
+// deep inside a stretch, just at a cut, or with a record refused far on.
+// Each gives the text the sorted merge gives, or the same refusal.
+TEST(MergePriceFileTest, LargeFilesInOrderMergeAsTheSortedMergeDoes) {
+  test::TempDir dir;
+  // Day d from 1 January 1970, in months of 28 days, across 2000: as
+  // MM/DD/YY, or as YYMMDD.
+  auto day = [](int d, bool yymmdd) {
+    const int year = (70 + d / 336) % 100;
+    const int month = 1 + d / 28 % 12;
+    char text[16];
+    if (yymmdd) {
+      std::snprintf(text, sizeof text, "%02d%02d%02d", year, month, 1 + d % 28);
+    } else {
+      std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, 1 + d % 28, year);
+    }
+    return std::string(text);
+  };
+  auto make = [&](int records, int per_day, int first_day, char tag, bool yymmdd = false) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < records; ++i) {
+      lines.push_back(day(first_day + i / per_day, yymmdd) + "," + tag +
+                      std::to_string(i % per_day) + ",2,1,1");
+    }
+    return lines;
+  };
+  auto file_text = [](const std::vector<std::string>& lines) {
+    std::string text = "D0VHLC\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+  };
+  const std::vector<std::string> big = make(40000, 3, 0, 'a');
+  const std::vector<std::string> busy = make(36000, 40, 200, 'b');
+  std::vector<std::string> swapped = big;
+  std::swap(swapped[30001], swapped[30002]);
+  std::vector<std::string> at_cut = big;
+  std::swap(at_cut[19995], at_cut[20004]);
+  // A year the window's layout cannot hold, far on in the other file.
+  std::vector<std::string> refused = big;
+  refused[35000] = "03/05/1895,1,2,1,1";
+  const struct {
+    const char* name;
+    std::vector<std::string> other;
+    std::vector<std::string> records;
+    const char* sequence;
+  } cases[] = {
+      {"both in order, the same records on the same days", make(36000, 3, 0, 'a'), big, "D0VHLC"},
+      {"many records a day on both sides", busy, make(40000, 44, 200, 'c'), "D0VHLC"},
+      {"a small file into a large one", {"03/05/71,1,2,1,1", "01/01/80,x,2,1,1"}, big, "D0VHLC"},
+      {"a large file into a small one", big, {"03/05/71,1,2,1,1"}, "D0VHLC"},
+      {"into a window of another layout", big, make(36000, 40, 200, 'b', true), "D3VHLC"},
+      {"two records out of order inside a stretch", busy, swapped, "D0VHLC"},
+      {"two records out of order at a cut", at_cut, busy, "D0VHLC"},
+      {"a record refused far on", refused, make(36000, 40, 200, 'b', true), "D3VHLC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(dir.File("other.csv"), file_text(c.other));
+    Result<MergeSource> source = ReadMergeSource(dir.File("other.csv"));
+    ASSERT_TRUE(source.ok());
+    const RecordLines records = Lines(c.records);
+    const Result<MergedPriceFile> merged = MergePriceFileText(*source, records, c.sequence, true);
+    const Result<MergedPriceFile> sorted =
+        MergePriceFileText(*source, records, c.sequence, true, MergeOrdering::kSortAlways);
+    ASSERT_EQ(merged.ok(), sorted.ok());
+    EXPECT_EQ(merged.ok(), c.other != refused);
+    if (!merged.ok()) {
+      EXPECT_EQ(merged.status().text(), sorted.status().text());
+      continue;
+    }
+    EXPECT_EQ(merged->records, c.other.size() + c.records.size());
+    EXPECT_TRUE(merged->text == sorted->text);
+  }
 }
 
 TEST(MergePriceFileTest, AFileThatWillNotOpenGivesMessageOne) {
