@@ -269,20 +269,32 @@ constexpr std::int32_t KeyOf(const Entry& entry) {
   return static_cast<std::int32_t>(entry.key_bits ^ 0x80000000u);
 }
 
-// A stable sort for the few records of one key: a short run sorts fastest
-// by insertion, the comparisons near each other in the cache.
-template <typename T, typename Before>
-void SortRun(std::span<T> run, Before before) {
+// Puts the entries of one key that have the same text before the bytes
+// after their date in order: by those bytes, and where they are the same
+// by `by_text`. A short run is sorted by insertion on the bytes alone, the
+// comparisons near each other in the cache and the few records with the
+// same bytes sorted again by their text.
+template <typename ByText>
+void SortRunAfterDate(std::span<Entry> run, ByText by_text) {
   constexpr std::size_t kByInsertion = 64;
   if (run.size() > kByInsertion) {
-    std::sort(run.begin(), run.end(), before);
+    std::sort(run.begin(), run.end(), by_text);
     return;
   }
+  bool same_bytes = false;
   for (std::size_t i = 1; i < run.size(); ++i) {
-    const T moving = run[i];
+    const Entry moving = run[i];
     std::size_t j = i;
-    for (; j > 0 && before(moving, run[j - 1]); --j) run[j] = run[j - 1];
+    for (; j > 0 && moving.after_date < run[j - 1].after_date; --j) run[j] = run[j - 1];
     run[j] = moving;
+    same_bytes = same_bytes || (j > 0 && run[j - 1].after_date == moving.after_date);
+  }
+  if (!same_bytes) return;
+  for (std::size_t begin = 0; begin < run.size();) {
+    std::size_t end = begin + 1;
+    while (end < run.size() && run[end].after_date == run[begin].after_date) ++end;
+    if (end - begin > 1) std::sort(run.begin() + begin, run.begin() + end, by_text);
+    begin = end;
   }
 }
 
@@ -402,7 +414,7 @@ class Input {
       }
       if (alike && in_order) continue;
       if (alike) {
-        SortRun(run, by_text);
+        SortRunAfterDate(run, by_text);
         continue;
       }
       // Their dates differ in form, or one went the long way: the whole
