@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <thread>
 #include <utility>
 
 #include "core/pricedata/meaningful_lines.h"
@@ -194,8 +195,8 @@ Result<PriceFile> PriceFile::Open(const std::string& path, PriceFileAccess acces
     Result<FileInfo> named = fs.Stat(path);
     if (named.ok() && named->SameFileAs(*opened)) return PriceFile(std::move(*file), path);
   }
-  return Status::Error(kCannotOpenFileMessage, {path}).Because(
-      "it was replaced again and again while it was being opened");
+  return Status::Error(kCannotOpenFileMessage, {path})
+      .Because("it was replaced again and again while it was being opened");
 }
 
 PriceFile::PriceFile(PriceFile&& other) noexcept = default;
@@ -500,15 +501,28 @@ Status ReplacePriceFileWriting(const std::string& path, const std::function<Stat
   } else if (old.status().system_error() != ENOENT) {
     return old.status().WithMessage(kCannotCreateFileMessage, {path});
   }
-  return ReplaceFileWriting(path, write, {.new_file_mode = 0644, .owner_only = false}, fs);
+  // Once the new version is written, the old one's pages in memory are let
+  // go while the new one goes to disk, rather than all at once as the old
+  // file goes at the end.
+  std::jthread letting_go;
+  const Status replaced = ReplaceFileWriting(
+      path,
+      [&](File& file) {
+        Status written = write(file);
+        if (written.ok() && held) letting_go = std::jthread([&] { held->LetGoOfCachedData(); });
+        return written;
+      },
+      {.new_file_mode = 0644, .owner_only = false}, fs);
+  if (letting_go.joinable()) letting_go.join();
+  return replaced;
 }
 
 Status ReplacePriceFile(const std::string& path, std::string_view text) {
   return ReplacePriceFileWith(path, std::span<const std::string_view>(&text, 1));
 }
 
-Status SavePriceFile(const std::string& path, const RecordLines& records,
-                     std::string_view sequence, bool with_count) {
+Status SavePriceFile(const std::string& path, const RecordLines& records, std::string_view sequence,
+                     bool with_count) {
   PriceFilePieces pieces = FilePieces(records, sequence, with_count);
   return ReplacePriceFileWith(path, pieces.Finish());
 }

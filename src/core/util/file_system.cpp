@@ -207,6 +207,11 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  void LetGoOfCachedData() override {
+    // Only a hint: a failure changes nothing that matters.
+    static_cast<void>(::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED));
+  }
+
   Status SetMode(mode_t mode) override {
     if (::fchmod(fd_, mode) != 0) return WriteFailure(path(), errno);
     return Status::Ok();

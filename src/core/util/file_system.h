@@ -131,6 +131,11 @@ class File {
     static_cast<void>(size);
     return nullptr;
   }
+  // Lets the system drop the file's data that it holds in memory (its data
+  // on disk stays as it is): a hint for a file about to be replaced, whose
+  // pages would otherwise all be dropped at once when its last name and
+  // descriptor go. By default nothing is done.
+  virtual void LetGoOfCachedData() {}
   virtual Status SetMode(mode_t mode) = 0;
   virtual Status SetOwner(uid_t owner, gid_t group) = 0;
   virtual Status Close() = 0;
