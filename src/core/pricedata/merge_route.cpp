@@ -1,5 +1,6 @@
 #include "core/pricedata/merge_route.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -159,6 +160,16 @@ bool SameShape(const SequenceShape& a, const SequenceShape& b) {
   return a.field_count == b.field_count && a.field_codes == b.field_codes &&
          a.date_format == b.date_format;
 }
+
+// "00" to "99", each number's two digits.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 // FormatDate's "%02d", for numbers up to 9999.
 char* PutNumber(int value, char* out) {
@@ -338,6 +349,14 @@ char* MergeRoute::PutDate(const Fields& fields, char code, bool common, char* ou
   numbers[places.month] = fields.month;
   numbers[places.day] = fields.day;
   const bool slashes = HasSlashes(code);
+  auto two_digit = [](int n) { return static_cast<unsigned>(n) < 100u; };
+  if (!slashes && two_digit(numbers[0]) && two_digit(numbers[1]) && two_digit(numbers[2])) {
+    // Six digits, the usual date of these layouts.
+    for (int i = 0; i < 3; ++i) {
+      std::memcpy(out + 2 * i, kDigitPairs.data() + 2 * numbers[i], 2);
+    }
+    return out + 6;
+  }
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && slashes) *out++ = '/';
     out = PutNumber(numbers[i], out);
