@@ -551,7 +551,11 @@ bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields
   const bool two_digits_each =
       slashes ? date.size() == 8 && two(d) && d[2] == '/' && two(d + 3) && d[5] == '/' && two(d + 6)
               : date.size() == 6 && two(d) && two(d + 2) && two(d + 4);
-  if (two_digits_each) {
+  // A layout without separators reads the first six digits of a longer
+  // date as well (and the year of two digits it finds there is never
+  // refused), but writes them back without what follows.
+  const bool six_digits_first = !slashes && date.size() > 6 && two(d) && two(d + 2) && two(d + 4);
+  if (two_digits_each || six_digits_first) {
     const int step = slashes ? 3 : 2;
     int numbers[3];
     for (int i = 0; i < 3; ++i) numbers[i] = (d[i * step] - '0') * 10 + (d[i * step + 1] - '0');
@@ -559,7 +563,9 @@ bool MergeRoute::AsWritten(std::string_view line, char separator, Fields& fields
     fields.year = numbers[places.year];
     fields.month = numbers[places.month];
     fields.day = numbers[places.day];
-    return true;
+    if (two_digits_each) return true;
+    if (date_rewritten != nullptr) *date_rewritten = true;
+    return date_rewritten != nullptr;
   }
   // Read and written again, the date must be the same text (and one that
   // the layout holds going out).
