@@ -501,15 +501,18 @@ Status ReplacePriceFileWriting(const std::string& path, const std::function<Stat
   } else if (old.status().system_error() != ENOENT) {
     return old.status().WithMessage(kCannotCreateFileMessage, {path});
   }
-  // Once the new version is written, the old one's pages in memory are let
-  // go while the new one goes to disk, rather than all at once as the old
-  // file goes at the end.
+  // Once the new version of a large file is written, the old one's pages
+  // in memory are let go while the new one goes to disk, rather than all at
+  // once as the old file goes at the end. A small file's are not worth a
+  // thread.
+  constexpr std::uint64_t kLargeFile = std::uint64_t{8} << 20;
+  const bool let_go = held && old.ok() && old->size >= kLargeFile;
   std::jthread letting_go;
   const Status replaced = ReplaceFileWriting(
       path,
       [&](File& file) {
         Status written = write(file);
-        if (written.ok() && held) letting_go = std::jthread([&] { held->LetGoOfCachedData(); });
+        if (written.ok() && let_go) letting_go = std::jthread([&] { held->LetGoOfCachedData(); });
         return written;
       },
       {.new_file_mode = 0644, .owner_only = false}, fs);
