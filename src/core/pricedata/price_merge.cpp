@@ -314,9 +314,7 @@ class Input {
   Status Prepare(Refused refused, std::span<Entry> entries) {
     const std::size_t count = lines_.size();
     // Every entry is written below before it is read.
-    date_forms_ = LargeArray<std::uint8_t>(count);
-    ways_ = LargeArray<Way>(count);
-    date_spans_ = LargeArray<std::array<std::uint8_t, 2>>(count);
+    shapes_ = LargeArray<Shape>(count);
     MergePlace place;
     Status written;
     for (std::size_t i = 0; i < count; ++i) {
@@ -325,11 +323,10 @@ class Input {
         return refused(i, entered);
       }
       entries[i] = Entry{KeyBitsOf(place.key), static_cast<std::uint32_t>(i), place.after_date};
-      date_forms_[i] = place.date_form;
-      ways_[i] = place.unchanged   ? Way::kAsItStands
-                 : place.date_only ? Way::kNewDate
-                                   : Way::kRewritten;
-      date_spans_[i] = {place.date_begin, place.date_end};
+      shapes_[i] = Shape{place.unchanged   ? Way::kAsItStands
+                         : place.date_only ? Way::kNewDate
+                                           : Way::kRewritten,
+                         place.date_form, place.date_begin, place.date_end};
     }
     return Status::Ok();
   }
@@ -350,7 +347,7 @@ class Input {
   std::size_t size() const { return lines_.size(); }
   // Asks for a record's line ahead of its being written.
   void Prefetch(const Entry& entry) const { __builtin_prefetch(lines_[entry.index].data()); }
-  std::uint8_t date_form(const Entry& entry) const { return date_forms_[entry.index]; }
+  std::uint8_t date_form(const Entry& entry) const { return shapes_[entry.index].date_form; }
   void Common(const Entry& entry, std::string& out) const {
     route_.Common(lines_[entry.index], out);
   }
@@ -359,15 +356,17 @@ class Input {
   // merged file's sequence cannot hold it.
   Status Written(const Entry& entry, char* room, std::string_view& text) const {
     const std::size_t i = entry.index;
-    if (ways_[i] == Way::kAsItStands) {
+    const Shape shape = shapes_[i];
+    if (shape.way == Way::kAsItStands) {
       text = lines_[i];
       return Status::Ok();
     }
-    if (ways_[i] == Way::kNewDate) {
+    if (shape.way == Way::kNewDate) {
       const std::string_view line = lines_[i];
-      const auto [begin, end] = date_spans_[i];
+      const std::size_t begin = shape.date_begin;
+      const std::size_t end = shape.date_end;
       if (begin > 0) std::memcpy(room, line.data(), begin);
-      char* const date_end = route_.PutDateOf(KeyOf(entry), date_forms_[i], room + begin);
+      char* const date_end = route_.PutDateOf(KeyOf(entry), shape.date_form, room + begin);
       std::memcpy(date_end, line.data() + end, line.size() - end);
       text = std::string_view(room, static_cast<std::size_t>(date_end - room) + line.size() - end);
       return Status::Ok();
@@ -435,12 +434,17 @@ class Input {
   const RecordLines& lines_;
   const MergeRoute& route_;
   const char separator_;
-  LargeArray<std::uint8_t> date_forms_;
   // How each record is written: as it stands, as it stands but for its
-  // date (which lies at its date span), or taken apart and put together.
+  // date (which lies at its date span), or taken apart and put together;
+  // and the form of its date (see MergePlace).
   enum class Way : std::uint8_t { kAsItStands, kNewDate, kRewritten };
-  LargeArray<Way> ways_;
-  LargeArray<std::array<std::uint8_t, 2>> date_spans_;
+  struct Shape {
+    Way way;
+    std::uint8_t date_form;
+    std::uint8_t date_begin;
+    std::uint8_t date_end;
+  };
+  LargeArray<Shape> shapes_;
 };
 
 // The merge of two inputs, each put in order by itself: the other file's
