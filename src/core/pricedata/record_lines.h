@@ -108,10 +108,15 @@ class RecordLines {
   std::size_t bytes() const { return bytes_; }
 
  private:
+  // Twelve bytes rather than sixteen: a million lines' table is then a
+  // third smaller, and fresh memory is far from free.
+#pragma pack(push, 4)
   struct Span {
     const char* data;
     std::uint32_t size;
   };
+#pragma pack(pop)
+  static_assert(sizeof(Span) == 12);
   Span Store(std::string_view line);
   std::vector<Span, LargeBlockAllocator<Span>> spans_;
   LargeBuffer text_;
