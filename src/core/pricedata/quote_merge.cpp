@@ -90,11 +90,29 @@ bool QuoteMerge::Add(std::string_view common) {
 }
 
 Result<std::string> QuoteMerge::Text(Way way) const {
+  Result<Pieces> pieces = TextPieces(way);
+  if (!pieces.ok()) return pieces.status();
+  std::size_t size = 0;
+  for (const std::string_view view : pieces->views) size += view.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view view : pieces->views) text.append(view);
+  return text;
+}
+
+Result<QuoteMerge::Pieces> QuoteMerge::TextPieces(Way way) const {
+  Pieces pieces;
   // A quote without a day could stand beside any record: only the sort
   // list knows where.
   if (way == Way::kSortList || !in_order_ ||
       std::find(quote_keys_.begin(), quote_keys_.end(), -1) != quote_keys_.end()) {
-    return SortedText();
+    Result<std::string> sorted = SortedText();
+    if (!sorted.ok()) return sorted.status();
+    // Never inside the string itself, which would move with it.
+    pieces.written.reserve(std::max<std::size_t>(sorted->size(), 64));
+    pieces.written.append(*sorted);
+    pieces.views.push_back(pieces.written);
+    return pieces;
   }
   // The quotes' days differ from each other and from every record's, so
   // the day alone tells where each goes.
@@ -103,40 +121,51 @@ Result<std::string> QuoteMerge::Text(Way way) const {
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return quote_keys_[a] < quote_keys_[b]; });
 
-  std::string text;
-  text.reserve(lines_.text().size() + 2 * lines_.size() + 64 * quotes_.size() + 64);
-  AppendLine(text, std::string_view(sequence_).substr(0, kLongestSavedSequence));
-  // Records that stand unchanged one after another, each with CR LF,
-  // are copied from the file's text in one piece.
-  const std::string_view file = lines_.text().view();
-  const char* run_begin = nullptr;
-  const char* run_end = nullptr;
-  auto flush = [&] {
-    if (run_begin != run_end) text.append(run_begin, static_cast<std::size_t>(run_end - run_begin));
-    run_begin = run_end = nullptr;
+  // Each piece as where it lies: in the file's text, or (without a start
+  // there) at an offset of `written`, which may still grow.
+  struct Place {
+    const char* in_file;
+    std::size_t offset;
+    std::size_t size;
   };
+  std::vector<Place> places;
+  std::string& written = pieces.written;
+  // Room enough that the text never lies inside the string itself, which
+  // would move with it.
+  written.reserve(64 + 64 * quotes_.size());
+  auto add_written = [&](std::string_view line) {
+    if (!places.empty() && places.back().in_file == nullptr) {
+      places.back().size += line.size() + 2;
+    } else {
+      places.push_back(Place{nullptr, written.size(), line.size() + 2});
+    }
+    AppendLine(written, line);
+  };
+  add_written(std::string_view(sequence_).substr(0, kLongestSavedSequence));
+  // Records that stand unchanged one after another, each with CR LF, are
+  // one piece of the file's text.
+  const std::string_view file = lines_.text().view();
   auto add_unchanged = [&](std::string_view line) {
     const std::size_t offset = static_cast<std::size_t>(line.data() - file.data());
     const bool in_file = line.data() >= file.data() && offset + line.size() + 2 <= file.size();
     if (!in_file || file.substr(offset + line.size(), 2) != "\r\n") {
-      flush();
-      AppendLine(text, line);
+      add_written(line);
       return;
     }
-    if (line.data() != run_end) {
-      flush();
-      run_begin = line.data();
+    if (!places.empty() && places.back().in_file != nullptr &&
+        places.back().in_file + places.back().size == line.data()) {
+      places.back().size += line.size() + 2;
+    } else {
+      places.push_back(Place{line.data(), 0, line.size() + 2});
     }
-    run_end = line.data() + line.size() + 2;
   };
   std::string quote_line;
   auto add_quote = [&](std::size_t q) {
-    flush();
     PELLANOR_RETURN_IF_ERROR(FromCommonForm(quotes_[q], sequence_, ',', quote_line));
-    AppendLine(text, quote_line);
+    add_written(quote_line);
     return Status::Ok();
   };
-  char written[kMergedRecordRoom];
+  char rewritten[kMergedRecordRoom];
   std::size_t next = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     for (; next < order.size() && quote_keys_[order[next]] < keys_[i]; ++next) {
@@ -147,14 +176,17 @@ Result<std::string> QuoteMerge::Text(Way way) const {
       add_unchanged(line);
       continue;
     }
-    flush();
     std::size_t size = 0;
-    PELLANOR_RETURN_IF_ERROR(route_.WriteOut(line, ',', written, size));
-    AppendLine(text, std::string_view(written, size));
+    PELLANOR_RETURN_IF_ERROR(route_.WriteOut(line, ',', rewritten, size));
+    add_written(std::string_view(rewritten, size));
   }
   for (; next < order.size(); ++next) PELLANOR_RETURN_IF_ERROR(add_quote(order[next]));
-  flush();
-  return text;
+  pieces.views.reserve(places.size());
+  for (const Place& place : places) {
+    pieces.views.emplace_back(
+        place.in_file != nullptr ? place.in_file : written.data() + place.offset, place.size);
+  }
+  return pieces;
 }
 
 Result<std::string> QuoteMerge::SortedText() const {

@@ -52,6 +52,16 @@ class QuoteMerge {
   // FromCommonForm's refusal.
   Result<std::string> Text(Way way = Way::kAuto) const;
 
+  // The same text in pieces, in order: runs of records that stand as they
+  // are in the file's own text, and the rest (the sequence line, quotes,
+  // records written anew) kept in `written`. The views into the file's
+  // text last as long as this merge.
+  struct Pieces {
+    std::string written;
+    std::vector<std::string_view> views;
+  };
+  Result<Pieces> TextPieces(Way way = Way::kAuto) const;
+
  private:
   Result<std::string> SortedText() const;
 

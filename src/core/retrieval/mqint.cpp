@@ -86,9 +86,10 @@ class SymbolMerge {
     // Our own hold on the file must go before it can be replaced.
     file_.reset();
     // A date the file's format cannot hold leaves the file as it was.
-    Result<std::string> text = merge_->Text();
+    Result<QuoteMerge::Pieces> text = merge_->TextPieces();
     if (!text.ok()) return Status::Failure(path + ": " + text.status().text());
-    return ReplacePriceFile(path, *text);
+    return ReplacePriceFileWriting(path,
+                                   [&](File& file) { return file.AppendPieces(text->views); });
   }
 
  private:
