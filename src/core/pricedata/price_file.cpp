@@ -173,9 +173,6 @@ std::string Joined(std::span<const std::string_view> pieces) {
   return text;
 }
 
-// ReplacePriceFile with the text in pieces.
-Status ReplacePriceFileWith(const std::string& path, std::span<const std::string_view> pieces);
-
 }  // namespace
 
 Result<PriceFile> PriceFile::Open(const std::string& path, PriceFileAccess access) {
@@ -477,14 +474,6 @@ std::string PriceFileText(const std::vector<std::string>& records, std::string_v
   return Joined(FilePieces(records, sequence, with_count).Finish());
 }
 
-namespace {
-
-Status ReplacePriceFileWith(const std::string& path, std::span<const std::string_view> pieces) {
-  return ReplacePriceFileWriting(path, [&](File& file) { return file.AppendPieces(pieces); });
-}
-
-}  // namespace
-
 Status ReplacePriceFileWriting(const std::string& path, const std::function<Status(File&)>& write) {
   FileSystem& fs = FileSystem::Current();
   // Hold the old file's update lock across the rename, so that no updater is
@@ -520,20 +509,24 @@ Status ReplacePriceFileWriting(const std::string& path, const std::function<Stat
   return replaced;
 }
 
+Status ReplacePriceFile(const std::string& path, std::span<const std::string_view> pieces) {
+  return ReplacePriceFileWriting(path, [&](File& file) { return file.AppendPieces(pieces); });
+}
+
 Status ReplacePriceFile(const std::string& path, std::string_view text) {
-  return ReplacePriceFileWith(path, std::span<const std::string_view>(&text, 1));
+  return ReplacePriceFile(path, std::span<const std::string_view>(&text, 1));
 }
 
 Status SavePriceFile(const std::string& path, const RecordLines& records, std::string_view sequence,
                      bool with_count) {
   PriceFilePieces pieces = FilePieces(records, sequence, with_count);
-  return ReplacePriceFileWith(path, pieces.Finish());
+  return ReplacePriceFile(path, pieces.Finish());
 }
 
 Status SavePriceFile(const std::string& path, const std::vector<std::string>& records,
                      std::string_view sequence, bool with_count) {
   PriceFilePieces pieces = FilePieces(records, sequence, with_count);
-  return ReplacePriceFileWith(path, pieces.Finish());
+  return ReplacePriceFile(path, pieces.Finish());
 }
 
 }  // namespace pellanor

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,6 +197,8 @@ Status SavePriceFile(const std::string& path, const std::vector<std::string>& re
                      std::string_view sequence, bool with_count);
 // Writes `text` as the whole of a price file under the same rules.
 Status ReplacePriceFile(const std::string& path, std::string_view text);
+// The same with the text in pieces, written one after another.
+Status ReplacePriceFile(const std::string& path, std::span<const std::string_view> pieces);
 // The same with the text written by `write` into the new version (with
 // File::Append, piece by piece): a failure it gives back ends the save,
 // the old file as it was.

@@ -1,8 +1,6 @@
 #include "core/pricedata/price_merge.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -658,26 +656,23 @@ class LinesSink {
 
 // The merged records as the whole text of a price file, as PriceFileText
 // writes it (no count line for a file without records, CR LF after every
-// line), handed to a MergedTextOut a piece at a time from one buffer used
+// line), handed to a MergedTextOut a piece at a time from buffers used
 // again and again: a merge of two large files never holds the merged text
 // whole. The first failure of the out stops the writing.
 class TextSink {
  public:
   TextSink(std::string_view sequence, bool with_count, MergedTextOut& out)
-      : sequence_(sequence),
-        with_count_(with_count),
-        out_(out),
-        buffer_(std::make_unique_for_overwrite<char[]>(kPiece + kMergedRecordRoom)) {}
+      : sequence_(sequence), with_count_(with_count), out_(out) {}
 
+  // Begins the text (again, when the one pass gave up) with its head.
   void Start(std::size_t count) {
     if (started_ && status_.ok()) status_ = out_.Restart();
     started_ = true;
-    used_ = 0;
     std::string head;
     if (with_count_ && count > 0) head = std::to_string(count) + "\r\n";
     head.append(sequence_.substr(0, kLongestSavedSequence));
     head.append("\r\n");
-    Put(head);
+    if (status_.ok()) status_ = out_.Write(head);
   }
 
   // A merge in one pass, a stretch at a time (see Stretches): many, so
@@ -691,7 +686,6 @@ class TextSink {
   // order; what went out before it is not a whole merge.
   template <typename MergeStretch>
   bool WriteStretches(std::size_t count, MergeStretch merge_stretch) {
-    Flush();
     const Status stopped = InTurns(count, [&](std::size_t s, Room& room) {
       std::size_t used = 0;
       const bool in_order = merge_stretch(s, [&](std::string_view line) {
@@ -710,7 +704,6 @@ class TextSink {
   // The records in pieces of kRecordsPerPiece, taken in turn by two
   // threads; the first record refused in the merge's order, if any.
   Status WriteSorted(const SortedMerge& merge) {
-    Flush();
     const std::size_t total = merge.size();
     const std::size_t pieces = (total + kRecordsPerPiece - 1) / kRecordsPerPiece;
     return InTurns(pieces, [&](std::size_t piece, Room& room) {
@@ -723,11 +716,8 @@ class TextSink {
     });
   }
 
-  // Hands over what is left; the first failure of the out, if any.
-  Status Finish() {
-    Flush();
-    return status_;
-  }
+  // The first failure of the out, if any.
+  Status Finish() const { return status_; }
 
  private:
   // Large enough that handing a piece over costs little beside filling it;
@@ -806,25 +796,9 @@ class TextSink {
     return stopped;
   }
 
-  void Put(std::string_view text) {
-    while (!text.empty()) {
-      if (used_ == kPiece) Flush();
-      const std::size_t n = std::min(text.size(), kPiece - used_);
-      std::memcpy(buffer_.get() + used_, text.data(), n);
-      used_ += n;
-      text.remove_prefix(n);
-    }
-  }
-  void Flush() {
-    if (used_ > 0 && status_.ok()) status_ = out_.Write(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
-
   std::string_view sequence_;
   bool with_count_;
   MergedTextOut& out_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
   bool started_ = false;
   Status status_;
 };

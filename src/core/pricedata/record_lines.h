@@ -109,7 +109,7 @@ class RecordLines {
 
  private:
   // Twelve bytes rather than sixteen: a million lines' table is then a
-  // third smaller, and fresh memory is far from free.
+  // quarter smaller, and fresh memory is far from free.
 #pragma pack(push, 4)
   struct Span {
     const char* data;

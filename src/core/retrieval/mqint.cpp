@@ -88,8 +88,7 @@ class SymbolMerge {
     // A date the file's format cannot hold leaves the file as it was.
     Result<QuoteMerge::Pieces> text = merge_->TextPieces();
     if (!text.ok()) return Status::Failure(path + ": " + text.status().text());
-    return ReplacePriceFileWriting(path,
-                                   [&](File& file) { return file.AppendPieces(text->views); });
+    return ReplacePriceFile(path, text->views);
   }
 
  private:
