@@ -32,7 +32,7 @@ namespace {
 using namespace pellanor;
 using namespace pellanor::gui;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 // yy/mm/dd: it holds the generated years past 2068, written in full.
 constexpr char kApplied[] = "D2VOHLCI";
 constexpr char kStart[] = "690101";
@@ -180,9 +180,6 @@ int main(int argc, char** argv) {
   const std::string other = argv[2];
   const std::string out_dir = argv[3];
 
-  Figures engine;
-  for (int i = 0; i < kRuns; ++i) engine.Keep(EngineRun(file, other, out_dir + "/engine.csv"));
-
   SettingsFile settings(out_dir + "/bench.INI");
   QuietMessages messages;
   GivenFiles files;
@@ -192,8 +189,12 @@ int main(int argc, char** argv) {
   DataMgr window(nullptr, 0, context);
   window.show();
   QCoreApplication::processEvents();
+  // The engine and the window take turns, so that a burst of load on the
+  // machine falls on both alike.
+  Figures engine;
   Figures shown;
   for (int i = 0; i < kRuns; ++i) {
+    engine.Keep(EngineRun(file, other, out_dir + "/engine.csv"));
     shown.Keep(WindowRun(window, files, QString::fromStdString(file), QString::fromStdString(other),
                          QString::fromStdString(out_dir + "/window.csv")));
   }

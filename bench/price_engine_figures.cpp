@@ -1,16 +1,19 @@
 // The price data engine's large-file figures, for bench/run to set beside
 // their floors: each command times one operation on a file that
-// price_file_gen wrote and prints the best of a few runs in milliseconds.
+// price_file_gen wrote and prints the best of a few runs in milliseconds
+// (of RUNS, where given, so that a script can take turns with the tool it
+// sets the figure beside).
 //
-//   price_engine_figures read FILE              read and parse every record
+//   price_engine_figures read FILE [RUNS]       read and parse every record
 //   price_engine_figures resequence FILE        D0VOHLCI -> D2VOHLCI -> D0VOHLCI
 //   price_engine_figures sort FILE              every line through the sort list
-//   price_engine_figures save FILE OUT          save all records (atomic, synced)
+//   price_engine_figures save FILE OUT [RUNS]   save all records (atomic, synced)
 //   price_engine_figures memory FILE            peak memory of the sort list
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -50,8 +53,8 @@ pellanor::PriceFileContents MustLoad(const std::string& path) {
 
 volatile std::size_t sink = 0;
 
-int Read(const std::string& path) {
-  const double ms = BestMilliseconds(kRuns, [&] {
+int Read(const std::string& path, int runs) {
+  const double ms = BestMilliseconds(runs, [&] {
     const pellanor::PriceFileContents file = MustLoad(path);
     pellanor::SequenceLayout layout;
     std::size_t fields = 0;
@@ -115,9 +118,9 @@ int Sort(const std::string& path) {
   return 0;
 }
 
-int Save(const std::string& path, const std::string& out) {
+int Save(const std::string& path, const std::string& out, int runs) {
   const pellanor::PriceFileContents file = MustLoad(path);
-  const double ms = BestMilliseconds(3, [&] {
+  const double ms = BestMilliseconds(runs, [&] {
     if (!pellanor::SavePriceFile(out, file.records, file.head.sequence, false).ok()) std::exit(1);
   });
   std::printf("%.1f\n", ms);
@@ -154,15 +157,20 @@ int Memory(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s read|resequence|sort|save|memory FILE [OUT]\n", argv[0]);
+    std::fprintf(
+        stderr, "usage: %s read FILE [RUNS] | resequence|sort|memory FILE | save FILE OUT [RUNS]\n",
+        argv[0]);
     return 2;
   }
   const std::string command = argv[1];
   const std::string path = argv[2];
-  if (command == "read") return Read(path);
+  const auto runs = [&](int at, int otherwise) {
+    return argc > at ? std::atoi(argv[at]) : otherwise;
+  };
+  if (command == "read") return Read(path, runs(3, kRuns));
   if (command == "resequence") return Resequence(path);
   if (command == "sort") return Sort(path);
-  if (command == "save" && argc > 3) return Save(path, argv[3]);
+  if (command == "save" && argc > 3) return Save(path, argv[3], runs(4, 3));
   if (command == "memory") return Memory(path);
   std::fprintf(stderr, "unknown command %s\n", command.c_str());
   return 2;

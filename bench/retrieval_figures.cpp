@@ -9,12 +9,13 @@
 //   retrieval_figures daily DIR N           process the capture into the files
 //   retrieval_figures history-files DIR N Q R   N files of R records and a
 //                                           capture of Q quotes per symbol
-//   retrieval_figures history DIR N         merge the capture into the files
-//   retrieval_figures engine DIR N          read (taking every record apart)
+//   retrieval_figures history DIR N [RUNS]  merge the capture into the files
+//   retrieval_figures engine DIR N [RUNS]   read (taking every record apart)
 //                                           and save the same files
 //
-// Each timing prints the best of a few runs in milliseconds. The history
-// files are put back from a pristine copy before each run, outside the clock.
+// Each timing prints the best of a few runs (or of RUNS) in milliseconds.
+// The history files are put back from a pristine copy before each run,
+// outside the clock.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -169,12 +170,12 @@ void RestoreHistoryFiles(const std::string& dir, int count) {
   }
 }
 
-int History(const std::string& dir, int count) {
+int History(const std::string& dir, int count, int runs) {
   const std::vector<pellanor::SymbolEntry> symbols = Symbols(dir, count);
   NoBoxes boxes;
   std::size_t merged = 0;
   const double ms = BestMilliseconds(
-      3, [&] { RestoreHistoryFiles(dir, count); },
+      runs, [&] { RestoreHistoryFiles(dir, count); },
       [&] {
         const pellanor::HistoryMergeResult result = pellanor::MergeHistoryCapture(
             dir + "/history.cap", symbols, false, false, "9303151407", boxes);
@@ -194,9 +195,9 @@ volatile std::size_t sink = 0;
 
 // The engine's read (every record taken apart under the file's sequence, as
 // its own read figure does) and save of the same files.
-int Engine(const std::string& dir, int count) {
+int Engine(const std::string& dir, int count, int runs) {
   const double ms = BestMilliseconds(
-      3, [&] { RestoreHistoryFiles(dir, count); },
+      runs, [&] { RestoreHistoryFiles(dir, count); },
       [&] {
         pellanor::SequenceLayout layout;
         std::size_t fields = 0;
@@ -231,10 +232,15 @@ int main(int argc, char** argv) {
   if (args.size() == 5 && args[0] == "history-files") {
     return HistoryFiles(args[1], number(2), number(3), number(4));
   }
-  if (args.size() == 3 && args[0] == "history") return History(args[1], number(2));
-  if (args.size() == 3 && args[0] == "engine") return Engine(args[1], number(2));
+  const int runs = args.size() > 3 ? number(3) : 3;
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "history") {
+    return History(args[1], number(2), runs);
+  }
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "engine") {
+    return Engine(args[1], number(2), runs);
+  }
   std::fprintf(stderr,
                "usage: retrieval_figures daily-files|daily DIR N | history-files DIR N Q R | "
-               "history|engine DIR N\n");
+               "history|engine DIR N [RUNS]\n");
   return 2;
 }

@@ -15,6 +15,21 @@ constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
 MeaningfulLines::MeaningfulLines(std::string_view text) : text_(text) { MapBlock(); }
 
+MeaningfulLines::MeaningfulLines(std::string_view text, ArrivingText& arriving)
+    : text_(text), arriving_(&arriving) {
+  Arrive();
+  MapBlock();
+}
+
+void MeaningfulLines::WaitForText() {
+  if (arrived_ >= text_.size()) return;
+  const std::size_t wanted = std::min(text_.size(), pos_ + kArrivalMargin);
+  arrived_ = arriving_->WaitFor(wanted);
+  // Every block mapped so far lay within what had arrived, and what
+  // arrived stays: a text that came short ends where it came to.
+  if (arrived_ < wanted) text_ = text_.substr(0, arrived_);
+}
+
 void MeaningfulLines::MapBlock() {
   line_feeds_ = 0;
   odd_ = 0;
@@ -79,6 +94,7 @@ inline std::size_t MeaningfulLines::ScanPiece(std::size_t& first_odd) {
 }
 
 bool MeaningfulLines::NextPiece(std::string_view& piece) {
+  Arrive();
   if (pos_ >= text_.size()) {
     piece = {};
     return false;
@@ -91,7 +107,9 @@ bool MeaningfulLines::NextPiece(std::string_view& piece) {
 }
 
 bool MeaningfulLines::Next(std::string_view& line) {
-  while (pos_ < text_.size()) {
+  for (;;) {
+    Arrive();
+    if (pos_ >= text_.size()) break;
     const std::size_t start = pos_;
     std::size_t first_odd;
     const std::size_t take = ScanPiece(first_odd);

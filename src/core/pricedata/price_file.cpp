@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <utility>
@@ -244,6 +246,78 @@ Status PriceFile::ReadContents(LargeBuffer& contents, ReadWay way) const {
   return ReadContents(contents);
 }
 
+namespace {
+
+// From this size on a file is taken apart while a second thread reads it:
+// the copy out of the page cache then costs no time of its own.
+constexpr std::uint64_t kReadAlongsideFrom = std::uint64_t{4} << 20;
+// How much the reading thread reads before it tells what has arrived.
+constexpr std::size_t kArrivalStep = std::size_t{1} << 20;
+
+// What the reading thread has read so far, and whether it is done.
+class Arrival final : public ArrivingText {
+ public:
+  std::size_t WaitFor(std::size_t bytes) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return have_ >= bytes || done_; });
+    return have_;
+  }
+  void Arrived(std::size_t have, bool done) {
+    {
+      const std::lock_guard lock(mutex_);
+      have_ = have;
+      done_ = done;
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t have_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+Status PriceFile::ReadContentsWhile(LargeBuffer& contents, const TakeApart& take_apart) const {
+  if (!file_) return Status::Error(kCannotOpenFileMessage, {path_}, EBADF);
+  Result<FileInfo> info = file_->Stat();
+  if (!info.ok()) return info.status();
+  if (info->size >= kReadAlongsideFrom && info->size < kLargestFile) {
+    const auto size = static_cast<std::size_t>(info->size);
+    // One byte more, as ReadContents reads, to notice a file that grew.
+    const std::size_t room = size + 1;
+    contents = LargeBuffer(room);
+    Arrival arrival;
+    Status read;
+    std::size_t have = 0;
+    {
+      const std::jthread reader([&] {
+        while (have < room) {
+          Result<std::size_t> n =
+              file_->ReadAt(have, contents.data() + have, std::min(kArrivalStep, room - have));
+          if (!n.ok()) read = n.status();
+          if (!n.ok() || *n == 0) break;
+          have += *n;
+          arrival.Arrived(have, false);
+        }
+        arrival.Arrived(have, true);
+      });
+      take_apart(std::string_view(contents.data(), size), &arrival);
+    }
+    if (!read.ok()) return read;
+    if (have == size) {
+      contents.Shrink(size);
+      return Status::Ok();
+    }
+    // The file changed its size while it was read: read it again, whole.
+  }
+  PELLANOR_RETURN_IF_ERROR(ReadContents(contents));
+  take_apart(contents.view(), nullptr);
+  return Status::Ok();
+}
+
 Status PriceFile::ReadContents(std::string& contents) const {
   LargeBuffer buffer;
   PELLANOR_RETURN_IF_ERROR(ReadContents(buffer));
@@ -405,8 +479,9 @@ namespace {
 
 // Reads the head and the records of `text`; a record that lies in `text`
 // unchanged is kept as a view when `keep_views` is on, the others are copied.
-void ParseInto(std::string_view text, bool keep_views, PriceFileContents& contents) {
-  MeaningfulLines lines(text);
+void ParseInto(std::string_view text, bool keep_views, PriceFileContents& contents,
+               ArrivingText* arriving = nullptr) {
+  MeaningfulLines lines = arriving ? MeaningfulLines(text, *arriving) : MeaningfulLines(text);
   std::string_view line;
   contents.head = ReadHead([&](std::string& out) {
     if (!lines.Next(line)) return false;
@@ -457,11 +532,18 @@ Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess
   Result<PriceFile> file = PriceFile::Open(path, access);
   if (!file.ok()) return file.status();
   LargeBuffer text;
-  PELLANOR_RETURN_IF_ERROR(file->ReadContents(text, way));
   PriceFileContents contents;
-  const std::string_view view = text.view();
+  if (way == ReadWay::kMap) {
+    PELLANOR_RETURN_IF_ERROR(file->ReadContents(text, way));
+    ParseInto(text.view(), true, contents);
+  } else {
+    PELLANOR_RETURN_IF_ERROR(
+        file->ReadContentsWhile(text, [&](std::string_view view, ArrivingText* arriving) {
+          contents = PriceFileContents();
+          ParseInto(view, true, contents, arriving);
+        }));
+  }
   contents.records.AdoptText(std::move(text));  // the buffer itself does not move
-  ParseInto(view, true, contents);
   return contents;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pricedata/meaningful_lines.h"
 #include "core/pricedata/record_lines.h"
 #include "core/util/file_system.h"
 #include "core/util/line_reader.h"
@@ -57,6 +58,14 @@ class PriceFile {
   Status ReadContents(std::string& contents) const;
   Status ReadContents(LargeBuffer& contents) const;
   Status ReadContents(LargeBuffer& contents, ReadWay way) const;
+  // Reads the whole file into `contents` as ReadContents does while
+  // `take_apart` goes through it: a large file is read on a thread of its
+  // own and `take_apart` gets its text as it arrives (MeaningfulLines
+  // waits on `arriving`); a small one is read first and `arriving` is null.
+  // Should the file change its size meanwhile, it is read again and
+  // `take_apart` called once more over the new text, which alone counts.
+  using TakeApart = std::function<void(std::string_view text, ArrivingText* arriving)>;
+  Status ReadContentsWhile(LargeBuffer& contents, const TakeApart& take_apart) const;
 
   // Moves to the end and writes CR LF and `record` (no line end after it),
   // and puts it on disk. The count line is not touched. Message 3 with the

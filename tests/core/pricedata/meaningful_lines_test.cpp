@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,51 @@ TEST(MeaningfulLinesTest, AgreesWithTheLineReader) {
     const int length = static_cast<int>(random() % 700);
     for (int i = 0; i < length; ++i) text.push_back(bytes[random() % sizeof bytes]);
     ASSERT_EQ(ThroughScanner(text), ThroughReadMeaningfulLine(text)) << round;
+  }
+}
+
+// A text that arrives a little at a time: bytes not yet in place hold line
+// feeds, quotes and carriage returns, so that a look at one shows. Should
+// the text stop arriving early, it ends there.
+class Trickle : public ArrivingText {
+ public:
+  Trickle(const std::string& text, std::size_t ends_at, std::mt19937& random)
+      : text_(text), ends_at_(ends_at), random_(random), place_(text.size(), '\n') {
+    for (std::size_t i = 0; i < place_.size(); i += 3) place_[i] = i % 2 ? '"' : '\r';
+  }
+  std::string& place() { return place_; }
+  std::size_t WaitFor(std::size_t bytes) override {
+    const std::size_t more = std::max(bytes, have_ + random_() % 40);
+    const std::size_t upto = std::min(more, ends_at_);
+    for (; have_ < upto; ++have_) place_[have_] = text_[have_];
+    return have_;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t ends_at_;
+  std::mt19937& random_;
+  std::string place_;
+  std::size_t have_ = 0;
+};
+
+TEST(MeaningfulLinesTest, ReadsATextAsItArrives) {
+  std::mt19937 random(5);
+  const char bytes[] = {'a', '1', ',', ';', ' ', '\t', '"', '\r', '\n', '\0'};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 2000);
+    for (int i = 0; i < length; ++i) {
+      text.push_back(random() % 5 ? bytes[random() % 2] : bytes[random() % sizeof bytes]);
+    }
+    // Every third text stops arriving part way.
+    const std::size_t ends_at = round % 3 == 2 ? random() % (text.size() + 1) : text.size();
+    Trickle arriving(text, ends_at, random);
+    MeaningfulLines scanner(arriving.place(), arriving);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (scanner.Next(line)) lines.emplace_back(line);
+    ASSERT_EQ(lines, ThroughReadMeaningfulLine(text.substr(0, ends_at))) << round;
   }
 }
 

@@ -17,7 +17,7 @@
 #include "core/pricedata/dates.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/record_codec.h"
-#include "pellanor_test/temp_dir.h"
+#include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -206,6 +206,52 @@ TEST(PriceFileTest, SavesALoadedAndEditedFileByteForByte) {
     ASSERT_TRUE(SavePriceFile(path, file->records, "D0VHLC", false).ok());
     EXPECT_TRUE(Contents(path) == expected);
     EXPECT_TRUE(PriceFileText(file->records, "D0VHLC", false) == expected);
+  }
+}
+
+// A large file is taken apart while a second thread reads it: the records
+// are those of the whole text however the reads fall; a file that grows or
+// shrinks meanwhile is read again, and a failed read fails the load.
+TEST(PriceFileTest, ALargeFileIsTakenApartWhileItIsRead) {
+  std::string text = "; made for the test\r\n12\r\nD0VHLC\r\n";
+  for (int i = 0; text.size() < (std::size_t{6} << 20); ++i) {
+    text += "03/01/95," + std::to_string(i) + ",45.5,44.25,45\r\n";
+    if (i % 9000 == 7) text += "; a comment\r\n\r\n\"03/02/95\",1,2,3,4\r\n";
+    if (i % 9000 == 9) text += std::string(254, '7') + "\r8,8\r\n";
+  }
+  const std::string grown = text + "03/04/95,1,2,3,4\r\n";
+  const std::string shrunk = text.substr(0, text.size() / 2 + 11);
+  test::TempDir dir;
+  const std::string path = dir.File("large.csv");
+  const struct {
+    const char* name;
+    int nth_read;            // when the file changes, or the read that fails
+    const std::string* now;  // what the file becomes then; null: that read fails
+  } cases[] = {
+      {"left alone", 0, nullptr},
+      {"grows before its last read", 7, &grown},
+      {"shrinks while it is read", 3, &shrunk},
+      {"first read fails", 1, nullptr},
+      {"a read in the middle fails", 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(path, text);
+    test::FaultFileSystem faults;
+    const ScopedFileSystem scoped(faults);
+    const bool fails = c.nth_read > 0 && c.now == nullptr;
+    if (fails) faults.FailAt(test::Fault::kRead, c.nth_read);
+    if (c.now != nullptr) faults.BeforeRead(c.nth_read, [&] { Write(path, *c.now); });
+    const Result<PriceFileContents> file = LoadPriceFile(path);
+    if (fails) {
+      EXPECT_FALSE(file.ok());
+      continue;
+    }
+    ASSERT_TRUE(file.ok());
+    const PriceFileContents expected = ParsePriceFileText(c.now ? *c.now : text);
+    EXPECT_EQ(file->head.sequence, expected.head.sequence);
+    EXPECT_EQ(file->head.count, expected.head.count);
+    EXPECT_EQ(Lines(file->records), Lines(expected.records));
   }
 }
 

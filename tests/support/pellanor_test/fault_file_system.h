@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,13 @@ class FaultFileSystem : public FileSystem {
     return !unreadable_.empty() && path == unreadable_;
   }
 
+  // Runs `action` just before the `nth` read (from 1) of any file: another
+  // program changing a file while this one reads it.
+  void BeforeRead(int nth, std::function<void()> action) {
+    before_read_at_ = nth;
+    before_read_ = std::move(action);
+  }
+
   bool fired() const { return fired_; }
   // How many operations of a kind ran (writes count for kShortWrite too).
   int count(Fault fault) const {
@@ -70,6 +78,9 @@ class FaultFileSystem : public FileSystem {
   // True when this operation is the one to fail; counts it either way.
   bool Hit(Fault fault) {
     const int n = ++counts_[Kind(fault)];
+    if (fault == Fault::kRead && n == before_read_at_ && before_read_) {
+      std::exchange(before_read_, nullptr)();
+    }
     if (nth_ <= 0 || fired_ || Kind(fault_) != Kind(fault) || n != nth_) return false;
     fired_ = true;
     return true;
@@ -116,6 +127,8 @@ class FaultFileSystem : public FileSystem {
   bool fired_ = false;
   std::map<Fault, int> counts_;
   std::string unreadable_;
+  int before_read_at_ = 0;
+  std::function<void()> before_read_;
   std::optional<File::FileSystemSync> file_system_sync_;
 };
 
