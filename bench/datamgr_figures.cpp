@@ -104,10 +104,11 @@ Figures EngineRun(const std::string& file, const std::string& other, const std::
 Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const QString& other,
                   const QString& out) {
   Figures f;
-  auto settle = [&window] {
-    QCoreApplication::processEvents();
-    window.repaint();  // the list has drawn its first rows
-  };
+  // The window paints what changed when processEvents hands it the update
+  // request that the change posted: then the list has drawn its rows. (A
+  // forced repaint on top would paint the whole window a second time,
+  // which no user's window does.)
+  auto settle = [] { QCoreApplication::processEvents(); };
   // Untimed: every command starts from an idle window, the list wholly laid
   // out (what a person clicking the next command finds).
   auto* list = window.findChild<QListView*>();
