@@ -25,7 +25,8 @@ void BM_ReadPieces(benchmark::State& state) {
     while (in.ReadPiece(piece, 255)) ++count;
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadPieces)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -38,7 +39,8 @@ void BM_ReadMeaningfulLines(benchmark::State& state) {
     while (pellanor::ReadMeaningfulLine(in, line)) ++count;
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadMeaningfulLines)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -209,8 +209,7 @@ int Engine(const std::string& dir, int count, int runs) {
             pellanor::ParseRecord(layout, file->records[r], file->head.sequence);
             fields += layout.field_texts[5].view().size();
           }
-          if (!pellanor::SavePriceFile(PricePath(dir, i), file->records, file->head.sequence,
-                                       false)
+          if (!pellanor::SavePriceFile(PricePath(dir, i), file->records, file->head.sequence, false)
                    .ok()) {
             std::fprintf(stderr, "cannot save %s\n", PricePath(dir, i).c_str());
             std::exit(1);

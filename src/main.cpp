@@ -1,6 +1,5 @@
-#include "gui/app/application.h"
-
 #include "core/util/file_system.h"
+#include "gui/app/application.h"
 
 int main(int argc, char** argv) {
   pellanor::ReportFileSizeLimitAsFailure();

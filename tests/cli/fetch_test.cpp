@@ -74,16 +74,18 @@ class FetchTest : public ::testing::Test {
 
   void TearDown() override { StopSim(); }
 
-  std::string Price(const std::string& symbol) {
-    return Read(demo::PriceFilePath(home_, symbol));
-  }
+  std::string Price(const std::string& symbol) { return Read(demo::PriceFilePath(home_, symbol)); }
 
   // Starts the simulator; returns the first line it prints ("pty …" or
   // "tcp 127.0.0.1:PORT").
   std::string StartSim(std::vector<std::string> extra) {
-    std::vector<std::string> argv{PELLANOR_SIM, "--password-file",
-                                  home_ + "/" + demo::kPasswordName, "--guard-ms", "0",
-                                  "--dial-ms", "5"};
+    std::vector<std::string> argv{PELLANOR_SIM,
+                                  "--password-file",
+                                  home_ + "/" + demo::kPasswordName,
+                                  "--guard-ms",
+                                  "0",
+                                  "--dial-ms",
+                                  "5"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     const std::string out = home_ + "/.sim-out";
     sim_ = Spawn(argv, out, home_ + "/.sim-err");
@@ -110,10 +112,10 @@ class FetchTest : public ::testing::Test {
   // pellanor-data fetch daily; killed when it has not ended in two minutes.
   ToolRun Fetch() {
     const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
-    const pid_t pid = Spawn({PELLANOR_DATA, "fetch", "daily", "--settings",
-                             home_ + "/" + demo::kSettingsName, "--yes", "--log",
-                             home_ + "/session.log"},
-                            out, err);
+    const pid_t pid =
+        Spawn({PELLANOR_DATA, "fetch", "daily", "--settings", home_ + "/" + demo::kSettingsName,
+               "--yes", "--log", home_ + "/session.log"},
+              out, err);
     ToolRun run;
     int status = 0;
     for (int waited = 0; pid > 0; waited += 20) {
@@ -138,9 +140,10 @@ class FetchTest : public ::testing::Test {
   }
   void ExpectEachQuoteAppended() {
     for (const demo::DemoSymbol& s : demo::DailySymbols()) {
-      EXPECT_EQ(Price(s.symbol),
-                before_[s.symbol] + "\r\n" +
-                    demo::DemoRecord(s.sequence, sim::QuotesFor(sim::Config{}, s.symbol, 1).front()))
+      EXPECT_EQ(
+          Price(s.symbol),
+          before_[s.symbol] + "\r\n" +
+              demo::DemoRecord(s.sequence, sim::QuotesFor(sim::Config{}, s.symbol, 1).front()))
           << s.symbol;
     }
   }
@@ -192,8 +195,11 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
       "ALDR                      1000       10.000     9.000      9.500\r\n\r\n";
 
   const std::vector<std::vector<std::string>> faults = {
-      {"--dial-result", "BUSY"}, {"--dial-result", "NO CARRIER"}, {"--password", "wrong"},
-      {"--drop-in-table", "10"}, {"--silence"},
+      {"--dial-result", "BUSY"},
+      {"--dial-result", "NO CARRIER"},
+      {"--password", "wrong"},
+      {"--drop-in-table", "10"},
+      {"--silence"},
   };
   for (const std::vector<std::string>& fault : faults) {
     SCOPED_TRACE(fault.front());

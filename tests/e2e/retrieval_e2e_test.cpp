@@ -21,7 +21,6 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/history_update.h"
-#include "pellanor_test/temp_dir.h"
 #include "demo/demo_home.h"
 #include "gui/app/application.h"
 #include "gui/comm/comm_commands.h"
@@ -230,11 +229,14 @@ class RetrievalEndToEndTest : public QObject {
   void HistoricalRetrievalMergesInDateOrderAndTellsOfTheSplit() {
     StartSim({"--split", "GLEN,930104,2.000"});
     access_.history.confirm = false;
-    HistoryContext context{
-        services_->paths, *services_->settings, access_, *runner_, *messages_, nullptr, [] {
-          return std::string(kTimeStamp);
-        },
-        nullptr};
+    HistoryContext context{services_->paths,
+                           *services_->settings,
+                           access_,
+                           *runner_,
+                           *messages_,
+                           nullptr,
+                           [] { return std::string(kTimeStamp); },
+                           nullptr};
 
     const HistoryRun run = RetrieveHistory(context);
 

@@ -11,7 +11,6 @@
 
 #include "../core/comm/comm_fakes.h"
 #include "core/comm/capture_file.h"
-#include "pellanor_test/temp_dir.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/platform/qt_serial_device.h"
@@ -73,8 +72,13 @@ class TerminalEndToEndTest : public QObject {
     messages_ = std::make_unique<test::ScriptedMessages>();
     device_ = std::make_unique<MappedSerialDevice>(*settings_);
     clock_ = std::make_unique<test::FakeClock>();
-    context_ = TerminalContext{settings_.get(), messages_.get(), dir_->path().string() + "/",
-                               &terminal_settings_, device_.get(), clock_.get(), nullptr};
+    context_ = TerminalContext{settings_.get(),
+                               messages_.get(),
+                               dir_->path().string() + "/",
+                               &terminal_settings_,
+                               device_.get(),
+                               clock_.get(),
+                               nullptr};
   }
   void cleanup() {
     sim_->kill();
@@ -83,13 +87,13 @@ class TerminalEndToEndTest : public QObject {
 
   void DialsLogsInAndCapturesADailyTable() {
     const std::string cap = dir_->File("daily.cap");
-    QVERIFY(Run(Script(Login() + "CAPTURE " + cap + "\nSEND BASICQUOTES IBM,XYZ^M\n"
+    QVERIFY(Run(Script(Login() + "CAPTURE " + cap +
+                       "\nSEND BASICQUOTES IBM,XYZ^M\n"
                        "WAIT Enter command:\nCAPTURE N\nSEND BYE^M\nWAIT NO CARRIER\nQUIT\n")));
     QVERIFY(messages_->shown().empty());
     const sim::Config config;
-    const std::string expected = CaptureFilter("BASICQUOTES IBM,XYZ\r\n" +
-                                               sim::DailyTable(config, {"IBM", "XYZ"}) +
-                                               "\r\nEnter command:");
+    const std::string expected = CaptureFilter(
+        "BASICQUOTES IBM,XYZ\r\n" + sim::DailyTable(config, {"IBM", "XYZ"}) + "\r\nEnter command:");
     const std::string captured = FileText(cap);
     // The blank after the prompt comes in the same chunk or in the next.
     QVERIFY2(captured == expected || captured == expected + " ", captured.c_str());

@@ -33,37 +33,38 @@ std::int64_t NowMs() {
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: pellanor-sim [options]\n"
-               "  --link PATH          also reach the pseudo-terminal as PATH (a symbolic link)\n"
-               "  --tcp PORT           listen on 127.0.0.1:PORT (0 picks a free port; default off)\n"
-               "  --telnet             the TCP port speaks telnet as a modem server does: it\n"
-               "                       offers and asks for binary and suppress-go-ahead, asks\n"
-               "                       for the terminal type, and doubles 0xFF (with --tcp)\n"
-               "  --no-pty             offer no pseudo-terminal\n"
-               "  --user ID            user ID the service accepts (default 70000,100)\n"
-               "  --password TEXT      password the service accepts (default SECRET)\n"
-               "  --password-file F    the password is the first line of F (kept out of ps)\n"
-               "  --dial-result TEXT   CONNECT 2400 (default), BUSY or NO CARRIER\n"
-               "  --date YYMMDD        date of the daily quotes (default 930315)\n"
-               "  --data FILE          quotes from FILE: SYMBOL,YYMMDD,volume,high,low,close\n"
-               "  --split S,YYMMDD,F   mark a split of symbol S with factor F before that date's\n"
-               "                       historical quote (may be given several times)\n"
-               "  --seed N             seed of the quote generator (default 1)\n"
-               "  --guard-ms N         silence around +++ (default 1000)\n"
-               "  --dial-ms N          time from ATD to the result (default 50)\n"
-               "  --drop-after N       drop carrier after N bytes sent while online\n"
-               "  --drop-in-table N    drop carrier after N bytes of the first quote table\n"
-               "  --noise N            corrupt N of every 1000 bytes sent\n"
-               "  --chunk N            send at most N bytes per write\n"
-               "  --slow BPS           send at most BPS bytes per second\n"
-               "  --silence            never answer\n"
-               "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n"
-               "Once connected and logged in, the service takes:\n"
-               "  BASICQUOTES SYM[,SYM...]              the daily table of the symbols\n"
-               "  MQINT SYM[,SYM...] F,COUNT             the COUNT most recent quotes (F: D, W, M)\n"
-               "  MQINT SYM[,SYM...] F,YYMMDD,[YYMMDD]   the quotes of a date range\n"
-               "  BYE                                   log off (the carrier drops)\n");
+  std::fprintf(
+      stderr,
+      "usage: pellanor-sim [options]\n"
+      "  --link PATH          also reach the pseudo-terminal as PATH (a symbolic link)\n"
+      "  --tcp PORT           listen on 127.0.0.1:PORT (0 picks a free port; default off)\n"
+      "  --telnet             the TCP port speaks telnet as a modem server does: it\n"
+      "                       offers and asks for binary and suppress-go-ahead, asks\n"
+      "                       for the terminal type, and doubles 0xFF (with --tcp)\n"
+      "  --no-pty             offer no pseudo-terminal\n"
+      "  --user ID            user ID the service accepts (default 70000,100)\n"
+      "  --password TEXT      password the service accepts (default SECRET)\n"
+      "  --password-file F    the password is the first line of F (kept out of ps)\n"
+      "  --dial-result TEXT   CONNECT 2400 (default), BUSY or NO CARRIER\n"
+      "  --date YYMMDD        date of the daily quotes (default 930315)\n"
+      "  --data FILE          quotes from FILE: SYMBOL,YYMMDD,volume,high,low,close\n"
+      "  --split S,YYMMDD,F   mark a split of symbol S with factor F before that date's\n"
+      "                       historical quote (may be given several times)\n"
+      "  --seed N             seed of the quote generator (default 1)\n"
+      "  --guard-ms N         silence around +++ (default 1000)\n"
+      "  --dial-ms N          time from ATD to the result (default 50)\n"
+      "  --drop-after N       drop carrier after N bytes sent while online\n"
+      "  --drop-in-table N    drop carrier after N bytes of the first quote table\n"
+      "  --noise N            corrupt N of every 1000 bytes sent\n"
+      "  --chunk N            send at most N bytes per write\n"
+      "  --slow BPS           send at most BPS bytes per second\n"
+      "  --silence            never answer\n"
+      "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n"
+      "Once connected and logged in, the service takes:\n"
+      "  BASICQUOTES SYM[,SYM...]              the daily table of the symbols\n"
+      "  MQINT SYM[,SYM...] F,COUNT             the COUNT most recent quotes (F: D, W, M)\n"
+      "  MQINT SYM[,SYM...] F,YYMMDD,[YYMMDD]   the quotes of a date range\n"
+      "  BYE                                   log off (the carrier drops)\n");
 }
 
 bool LoadData(const std::string& path, sim::Config& config) {
@@ -78,9 +79,8 @@ bool LoadData(const std::string& path, sim::Config& config) {
         !std::getline(fields, low, ',') || !std::getline(fields, close)) {
       continue;
     }
-    config.data[symbol].push_back(
-        {date, std::atol(volume.c_str()), std::atof(high.c_str()), std::atof(low.c_str()),
-         std::atof(close.c_str())});
+    config.data[symbol].push_back({date, std::atol(volume.c_str()), std::atof(high.c_str()),
+                                   std::atof(low.c_str()), std::atof(close.c_str())});
   }
   return true;
 }
@@ -114,12 +114,18 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--link") link_path = value();
-    else if (arg == "--tcp") tcp_port = std::atoi(value().c_str());
-    else if (arg == "--telnet") telnet = true;
-    else if (arg == "--no-pty") want_pty = false;
-    else if (arg == "--user") config.user = value();
-    else if (arg == "--password") config.password = value();
+    if (arg == "--link")
+      link_path = value();
+    else if (arg == "--tcp")
+      tcp_port = std::atoi(value().c_str());
+    else if (arg == "--telnet")
+      telnet = true;
+    else if (arg == "--no-pty")
+      want_pty = false;
+    else if (arg == "--user")
+      config.user = value();
+    else if (arg == "--password")
+      config.password = value();
     else if (arg == "--password-file") {
       const std::string path = value();
       std::ifstream in(path);
@@ -137,25 +143,36 @@ int main(int argc, char** argv) {
         return 2;
       }
       config.splits.push_back(split);
-    }
-    else if (arg == "--dial-result") config.dial_result = value();
-    else if (arg == "--date") config.date = value();
+    } else if (arg == "--dial-result")
+      config.dial_result = value();
+    else if (arg == "--date")
+      config.date = value();
     else if (arg == "--data") {
       const std::string path = value();
       if (!LoadData(path, config)) {
         std::fprintf(stderr, "pellanor-sim: cannot read %s\n", path.c_str());
         return 2;
       }
-    } else if (arg == "--seed") config.seed = static_cast<std::uint32_t>(std::atol(value().c_str()));
-    else if (arg == "--guard-ms") config.guard_ms = std::atoi(value().c_str());
-    else if (arg == "--dial-ms") config.dial_ms = std::atoi(value().c_str());
-    else if (arg == "--drop-after") config.drop_after = std::atol(value().c_str());
-    else if (arg == "--drop-in-table") config.drop_in_table = std::atol(value().c_str());
-    else if (arg == "--noise") config.noise_per_mille = std::atoi(value().c_str());
-    else if (arg == "--chunk") config.chunk = std::atoi(value().c_str());
-    else if (arg == "--slow") config.bytes_per_second = std::atoi(value().c_str());
-    else if (arg == "--silence") config.silent = true;
-    else if (arg == "--flood") config.flood_bytes = std::atol(value().c_str());
+    } else if (arg == "--seed")
+      config.seed = static_cast<std::uint32_t>(std::atol(value().c_str()));
+    else if (arg == "--guard-ms")
+      config.guard_ms = std::atoi(value().c_str());
+    else if (arg == "--dial-ms")
+      config.dial_ms = std::atoi(value().c_str());
+    else if (arg == "--drop-after")
+      config.drop_after = std::atol(value().c_str());
+    else if (arg == "--drop-in-table")
+      config.drop_in_table = std::atol(value().c_str());
+    else if (arg == "--noise")
+      config.noise_per_mille = std::atoi(value().c_str());
+    else if (arg == "--chunk")
+      config.chunk = std::atoi(value().c_str());
+    else if (arg == "--slow")
+      config.bytes_per_second = std::atoi(value().c_str());
+    else if (arg == "--silence")
+      config.silent = true;
+    else if (arg == "--flood")
+      config.flood_bytes = std::atol(value().c_str());
     else {
       Usage();
       return 2;

@@ -141,8 +141,8 @@ std::string DailyTable(const Config& config, const std::vector<std::string>& sym
     if (quotes.empty()) continue;
     const Quote& q = quotes.front();
     char line[160];
-    std::snprintf(line, sizeof line, "%-25.25s %-10ld %-10s %-10s %s\r\n", symbol.c_str(),
-                  q.volume, Price(q.high).c_str(), Price(q.low).c_str(), Price(q.close).c_str());
+    std::snprintf(line, sizeof line, "%-25.25s %-10ld %-10s %-10s %s\r\n", symbol.c_str(), q.volume,
+                  Price(q.high).c_str(), Price(q.low).c_str(), Price(q.close).c_str());
     text += line;
   }
   return text + "\r\n";
@@ -396,11 +396,26 @@ void Session::ModemCommand(const std::string& raw, std::int64_t now_ms) {
       return n;
     };
     switch (c) {
-      case ' ': break;
-      case 'Z': echo_ = true; number(); break;
-      case '&': if (i < line.size()) ++i; number(); break;  // &F, &C1, ...
-      case 'E': echo_ = number() != 0; break;
-      case 'V': case 'Q': case 'M': case 'L': case 'X': number(); break;
+      case ' ':
+        break;
+      case 'Z':
+        echo_ = true;
+        number();
+        break;
+      case '&':
+        if (i < line.size()) ++i;
+        number();
+        break;  // &F, &C1, ...
+      case 'E':
+        echo_ = number() != 0;
+        break;
+      case 'V':
+      case 'Q':
+      case 'M':
+      case 'L':
+      case 'X':
+        number();
+        break;
       case 'S':
         number();
         if (i < line.size() && (line[i] == '=' || line[i] == '?')) ++i;
@@ -586,7 +601,8 @@ std::string Session::TakeOutput(std::size_t max, std::int64_t now_ms) {
   if (config_.bytes_per_second > 0) {
     if (rate_start_ms_ < 0) rate_start_ms_ = now_ms;
     const long allowed =
-        static_cast<long>((now_ms - rate_start_ms_) * config_.bytes_per_second / 1000) + 1 - rate_sent_;
+        static_cast<long>((now_ms - rate_start_ms_) * config_.bytes_per_second / 1000) + 1 -
+        rate_sent_;
     if (allowed <= 0) return {};
     max = std::min<std::size_t>(max, static_cast<std::size_t>(allowed));
   }
@@ -609,7 +625,8 @@ std::string Session::TakeOutput(std::size_t max, std::int64_t now_ms) {
   rate_sent_ += static_cast<long>(taken.size());
   if (config_.noise_per_mille > 0) {
     for (char& c : taken) {
-      if (static_cast<int>(noise_() % 1000) < config_.noise_per_mille) c = static_cast<char>(noise_() & 0xFF);
+      if (static_cast<int>(noise_() % 1000) < config_.noise_per_mille)
+        c = static_cast<char>(noise_() & 0xFF);
     }
   }
   return taken;

@@ -43,12 +43,12 @@ struct Config {
   std::map<std::string, std::vector<Quote>> data;
   std::vector<Split> splits;
   // Faults.
-  long drop_after = -1;   // carrier drops after this many bytes sent while online
+  long drop_after = -1;     // carrier drops after this many bytes sent while online
   long drop_in_table = -1;  // carrier drops after this many bytes of the first quote table
   int noise_per_mille = 0;
-  int chunk = 0;          // bytes per write (0: as much as fits)
+  int chunk = 0;             // bytes per write (0: as much as fits)
   int bytes_per_second = 0;  // 0: full speed
-  bool silent = false;    // answers nothing at all
+  bool silent = false;       // answers nothing at all
   // Flood line: no modem and no service; each "!" received starts a flood of
   // this many bytes of quote lines ending with "END-OF-FLOOD".
   long flood_bytes = 0;

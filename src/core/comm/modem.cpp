@@ -1,4 +1,5 @@
 #include "core/comm/modem.h"
+
 #include "core/util/text.h"
 
 namespace pellanor {

@@ -1,23 +1,41 @@
 #include "core/comm/serial_port.h"
-#include "core/util/text.h"
 
 #include <climits>
 #include <cstdio>
+
+#include "core/util/text.h"
 
 namespace pellanor {
 
 std::string OpenFailureText(int code, std::string_view detail) {
   std::string text = "Unable to open COM port!\n\n";
   switch (code) {
-    case kOpenInvalidPort: text += "Selected COM port is invalid or not supported!"; break;
-    case kOpenInUse: text += "Selected COM port is in use by another device!"; break;
-    case kOpenNoMemory: text += "Cannot allocate memory for buffers!"; break;
-    case kOpenBadDefaults: text += "Invalid default parameters!"; break;
-    case kOpenUnavailable: text += "Hardware is locked or unavailable!"; break;
-    case kOpenBadByteSize: text += "Invalid data byte size!"; break;
-    case kOpenBadBaud: text += "Unsupported baud rate!"; break;
-    case kOpenNoPermission: text += "You have no permission to use the selected COM port!"; break;
-    default: break;
+    case kOpenInvalidPort:
+      text += "Selected COM port is invalid or not supported!";
+      break;
+    case kOpenInUse:
+      text += "Selected COM port is in use by another device!";
+      break;
+    case kOpenNoMemory:
+      text += "Cannot allocate memory for buffers!";
+      break;
+    case kOpenBadDefaults:
+      text += "Invalid default parameters!";
+      break;
+    case kOpenUnavailable:
+      text += "Hardware is locked or unavailable!";
+      break;
+    case kOpenBadByteSize:
+      text += "Invalid data byte size!";
+      break;
+    case kOpenBadBaud:
+      text += "Unsupported baud rate!";
+      break;
+    case kOpenNoPermission:
+      text += "You have no permission to use the selected COM port!";
+      break;
+    default:
+      break;
   }
   if (!detail.empty()) {
     if (text.back() != '\n') text += "\n\n";

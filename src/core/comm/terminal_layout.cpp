@@ -39,7 +39,9 @@ FontDescription ParseFontDescription(std::string_view text) {
   for (; read < 13; ++read) {
     if (!ReadField(text, pos, read == 0, n[read])) break;
   }
-  auto s16 = [](long long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); };
+  auto s16 = [](long long v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+  };
   auto u8 = [](long long v) { return static_cast<std::uint8_t>(v & 0xFF); };
   if (read > 0) font.height = s16(n[0]);
   if (read > 1) font.width = s16(n[1]);
@@ -63,9 +65,8 @@ FontDescription ParseFontDescription(std::string_view text) {
 std::string FormatFontDescription(const FontDescription& f) {
   char numbers[160];
   std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,", f.height,
-                f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline,
-                f.strike_out, f.char_set, f.out_precision, f.clip_precision, f.quality,
-                f.pitch_and_family);
+                f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline, f.strike_out,
+                f.char_set, f.out_precision, f.clip_precision, f.quality, f.pitch_and_family);
   return numbers + f.face_name.substr(0, kFaceNameLongest);
 }
 

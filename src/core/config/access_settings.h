@@ -21,13 +21,13 @@ enum class AccessKind { kDaily = 3, kHistory = 2 };
 struct AccessSettings {
   std::int16_t method = 0;
   SerialSettings serial;
-  std::string phone;      // at most 63 characters
-  std::string user_id;    // at most 15
-  std::string password;   // at most 63
+  std::string phone;     // at most 63 characters
+  std::string user_id;   // at most 15
+  std::string password;  // at most 63
   bool confirm = true;
   bool keep_files = true;
-  std::string script;     // at most 195
-  std::string capture;    // at most 195
+  std::string script;   // at most 195
+  std::string capture;  // at most 195
   friend bool operator==(const AccessSettings&, const AccessSettings&) = default;
 };
 

@@ -9,18 +9,34 @@ namespace pellanor {
 namespace {
 
 constexpr std::array kBaudItems = std::to_array<CodedItem>({
-    {49, 0xFF10}, {50, 0xFF11}, {51, 0xFF12}, {52, 0xFF13}, {53, 0xFF14}, {54, 0xFF15},
-    {55, 0xFF16}, {56, 0xFF17}, {57, 0xFF18}, {58, 0xFF1B}, {59, 0xFF1F}, {60, 0xFF23},
+    {49, 0xFF10},
+    {50, 0xFF11},
+    {51, 0xFF12},
+    {52, 0xFF13},
+    {53, 0xFF14},
+    {54, 0xFF15},
+    {55, 0xFF16},
+    {56, 0xFF17},
+    {57, 0xFF18},
+    {58, 0xFF1B},
+    {59, 0xFF1F},
+    {60, 0xFF23},
     {61, 0xFF27},
 });
 constexpr std::array<int, kBaudItems.size()> kBaudRates = {
     110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 128000, 256000};
 
 constexpr std::array kParityItems = std::to_array<CodedItem>({
-    {65, kParityNone}, {66, kParityEven}, {67, kParityOdd}, {68, kParityMark}, {69, kParitySpace},
+    {65, kParityNone},
+    {66, kParityEven},
+    {67, kParityOdd},
+    {68, kParityMark},
+    {69, kParitySpace},
 });
 constexpr std::array kStopBitsItems = std::to_array<CodedItem>({
-    {70, kStopBits1}, {71, kStopBits1_5}, {72, kStopBits2},
+    {70, kStopBits1},
+    {71, kStopBits1_5},
+    {72, kStopBits2},
 });
 
 // Reads one "%d" the way the C library does: blanks, an optional sign and at
@@ -59,7 +75,9 @@ SerialSettings ParseSerialSettings(std::string_view text) {
     if (!ReadDecimal(text, pos, numbers[i])) break;
   }
   auto low8 = [](long long n) { return static_cast<std::uint8_t>(n & 0xFF); };
-  auto low16 = [](long long n) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF)); };
+  auto low16 = [](long long n) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF));
+  };
   SerialSettings s;
   s.port = low8(numbers[0]);
   s.reserved = low16(numbers[1]);
@@ -102,7 +120,7 @@ SerialSettings LoadSerialSettings(const SettingsFile& file, const settings::Key&
 }
 
 Status SaveSerialSettings(SettingsFile& file, const settings::Key& key,
-                        const SerialSettings& settings) {
+                          const SerialSettings& settings) {
   return file.WriteSetting(key, FormatSerialSettings(settings));
 }
 

@@ -83,6 +83,6 @@ std::string PortName(int port_number);
 // The record stored under `key`; the defaults when it is missing or empty.
 SerialSettings LoadSerialSettings(const SettingsFile& file, const settings::Key& key);
 Status SaveSerialSettings(SettingsFile& file, const settings::Key& key,
-                        const SerialSettings& settings);
+                          const SerialSettings& settings);
 
 }  // namespace pellanor

@@ -71,9 +71,8 @@ bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& 
     return false;
   }
   if (FileExists(entry.file_name)) return true;
-  const MessageAnswer answer =
-      messages.Show({MessageIcon::kError, MessageButtons::kYesNo}, kFileVerificationQuestion,
-                    kFileVerificationTitle);
+  const MessageAnswer answer = messages.Show({MessageIcon::kError, MessageButtons::kYesNo},
+                                             kFileVerificationQuestion, kFileVerificationTitle);
   if (answer != MessageAnswer::kYes) return false;
   if (Status created = CreateDefaultPriceFile(entry.file_name); !created.ok()) {
     messages.Show(kWarningBox, created.ToString("\n\n"), kMessageTitle);

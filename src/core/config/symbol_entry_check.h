@@ -10,7 +10,6 @@
 
 #include "core/config/symbol_list.h"
 #include "core/util/messages.h"
-
 #include "core/util/status.h"
 
 namespace pellanor {
@@ -39,8 +38,8 @@ SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view descripti
 // symbol, message 10 when the list already holds the symbol (without regard
 // to case; the line at `own_index` is left out), message 12 for an empty file
 // name; a ',' or tab in the symbol or file name counts as invalid too, since
-// the stored entry could not be read back; then a missing price file is created holding "DVHLC" if the user
-// agrees (message 3 when it cannot be). True when the entry may be stored.
+// the stored entry could not be read back; then a missing price file is created holding "DVHLC" if
+// the user agrees (message 3 when it cannot be). True when the entry may be stored.
 bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
                       std::optional<std::size_t> own_index, MessageService& messages);
 

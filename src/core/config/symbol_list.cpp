@@ -70,7 +70,7 @@ std::vector<SymbolEntry> ReadSymbolList(const SettingsFile& settings, std::strin
 }
 
 Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
-                       const std::vector<std::string>& values) {
+                         const std::vector<std::string>& values) {
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keys.emplace_back(SymbolKey(i + 1), values[i]);

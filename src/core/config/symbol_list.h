@@ -44,6 +44,6 @@ std::vector<std::string> ReadSymbolValues(const SettingsFile& settings, std::str
 // Replaces the whole section with `values` as "Symbol1" ... "SymbolN", in one
 // write, so no entry of a longer earlier list survives.
 Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
-                       const std::vector<std::string>& values);
+                         const std::vector<std::string>& values);
 
 }  // namespace pellanor

@@ -200,8 +200,8 @@ std::string PriceFileText(const std::vector<std::string>& records, std::string_v
 // the file name and the reason, and the old file exactly as it was. A
 // read-only file, or one that another opener holds for update, is not
 // replaced.
-Status SavePriceFile(const std::string& path, const RecordLines& records,
-                     std::string_view sequence, bool with_count);
+Status SavePriceFile(const std::string& path, const RecordLines& records, std::string_view sequence,
+                     bool with_count);
 Status SavePriceFile(const std::string& path, const std::vector<std::string>& records,
                      std::string_view sequence, bool with_count);
 // Writes `text` as the whole of a price file under the same rules.

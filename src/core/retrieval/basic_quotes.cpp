@@ -85,7 +85,7 @@ std::optional<Quote> BasicQuotesReader::Next(OperativeDatePrompt& prompt) {
 }
 
 Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view operative_date,
-                             const Quote& quote) {
+                                     const Quote& quote) {
   sequence = sequence.substr(0, kLongestDailySequence);
   DateRecord date;
   ParseDate(operative_date, '3', date);
@@ -95,18 +95,28 @@ Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view
     switch (FieldCodeOf(c)) {
       case kDateField: {
         const char next = i + 1 < sequence.size() ? sequence[i + 1] : '\0';
-        PELLANOR_RETURN_IF_ERROR(AppendDateIn(date, operative_date, '3',
-                                              DateFormatChar(DateFormatAfterDateLetter(next)),
-                                              record));
+        PELLANOR_RETURN_IF_ERROR(AppendDateIn(
+            date, operative_date, '3', DateFormatChar(DateFormatAfterDateLetter(next)), record));
         break;
       }
-      case kVolumeField: record += quote.volume; break;
-      case kHighField: record += quote.high; break;
-      case kLowField: record += quote.low; break;
-      case kCloseField: record += quote.close; break;
+      case kVolumeField:
+        record += quote.volume;
+        break;
+      case kHighField:
+        record += quote.high;
+        break;
+      case kLowField:
+        record += quote.low;
+        break;
+      case kCloseField:
+        record += quote.close;
+        break;
       case kOpenField:
-      case kOpenInterestField: record += '0'; break;
-      case kNoField: continue;
+      case kOpenInterestField:
+        record += '0';
+        break;
+      case kNoField:
+        continue;
     }
     record += ',';
   }

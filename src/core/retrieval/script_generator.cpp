@@ -25,13 +25,13 @@ std::string Upper(std::string_view text) {
 
 TitledMessage ScriptError(std::string_view format, std::string_view argument,
                           MessageIcon icon = MessageIcon::kNone) {
-  return {{icon, MessageButtons::kOk}, ComposeMessage(format, {std::string(argument)}, kLongestTitledMessage, kLongestTitledMessage),
-          kScriptErrorTitle};
+  return {
+      {icon, MessageButtons::kOk},
+      ComposeMessage(format, {std::string(argument)}, kLongestTitledMessage, kLongestTitledMessage),
+      kScriptErrorTitle};
 }
 
-TitledMessage NullToken() {
-  return {kErrorBox, kNullTokenText, kScriptErrorTitle};
-}
+TitledMessage NullToken() { return {kErrorBox, kNullTokenText, kScriptErrorTitle}; }
 
 // One run over a template.
 class Generator {
@@ -146,10 +146,10 @@ class Generator {
     const AccessSettings& daily = access_.daily;
     const AccessSettings& history = access_.history;
     const std::map<std::string, const std::string*> access_values = {
-        {"CIS_DAILY_PHONE", &daily.phone},        {"CIS_HISTORY_PHONE", &history.phone},
-        {"CIS_DAILY_USERID", &daily.user_id},     {"CIS_HISTORY_USERID", &history.user_id},
-        {"CIS_DAILY_PASSWORD", &daily.password},  {"CIS_HISTORY_PASSWORD", &history.password},
-        {"DAILY_CAPTURE", &daily.capture},        {"HISTORY_CAPTURE", &history.capture},
+        {"CIS_DAILY_PHONE", &daily.phone},       {"CIS_HISTORY_PHONE", &history.phone},
+        {"CIS_DAILY_USERID", &daily.user_id},    {"CIS_HISTORY_USERID", &history.user_id},
+        {"CIS_DAILY_PASSWORD", &daily.password}, {"CIS_HISTORY_PASSWORD", &history.password},
+        {"DAILY_CAPTURE", &daily.capture},       {"HISTORY_CAPTURE", &history.capture},
     };
     const std::map<std::string, std::string_view> modem_keys = {
         {"MODEM_INIT", "Init"}, {"MODEM_CONNECT", "Connect"}, {"MODEM_NOCARRIER", "NoCarrier"},
@@ -171,8 +171,8 @@ class Generator {
   }
 
   std::optional<TitledMessage> HistorySelect(std::string& value) {
-    const std::string frequency = settings_.ReadSetting(settings::kHistoryParams, "Frequency", "",
-                                                        kSettingLongest);
+    const std::string frequency =
+        settings_.ReadSetting(settings::kHistoryParams, "Frequency", "", kSettingLongest);
     // An empty frequency reads as daily quotes.
     const char code = frequency.empty() ? '0' : frequency.front();
     if (code < '0' || code > '2') {
@@ -235,8 +235,7 @@ std::string TemplatePathFor(const std::string& script_path) {
 
 std::optional<TitledMessage> GenerateScriptText(std::string_view template_text,
                                                 const AllAccessSettings& access,
-                                                const SettingsFile& settings,
-                                                std::string& script) {
+                                                const SettingsFile& settings, std::string& script) {
   script.clear();
   return Generator(template_text, access, settings).Run(script);
 }
@@ -253,12 +252,12 @@ std::optional<TitledMessage> GenerateScript(const std::string& template_path,
   };
   Result<std::string> template_text = ReadWholeFile(template_path);
   if (!template_text.ok()) {
-    return TitledMessage{kErrorBox,
-                         with_reason(ComposeMessage("Unable to open template file %s!",
-                                                    {template_path}, kLongestTitledMessage,
-                                                    kLongestTitledMessage),
-                                     template_text.status()),
-                         kFileErrorTitle};
+    return TitledMessage{
+        kErrorBox,
+        with_reason(ComposeMessage("Unable to open template file %s!", {template_path},
+                                   kLongestTitledMessage, kLongestTitledMessage),
+                    template_text.status()),
+        kFileErrorTitle};
   }
   // Every value comes from one reading of the settings file: a file that
   // cannot be read must not give a script with empty values.
@@ -270,14 +269,15 @@ std::optional<TitledMessage> GenerateScript(const std::string& template_path,
   std::optional<TitledMessage> error = GenerateScriptText(*template_text, access, snapshot, script);
   // The script holds the password: owner-only, even when an older script
   // was readable by others.
-  const Status written = ReplaceFile(script_path, script, {.new_file_mode = 0600, .owner_only = true});
+  const Status written =
+      ReplaceFile(script_path, script, {.new_file_mode = 0600, .owner_only = true});
   if (!written.ok()) {
-    return TitledMessage{kErrorBox,
-                         with_reason(ComposeMessage("Unable to create script file %s!",
-                                                    {script_path}, kLongestTitledMessage,
-                                                    kLongestTitledMessage),
-                                     written),
-                         kFileErrorTitle};
+    return TitledMessage{
+        kErrorBox,
+        with_reason(ComposeMessage("Unable to create script file %s!", {script_path},
+                                   kLongestTitledMessage, kLongestTitledMessage),
+                    written),
+        kFileErrorTitle};
   }
   return error;
 }

@@ -72,8 +72,10 @@ std::string ComposeMessage(std::string_view format, const std::vector<MessageArg
     bool left = false;
     char fill = ' ';
     while (i < format.size() && (format[i] == '-' || format[i] == '0')) {
-      if (format[i] == '-') left = true;
-      else fill = '0';
+      if (format[i] == '-')
+        left = true;
+      else
+        fill = '0';
       ++i;
     }
     std::size_t width = 0;

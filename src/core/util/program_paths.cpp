@@ -2,8 +2,7 @@
 
 namespace pellanor {
 
-ProgramPaths DeriveProgramPaths(std::string_view executable,
-                                std::optional<std::string_view> home) {
+ProgramPaths DeriveProgramPaths(std::string_view executable, std::optional<std::string_view> home) {
   ProgramPaths paths;
   paths.executable = std::string(executable);
   const std::size_t slash = executable.rfind('/');

@@ -20,8 +20,7 @@ bool ReadMeaningfulLine(LineReader& in, std::string& line) {
       continue;
     }
     std::replace_if(
-        line.begin(), line.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; },
-        ' ');
+        line.begin(), line.end(), [](char c) { return c == '"' || c == '\r' || c == '\n'; }, ' ');
     TrimBlanks(line);
     return true;
   }

@@ -11,10 +11,10 @@
 #include "gui/app/run_dialog.h"
 #include "gui/comm/comm_commands.h"
 #include "gui/config/symbols_dlg.h"
+#include "gui/platform/single_instance.h"
 #include "gui/pricedata/datamgr_commands.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/retrieval_commands.h"
-#include "gui/platform/single_instance.h"
 
 namespace pellanor::gui {
 

@@ -21,7 +21,7 @@ struct AppServices {
   ProgramPaths paths;
   std::unique_ptr<SettingsFile> settings;
   MessageBoxService messages;
-  HelpWindow* help = nullptr;  // owned by the main window
+  HelpWindow* help = nullptr;                // owned by the main window
   SerialSettings terminal_serial;            // "Communications" "Standard", read at start-up
   AllAccessSettings access;                  // both access methods, read at start-up
   std::unique_ptr<TerminalRunner> terminal;  // the terminal the retrieval flows run scripts in

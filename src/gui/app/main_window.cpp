@@ -22,7 +22,7 @@ struct ButtonSpec {
   int face_x;
 };
 constexpr ButtonSpec kButtons[] = {
-    {kCmdFileMaintenance, 20, 1}, {kCmdTerminal, 110, 92}, {kCmdDaily, 200, 183},
+    {kCmdFileMaintenance, 20, 1}, {kCmdTerminal, 110, 92},    {kCmdDaily, 200, 183},
     {kCmdManual, 290, 274},       {kCmdHistorical, 380, 365},
 };
 
@@ -46,9 +46,8 @@ class LauncherArea : public QWidget {
     const int line_height = metrics.height() + metrics.leading();
     int top = MainWindow::kLogoTop + logo_.height() + line_height / 3;
     painter.setPen(Qt::black);
-    for (const QString& line :
-         {tr("End-of-day price files, kept up to date"),
-          tr("by modem, by your own script, or by hand")}) {
+    for (const QString& line : {tr("End-of-day price files, kept up to date"),
+                                tr("by modem, by your own script, or by hand")}) {
       painter.drawText(QRect(0, top, width(), line_height), Qt::AlignHCenter | Qt::AlignTop, line);
       top += line_height;
     }
@@ -84,9 +83,8 @@ void MainWindow::BuildButtons(QWidget* client) {
     button->setObjectName(QString("button%1").arg(spec.command));
     SetControlId(button, spec.command);
     button->move(spec.x, 1);
-    connect(button, &QAbstractButton::clicked, this, [this, command = spec.command] {
-      Dispatch(command);
-    });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, command = spec.command] { Dispatch(command); });
     buttons_[spec.command] = button;
   }
 }

@@ -8,33 +8,48 @@ namespace {
 
 QMessageBox::Icon IconOf(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::kError: return QMessageBox::Critical;
-    case MessageIcon::kWarning: return QMessageBox::Warning;
-    case MessageIcon::kQuestion: return QMessageBox::Question;
-    case MessageIcon::kInformation: return QMessageBox::Information;
-    case MessageIcon::kNone: break;
+    case MessageIcon::kError:
+      return QMessageBox::Critical;
+    case MessageIcon::kWarning:
+      return QMessageBox::Warning;
+    case MessageIcon::kQuestion:
+      return QMessageBox::Question;
+    case MessageIcon::kInformation:
+      return QMessageBox::Information;
+    case MessageIcon::kNone:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::kOk: return QMessageBox::Ok;
-    case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::kYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MessageButtons::kRetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MessageButtons::kOk:
+      return QMessageBox::Ok;
+    case MessageButtons::kOkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::kYesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::kYesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::kRetryCancel:
+      return QMessageBox::Retry | QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
 
 MessageAnswer AnswerOf(int button) {
   switch (button) {
-    case QMessageBox::Yes: return MessageAnswer::kYes;
-    case QMessageBox::No: return MessageAnswer::kNo;
-    case QMessageBox::Retry: return MessageAnswer::kRetry;
-    case QMessageBox::Ok: return MessageAnswer::kOk;
-    default: return MessageAnswer::kCancel;
+    case QMessageBox::Yes:
+      return MessageAnswer::kYes;
+    case QMessageBox::No:
+      return MessageAnswer::kNo;
+    case QMessageBox::Retry:
+      return MessageAnswer::kRetry;
+    case QMessageBox::Ok:
+      return MessageAnswer::kOk;
+    default:
+      return MessageAnswer::kCancel;
   }
 }
 

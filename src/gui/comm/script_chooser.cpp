@@ -37,7 +37,7 @@ ScriptChooserSetup PrepareScriptChooser(int command, const SettingsFile& setting
       setup.directory = editor;
     }
   } else {
-    setup.title = command == kTermLoad ? "Load Script"
+    setup.title = command == kTermLoad         ? "Load Script"
                   : command == kTermEditScript ? "Edit Script"
                                                : "Browse";
     setup.filters = QStringList{"Script Files (*.SCR *.scr)", "All Files (*)"};
@@ -49,9 +49,8 @@ ScriptChooserSetup PrepareScriptChooser(int command, const SettingsFile& setting
   return setup;
 }
 
-bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings,
-                      MessageService& messages, std::string* buffer,
-                      const std::function<bool(const std::string&)>& load) {
+bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings, MessageService& messages,
+                      std::string* buffer, const std::function<bool(const std::string&)>& load) {
   const ScriptChooserSetup setup = PrepareScriptChooser(command, settings, buffer);
   QFileDialog dialog(owner, setup.title, setup.directory);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -35,8 +35,8 @@ ScriptChooserSetup PrepareScriptChooser(int command, const SettingsFile& setting
 // a file was chosen and that succeeded (for 955, the editor was stored; a
 // folder that could not be remembered does not count); `buffer` receives the
 // path.
-bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings,
-                      MessageService& messages, std::string* buffer = nullptr,
+bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings, MessageService& messages,
+                      std::string* buffer = nullptr,
                       const std::function<bool(const std::string&)>& load = {});
 
 }  // namespace pellanor::gui

@@ -38,7 +38,8 @@ QFont TTYDisplay::MakeFont(const FontDescription& d) {
   // either way it is a pixel size here.
   const int pixels = std::clamp(std::abs(static_cast<int>(d.height)), 6, 96);
   font.setPixelSize(d.height == 0 ? 16 : pixels);
-  font.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(d.weight == 0 ? 400 : d.weight), 100, 900)));
+  font.setWeight(static_cast<QFont::Weight>(
+      std::clamp(static_cast<int>(d.weight == 0 ? 400 : d.weight), 100, 900)));
   font.setItalic(d.italic != 0);
   font.setUnderline(d.underline != 0);
   font.setStrikeOut(d.strike_out != 0);
@@ -74,7 +75,8 @@ void TTYDisplay::ApplyFont(const FontDescription& description, std::uint32_t col
   // gets the rest as letter spacing, so a run of text stays on the grid.
   const qreal advance = QFontMetricsF(font_).horizontalAdvance(QLatin1Char('M'));
   cell_width_ = std::max(1, static_cast<int>(std::ceil(advance - 0.001)));
-  if (cell_width_ - advance > 0.001) font_.setLetterSpacing(QFont::AbsoluteSpacing, cell_width_ - advance);
+  if (cell_width_ - advance > 0.001)
+    font_.setLetterSpacing(QFont::AbsoluteSpacing, cell_width_ - advance);
   const QFontMetrics metrics(font_);
   cell_height_ = std::max(1, metrics.height() + metrics.leading());
   Layout();
@@ -121,7 +123,8 @@ void TTYDisplay::RequestRepaint() {
   } else {
     for (int line = first_visible_; line < TerminalScreen::kLines; ++line) {
       const auto i = static_cast<std::size_t>(line);
-      if (changes.end[i] > changes.first[i]) update(CellRect(line, changes.first[i], changes.end[i]));
+      if (changes.end[i] > changes.first[i])
+        update(CellRect(line, changes.first[i], changes.end[i]));
     }
   }
   UpdateCaret();
@@ -168,12 +171,22 @@ void TTYDisplay::keyPressEvent(QKeyEvent* event) {
   QByteArray bytes;
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: bytes = "\r"; break;
+    case Qt::Key_Enter:
+      bytes = "\r";
+      break;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: bytes = "\t"; break;
-    case Qt::Key_Escape: bytes = "\x1b"; break;
-    case Qt::Key_Backspace: bytes = "\b"; break;
-    default: bytes = event->text().toLatin1(); break;
+    case Qt::Key_Backtab:
+      bytes = "\t";
+      break;
+    case Qt::Key_Escape:
+      bytes = "\x1b";
+      break;
+    case Qt::Key_Backspace:
+      bytes = "\b";
+      break;
+    default:
+      bytes = event->text().toLatin1();
+      break;
   }
   if (bytes.isEmpty()) {
     QWidget::keyPressEvent(event);
@@ -213,14 +226,15 @@ void TTYDisplay::paintEvent(QPaintEvent* event) {
     const int end_line = std::min((area.bottom() + 1) / cell_height_ + 1, TerminalScreen::kLines);
     const int first_column = area.left() / cell_width_;
     const int end_column = std::min((area.right() + 1) / cell_width_ + 1, TerminalScreen::kColumns);
-    const int max_lines = std::min(TerminalScreen::kLines - first_visible_,
-                                   (text_area.height()) / cell_height_);
+    const int max_lines =
+        std::min(TerminalScreen::kLines - first_visible_, (text_area.height()) / cell_height_);
     painter.setFont(font_);
     painter.setPen(text_color_);
     for (int d = first_line; d < std::min(end_line, max_lines); ++d) {
       const int line = first_visible_ + d;
-      const std::string_view row = screen_.Line(line).substr(
-          static_cast<std::size_t>(first_column), static_cast<std::size_t>(end_column - first_column));
+      const std::string_view row =
+          screen_.Line(line).substr(static_cast<std::size_t>(first_column),
+                                    static_cast<std::size_t>(end_column - first_column));
       const QRect run = CellRect(line, first_column, end_column);
       // Plain printable text goes out as one run; a run with control codes
       // or 8-bit characters is drawn cell by cell, so a glyph of odd width

@@ -63,10 +63,9 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
     --depth_;
   };
 
-  session_ = std::make_unique<TerminalSession>(*context_.device, *context_.clock,
-                                               *context_.settings, *context_.messages, *this,
-                                               context_.program_directory,
-                                               *context_.terminal_settings);
+  session_ = std::make_unique<TerminalSession>(
+      *context_.device, *context_.clock, *context_.settings, *context_.messages, *this,
+      context_.program_directory, *context_.terminal_settings);
   context_.device->SetListener(this);
 
   const SerialSettings active = selector == SerialSelector::kTerminal
@@ -152,14 +151,30 @@ void TTYTerminal::Dispatch(int command) {
         Connect();
       }
       break;
-    case kTermDisconnect: session_->DisconnectAndCloseCapture(); break;
-    case kTermCapture: session_->ToggleCapture(); break;
-    case kTermHangUp: session_->HangUp(); break;
-    case kTermExecute: session_->Execute(); break;
-    case kTermCancel: session_->CancelScript(); break;
-    case kTermContinue: session_->ContinueScript(); break;
-    case kTermCommunications: Communications(); break;
-    case kTermFont: ChooseFont(); break;
+    case kTermDisconnect:
+      session_->DisconnectAndCloseCapture();
+      break;
+    case kTermCapture:
+      session_->ToggleCapture();
+      break;
+    case kTermHangUp:
+      session_->HangUp();
+      break;
+    case kTermExecute:
+      session_->Execute();
+      break;
+    case kTermCancel:
+      session_->CancelScript();
+      break;
+    case kTermContinue:
+      session_->ContinueScript();
+      break;
+    case kTermCommunications:
+      Communications();
+      break;
+    case kTermFont:
+      ChooseFont();
+      break;
     case kTermLoad:
       ChooseScriptFile(this, kTermLoad, *context_.settings, *context_.messages, nullptr,
                        [this](const std::string& path) { return session_->LoadScript(path); });
@@ -168,8 +183,11 @@ void TTYTerminal::Dispatch(int command) {
     case kTermScriptEditor:
       ChooseScriptFile(this, command, *context_.settings, *context_.messages);
       break;
-    case kTermExit: Finish(!session_->run_failed()); break;
-    default: break;
+    case kTermExit:
+      Finish(!session_->run_failed());
+      break;
+    default:
+      break;
   }
   --depth_;
   if (!finished_) display()->setFocus();
@@ -288,7 +306,8 @@ void TTYTerminal::DisplayText(std::string_view bytes) { display()->DisplayText(b
 void TTYTerminal::SetStatus(std::string_view text) { ui_->statusLine->setText(Bytes(text)); }
 
 void TTYTerminal::SetScriptName(std::string_view path) {
-  ui_->scriptName->setText(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+  ui_->scriptName->setText(
+      QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 void TTYTerminal::EnableExecute(bool enabled) { SetEnabled(kTermExecute, enabled); }

@@ -39,7 +39,8 @@ AccessDlg::AccessDlg(QWidget* owner, int /*start_parameter*/, AccessServices ser
       // The radio button and the push button of an option act alike.
       auto choose = [this, kind = kind, method] { Choose(kind, method); };
       for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (ControlId(button) == first + method) connect(button, &QAbstractButton::clicked, this, choose);
+        if (ControlId(button) == first + method)
+          connect(button, &QAbstractButton::clicked, this, choose);
       }
     }
   }

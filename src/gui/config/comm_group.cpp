@@ -41,7 +41,7 @@ void FillCommGroup(QWidget* dialog, const SerialSettings& record,
       ports->setItemData(static_cast<int>(i), port_devices[i], Qt::ToolTipRole);
     }
     ports->setCurrentIndex(record.port >= 1 && record.port <= port_devices.size() ? record.port - 1
-                                                                                    : -1);
+                                                                                  : -1);
     if (auto* label = dialog->findChild<QLabel*>("portDevice")) {
       auto show = [ports, label](int index) {
         label->setText(index >= 0 ? ports->itemData(index, Qt::ToolTipRole).toString() : QString());
@@ -50,11 +50,13 @@ void FillCommGroup(QWidget* dialog, const SerialSettings& record,
       QObject::connect(ports, &QComboBox::currentIndexChanged, label, show);
     }
   }
-  if (auto* baud = FindControl<QComboBox>(dialog, kCommBaud)) FillCoded(baud, BaudItems(), record.baud);
+  if (auto* baud = FindControl<QComboBox>(dialog, kCommBaud))
+    FillCoded(baud, BaudItems(), record.baud);
   if (auto* bits = FindControl<QComboBox>(dialog, kCommDataBits)) {
     bits->clear();
     for (const char* n : {"5", "6", "7", "8"}) bits->addItem(n);
-    bits->setCurrentIndex(record.data_bits >= 5 && record.data_bits <= 8 ? record.data_bits - 5 : -1);
+    bits->setCurrentIndex(record.data_bits >= 5 && record.data_bits <= 8 ? record.data_bits - 5
+                                                                         : -1);
   }
   if (auto* parity = FindControl<QComboBox>(dialog, kCommParity)) {
     FillCoded(parity, ParityItems(), record.parity);
@@ -71,20 +73,23 @@ void FillCommGroup(QWidget* dialog, const SerialSettings& record,
 }
 
 void ReadCommGroup(QWidget* dialog, SerialSettings& record) {
-  if (auto* ports = FindControl<QComboBox>(dialog, kCommPort); ports && ports->currentIndex() >= 0) {
+  if (auto* ports = FindControl<QComboBox>(dialog, kCommPort);
+      ports && ports->currentIndex() >= 0) {
     record.port = static_cast<std::uint8_t>(ports->currentIndex() + 1);
   }
   if (auto* baud = FindControl<QComboBox>(dialog, kCommBaud); baud && baud->currentIndex() >= 0) {
     record.baud = static_cast<std::uint16_t>(baud->currentData().toUInt());
   }
-  if (auto* bits = FindControl<QComboBox>(dialog, kCommDataBits); bits && bits->currentIndex() >= 0) {
+  if (auto* bits = FindControl<QComboBox>(dialog, kCommDataBits);
+      bits && bits->currentIndex() >= 0) {
     record.data_bits = static_cast<std::uint8_t>(bits->currentIndex() + 5);
   }
   if (auto* parity = FindControl<QComboBox>(dialog, kCommParity);
       parity && parity->currentIndex() >= 0) {
     record.parity = static_cast<std::uint8_t>(parity->currentData().toUInt());
   }
-  if (auto* stop = FindControl<QComboBox>(dialog, kCommStopBits); stop && stop->currentIndex() >= 0) {
+  if (auto* stop = FindControl<QComboBox>(dialog, kCommStopBits);
+      stop && stop->currentIndex() >= 0) {
     record.stop_bits = static_cast<std::uint8_t>(stop->currentData().toUInt());
   }
   record.flow = static_cast<std::uint8_t>((Checked(dialog, kCommDtrDsr) ? kFlowDtrDsr : 0) |

@@ -15,10 +15,10 @@ struct ModemField {
   const settings::Key* key;
 };
 const ModemField kFields[] = {
-    {851, &settings::kModemInit},      {852, &settings::kModemDial},
-    {853, &settings::kModemConnect},   {854, &settings::kModemDisconnect},
-    {855, &settings::kModemOk},        {856, &settings::kModemError},
-    {857, &settings::kModemNoCarrier}, {858, &settings::kModemBusy},
+    {851, &settings::kModemInit},       {852, &settings::kModemDial},
+    {853, &settings::kModemConnect},    {854, &settings::kModemDisconnect},
+    {855, &settings::kModemOk},         {856, &settings::kModemError},
+    {857, &settings::kModemNoCarrier},  {858, &settings::kModemBusy},
     {859, &settings::kModemNoDialTone},
 };
 constexpr int kLongest = 255;

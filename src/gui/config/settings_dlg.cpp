@@ -1,9 +1,9 @@
 #include "gui/config/settings_dlg.h"
 
+#include "core/comm/port_map.h"
 #include "core/util/status.h"
 #include "core/util/string_table.h"
 #include "gui/config/comm_group.h"
-#include "core/comm/port_map.h"
 #include "ui_SettingsDlg.h"
 
 namespace pellanor::gui {
@@ -19,7 +19,8 @@ SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& s
   setWindowTitle(QString::fromLatin1(StringTableText(41).data()));
   std::vector<QString> devices;
   const int count = PortCount(settings_);
-  for (int n = 1; n <= count; ++n) devices.push_back(QString::fromStdString(PortDevicePath(settings_, n)));
+  for (int n = 1; n <= count; ++n)
+    devices.push_back(QString::fromStdString(PortDevicePath(settings_, n)));
   FillCommGroup(this, record_, devices);
 }
 

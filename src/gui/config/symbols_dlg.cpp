@@ -3,9 +3,8 @@
 #include <QStringListModel>
 #include <algorithm>
 
-#include "core/util/text.h"
-
 #include "core/config/symbol_entry_check.h"
+#include "core/util/text.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_SymbolsDlg.h"
 
@@ -151,8 +150,8 @@ bool SymbolsDlg::TakeAndCheck(std::optional<std::size_t> own_index, QString& lin
   // The "-new-" line stands for a place, not an entry.
   if (!others.empty()) others.pop_back();
   if (!CheckSymbolEntry(entry, others, own_index, messages_)) return false;
-  line = FromStd(entry.symbol) + '\t' + FromStd(entry.description) + '\t' +
-         FromStd(entry.file_name);
+  line =
+      FromStd(entry.symbol) + '\t' + FromStd(entry.description) + '\t' + FromStd(entry.file_name);
   return true;
 }
 

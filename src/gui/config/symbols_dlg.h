@@ -40,8 +40,7 @@ class SymbolsDlg : public QDialog {
     kSymbol = 802,
   };
 
-  SymbolsDlg(QWidget* owner, int start_parameter, SettingsFile& settings,
-             MessageService& messages);
+  SymbolsDlg(QWidget* owner, int start_parameter, SettingsFile& settings, MessageService& messages);
   ~SymbolsDlg() override;
 
   // The list's lines as shown: the parts separated by tabs, "-new-" last.

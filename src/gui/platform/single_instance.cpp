@@ -1,12 +1,13 @@
 #include "gui/platform/single_instance.h"
 
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-#include <unistd.h>
 
 namespace pellanor::gui {
 namespace {
@@ -14,10 +15,10 @@ constexpr char kActivate[] = "activate\n";
 }
 
 QString SingleInstance::Key(const QString& settings_file) {
-  const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(settings_file).toUtf8(),
-                                                   QCryptographicHash::Sha1)
-                              .toHex()
-                              .left(16);
+  const QByteArray hash =
+      QCryptographicHash::hash(QDir::cleanPath(settings_file).toUtf8(), QCryptographicHash::Sha1)
+          .toHex()
+          .left(16);
   return QString("pellanor-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 

@@ -10,7 +10,10 @@ namespace pellanor::gui {
 HistoryDlg::HistoryDlg(QWidget* owner, int /*start_parameter*/, SettingsFile& settings,
                        MessageService& messages, std::function<void()> retrieve,
                        std::function<void()> edit_symbols)
-    : QDialog(owner), ui_(std::make_unique<Ui::HistoryDlg>()), settings_(settings), messages_(messages) {
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::HistoryDlg>()),
+      settings_(settings),
+      messages_(messages) {
   ui_->setupUi(this);
   const HistoryParams params = LoadHistoryParams(settings_);
   // A frequency or selection outside its group selects no button.

@@ -162,8 +162,8 @@ bool ManualDlg::Collect(std::string& record) {
     return false;
   }
   if (plan_.date_field >= 0) {
-    remembered_date_ = ui_->entryRow->field(plan_.date_field)->text().toStdString().substr(
-        0, kEntryFieldLongest);
+    remembered_date_ =
+        ui_->entryRow->field(plan_.date_field)->text().toStdString().substr(0, kEntryFieldLongest);
   }
   return true;
 }
@@ -200,7 +200,8 @@ void ManualDlg::ResetEntry() {
 
 void ManualDlg::ScrollToLast() {
   const int rows = model_->rowCount();
-  if (rows > 0) ui_->recordList->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtTop);
+  if (rows > 0)
+    ui_->recordList->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtTop);
 }
 
 void ManualDlg::reject() {

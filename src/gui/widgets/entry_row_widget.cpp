@@ -52,8 +52,8 @@ EntryRowPlan LayoutEntryRow(EntryRowWidget& row, const QString& sequence) {
   for (int i = 0; i < kEntryRowFields; ++i) {
     const bool shown = i < plan.field_count();
     row.field(i)->setVisible(shown);
-    row.caption(i)->setText(shown ? QString::fromStdString(plan.captions[static_cast<std::size_t>(i)])
-                                  : QString());
+    row.caption(i)->setText(
+        shown ? QString::fromStdString(plan.captions[static_cast<std::size_t>(i)]) : QString());
   }
   return plan;
 }

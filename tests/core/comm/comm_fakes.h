@@ -48,11 +48,13 @@ class FakeSerialDevice : public SerialDevice {
   std::uint8_t modem_status = 0;
   std::deque<std::uint16_t> error_flags;  // each read once, after the transmit ones
   // The other side sends `bytes`.
-  void Arrive(std::string_view bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  void Arrive(std::string_view bytes) {
+    incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+  }
 
   // What the test looks at.
-  std::string sent;                 // bytes accepted for sending
-  std::vector<std::string> calls;   // Open/Configure/Flush/Dtr/Notify/Close in order
+  std::string sent;                // bytes accepted for sending
+  std::vector<std::string> calls;  // Open/Configure/Flush/Dtr/Notify/Close in order
   SerialSettings configured;
   bool notifying = false;
   int read_calls = 0;

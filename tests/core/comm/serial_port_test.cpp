@@ -1,10 +1,9 @@
 #include "core/comm/serial_port.h"
-#include "core/util/text.h"
 
 #include <gtest/gtest.h>
 
 #include "comm_fakes.h"
-#include "pellanor_test/temp_dir.h"
+#include "core/util/text.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -99,7 +98,8 @@ TEST_F(SerialPortTest, OpenFailureNamesItsReason) {
     std::string text;
   };
   const Case cases[] = {
-      {kOpenInvalidPort, "Unable to open COM port!\n\nSelected COM port is invalid or not supported!"},
+      {kOpenInvalidPort,
+       "Unable to open COM port!\n\nSelected COM port is invalid or not supported!"},
       {kOpenInUse, "Unable to open COM port!\n\nSelected COM port is in use by another device!"},
       {kOpenNoPermission,
        "Unable to open COM port!\n\nYou have no permission to use the selected COM port!"},

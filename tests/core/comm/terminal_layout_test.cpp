@@ -9,8 +9,7 @@ TEST(TerminalLayoutTest, FontDescriptionKeepsAFaceNameWithBlanks) {
   const FontDescription builtin;
   EXPECT_EQ(ParseFontDescription(""), builtin);
   EXPECT_EQ(FormatFontDescription(builtin), "-17,0,0,0,400,0,0,0,0,1,2,1,49,Courier");
-  const FontDescription f =
-      ParseFontDescription("-13,0,0,0,700,1,0,0,0,3,2,1,49,Courier New");
+  const FontDescription f = ParseFontDescription("-13,0,0,0,700,1,0,0,0,3,2,1,49,Courier New");
   EXPECT_EQ(f.face_name, "Courier New");
   EXPECT_EQ(f.weight, 700);
   EXPECT_EQ(f.italic, 1);

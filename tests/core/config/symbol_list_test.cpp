@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "core/config/symbol_entry_check.h"
-#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -45,7 +44,9 @@ TEST(SymbolList, ReadsUpToTheFirstGapAndRewritesTheWholeSection) {
   EXPECT_EQ(history[0].size(), 255u);
   EXPECT_EQ(ReadSymbolValues(settings, settings::kHistorySymbols, 127)[0].size(), 127u);
 
-  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"1,a,/1", "2,b,/2", "3,c,/3", "4,d,/4", "5,e,/5"}).ok());
+  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols",
+                                {"1,a,/1", "2,b,/2", "3,c,/3", "4,d,/4", "5,e,/5"})
+                  .ok());
   ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"X,x,/x", "Y,y,/y", "Z,z,/z"}).ok());
   EXPECT_EQ(ReadSymbolValues(settings, "Daily Symbols"),
             (std::vector<std::string>{"X,x,/x", "Y,y,/y", "Z,z,/z"}));
@@ -84,10 +85,21 @@ TEST(CheckSymbolEntry, ChecksInOrderAndCreatesAMissingFileOnYes) {
       {{"IBM", "d", existing}, 0, {}, true, ""},  // Change meets not its own line
       {{"NEW", "d", ""}, {}, {}, false, "You must enter a valid filename for the symbol."},
       {{"NEW", "d", "a,b"}, {}, {}, false, "You must enter a valid filename for the symbol."},
-      {{"NEW", "d", missing}, {}, {MessageAnswer::kNo}, false, std::string(kFileVerificationQuestion)},
-      {{"NEW", "d", dir.File("no/such/dir/x.csv")}, {}, {MessageAnswer::kYes}, false,
+      {{"NEW", "d", missing},
+       {},
+       {MessageAnswer::kNo},
+       false,
        std::string(kFileVerificationQuestion)},
-      {{"NEW", "d", missing}, {}, {MessageAnswer::kYes}, true, std::string(kFileVerificationQuestion)},
+      {{"NEW", "d", dir.File("no/such/dir/x.csv")},
+       {},
+       {MessageAnswer::kYes},
+       false,
+       std::string(kFileVerificationQuestion)},
+      {{"NEW", "d", missing},
+       {},
+       {MessageAnswer::kYes},
+       true,
+       std::string(kFileVerificationQuestion)},
   };
   for (const auto& c : cases) {
     test::ScriptedMessages messages;

@@ -93,8 +93,7 @@ TEST(PriceFileTest, LoadsFixturesInEveryLayout) {
   for (const char* name : {"d0.csv", "d0-count.csv", "count-disagrees.csv", "d1.csv", "d2.csv",
                            "d3.csv", "d4.csv", "d5.csv", "d9.csv"}) {
     SCOPED_TRACE(name);
-    const Result<PriceFileContents> file =
-        LoadPriceFile(Fixture(name), PriceFileAccess::kReadOnly);
+    const Result<PriceFileContents> file = LoadPriceFile(Fixture(name), PriceFileAccess::kReadOnly);
     ASSERT_TRUE(file.ok());
     ASSERT_EQ(file->records.size(), 2u);
     std::vector<std::string> as_d0;

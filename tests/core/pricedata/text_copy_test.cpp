@@ -8,7 +8,6 @@
 #include <string>
 
 #include "pellanor_test/temp_dir.h"
-#include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
 namespace {

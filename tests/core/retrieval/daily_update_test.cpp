@@ -1,7 +1,6 @@
 #include "core/retrieval/daily_update.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <fstream>
 
 #include "core/pricedata/price_file.h"
-#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -40,8 +38,10 @@ TEST(ParseQuoteLine, CutsTheNameAtColumn25AndTakesFourNumbers) {
   } cases[] = {
       {"DIGITAL EQUIPMENT          12000       38.5     37.25    38",
        {"DIGITAL EQUIPMENT", "12000", "38.5", "37.25", "38", true}},
-      {"INTL BUSINESS MACHINES     1,234,500   45   44   45", {"INTL BUSINESS MACHINES", "1234500", "45", "44", "45", true}},
-      {"A VERY LONG COMPANY NAME THAT RUNS ON 100 2 1 1.5", {"A VERY LONG COMPANY NAME", "THAT", "RUNS", "ON", "100", true}},
+      {"INTL BUSINESS MACHINES     1,234,500   45   44   45",
+       {"INTL BUSINESS MACHINES", "1234500", "45", "44", "45", true}},
+      {"A VERY LONG COMPANY NAME THAT RUNS ON 100 2 1 1.5",
+       {"A VERY LONG COMPANY NAME", "THAT", "RUNS", "ON", "100", true}},
       {"SHORT                      NA", {"SHORT", "NA", "", "", "", false}},
       // A tab parts numbers as a space does; inside one it would split the record.
       {"TABBED                   1200\t45\t44 \t45", {"TABBED", "1200", "45", "44", "45", true}},
@@ -93,7 +93,8 @@ TEST_F(ProcessDailyCaptureTest, AppendsOneRecordPerSymbolInListOrder) {
       /*confirm=*/false, /*keep_files=*/true, "9303151407", date, messages_);
   EXPECT_EQ(date.offered, std::vector<std::string>{"930315"});
   EXPECT_EQ(Read(ibm), "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,1234500,45.5,44.75,45");
-  EXPECT_EQ(Read(dec), "2\r\nD3VHLC\r\n930311,1,1,1,1\r\n930312,1,1,1,1\r\n930315,12000,38.5,37.25,38");
+  EXPECT_EQ(Read(dec),
+            "2\r\nD3VHLC\r\n930311,1,1,1,1\r\n930312,1,1,1,1\r\n930315,12000,38.5,37.25,38");
   // The blank line ended the first table; the next one starts after its ruler.
   EXPECT_EQ(Read(aapl), "DVHLC\r\n03/15/93,5000,51,50,50.5");
   ASSERT_EQ(result.outcomes.size(), 4u);
@@ -107,22 +108,26 @@ TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileT
   const std::string a = PriceFile("a.csv", "DVHLC");
   const std::string b = PriceFile("b.csv", "DVHLC");
   const std::string c = PriceFile("c.csv", "DVHLC");
-  const std::string capture = PriceFile(
-      "cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\nSECOND                     2 2 2 2\nTHIRD                      3 3 3 3\n");
+  const std::string capture =
+      PriceFile("cap",
+                "DATE\n930315\n-----\nFIRST                      1 1 1 1\nSECOND                   "
+                "  2 2 2 2\nTHIRD                      3 3 3 3\n");
   messages_.Answer(MessageAnswer::kNo);   // a declines FIRST
   messages_.Answer(MessageAnswer::kYes);  // b takes FIRST
   messages_.Answer(MessageAnswer::kOk);   // message 1 for the missing file, which takes SECOND
   messages_.Answer(MessageAnswer::kYes);  // c takes THIRD
   ScriptedDate date("930315");
-  const auto result =
-      ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", b}, {"M", "", dir_.File("missing")}, {"C", "", c}},
-                          true, false, "9303151407", date, messages_);
+  const auto result = ProcessDailyCapture(
+      capture, {{"A", "", a}, {"B", "", b}, {"M", "", dir_.File("missing")}, {"C", "", c}}, true,
+      false, "9303151407", date, messages_);
   EXPECT_EQ(Read(a), "DVHLC");
   EXPECT_EQ(Read(b), "DVHLC\r\n03/15/93,1,1,1,1");
   EXPECT_EQ(Read(c), "DVHLC\r\n03/15/93,3,3,3,3");
-  EXPECT_EQ(messages_.shown()[0].text, "Update A with data from 'FIRST'?\n\nData: [03/15/93,1,1,1,1]");
+  EXPECT_EQ(messages_.shown()[0].text,
+            "Update A with data from 'FIRST'?\n\nData: [03/15/93,1,1,1,1]");
   EXPECT_EQ(messages_.shown()[0].title, "BASICQUOTES Data Retrieval");
-  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + dir_.File("missing") + "'\n\nNo such file or directory");
+  EXPECT_EQ(messages_.shown()[2].text,
+            "Can't open the file '" + dir_.File("missing") + "'\n\nNo such file or directory");
   EXPECT_EQ(result.outcomes[2].kind, SymbolOutcome::kCannotOpen);
   EXPECT_TRUE(result.session_copy.empty());
 }
@@ -190,9 +195,11 @@ TEST_F(ProcessDailyCaptureTest, ASymbolThatAlreadyHasTheDayTakesItsQuoteAlong) {
 
 TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
   const std::string a = PriceFile("a.csv", "DVHLC");
-  const std::string capture = PriceFile("cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\n");
+  const std::string capture =
+      PriceFile("cap", "DATE\n930315\n-----\nFIRST                      1 1 1 1\n");
   ScriptedDate cancel(std::nullopt);
-  auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", a}}, false, true, "9303151407", cancel, messages_);
+  auto result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", a}}, false, true,
+                                    "9303151407", cancel, messages_);
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(cancel.offered.size(), 1u);
   EXPECT_EQ(Read(a), "DVHLC");
@@ -200,22 +207,28 @@ TEST_F(ProcessDailyCaptureTest, CancelledDateOrNoDateLineWritesNothing) {
 
   const std::string no_date = PriceFile("cap2", "-----\nFIRST                      1 1 1 1\n");
   ScriptedDate never("930315");
-  result = ProcessDailyCapture(no_date, {{"A", "", a}}, false, false, "9303151407", never, messages_);
+  result =
+      ProcessDailyCapture(no_date, {{"A", "", a}}, false, false, "9303151407", never, messages_);
   EXPECT_FALSE(result.cancelled);
   EXPECT_TRUE(never.offered.empty());
   EXPECT_EQ(Read(a), "DVHLC");
 
   // A capture cut off inside its last line gives that symbol nothing.
-  const std::string cut = PriceFile("cap3", "DATE\n930315\n-----\nFIRST                      1 1 1 1\nSECOND                     2 2 2 2");
+  const std::string cut = PriceFile("cap3",
+                                    "DATE\n930315\n-----\nFIRST                      1 1 1 "
+                                    "1\nSECOND                     2 2 2 2");
   const std::string b = PriceFile("b.csv", "DVHLC");
-  result = ProcessDailyCapture(cut, {{"A", "", a}, {"B", "", b}}, false, false, "x", never, messages_);
+  result =
+      ProcessDailyCapture(cut, {{"A", "", a}, {"B", "", b}}, false, false, "x", never, messages_);
   EXPECT_EQ(Read(a), "DVHLC\r\n03/15/93,1,1,1,1");
   EXPECT_EQ(Read(b), "DVHLC");
   EXPECT_EQ(result.outcomes[1].kind, SymbolOutcome::kIncomplete);
 
-  result = ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
+  result =
+      ProcessDailyCapture(dir_.File("nope"), {{"A", "", a}}, false, false, "x", never, messages_);
   EXPECT_FALSE(result.capture_opened);
-  EXPECT_EQ(messages_.shown().back().text, "Can't open the file '" + dir_.File("nope") + "'\n\nNo such file or directory");
+  EXPECT_EQ(messages_.shown().back().text,
+            "Can't open the file '" + dir_.File("nope") + "'\n\nNo such file or directory");
 }
 
 // The appends of a run go to disk together, their files held open until

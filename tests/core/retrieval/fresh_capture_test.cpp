@@ -18,10 +18,11 @@ TEST(FreshCapture, OnlyACaptureTheSessionWroteCounts) {
     std::function<void(const std::string&)> session;
     bool fresh;
   } cases[] = {
-      {"nothing before, nothing after (the line was busy)", false, [](const std::string&) {}, false},
-      {"the old capture untouched (the log-in failed)", true, [](const std::string&) {}, false},
-      {"killed and nothing captured", true, [](const std::string& p) { std::filesystem::remove(p); },
+      {"nothing before, nothing after (the line was busy)", false, [](const std::string&) {},
        false},
+      {"the old capture untouched (the log-in failed)", true, [](const std::string&) {}, false},
+      {"killed and nothing captured", true,
+       [](const std::string& p) { std::filesystem::remove(p); }, false},
       {"nothing before, captured", false,
        [](const std::string& p) { std::ofstream(p) << "DATE\r\n930315\r\n"; }, true},
       {"killed and captured anew, same size", true,

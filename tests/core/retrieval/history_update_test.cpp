@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "core/pricedata/price_file.h"
-#include "pellanor_test/temp_dir.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -46,8 +45,8 @@ TEST_F(HistoryTest, ParsesQuoteLinesIntoLowAndCloseBelowTheHigh) {
 }
 
 TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
-  const std::string xyz = File("xyz.csv",
-                               "2\r\nD0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/16/93,100,45,47,44,46,8");
+  const std::string xyz =
+      File("xyz.csv", "2\r\nD0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/16/93,100,45,47,44,46,8");
   const std::string other = File("other.csv", "D3VHLC\r\n991230,1,2,1,2");
   const std::string capture = File("cap",
                                    "junk before any symbol 1 2 3 4\r\n"
@@ -60,9 +59,9 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
                                    ":OTHER\r\n"
                                    "000103 5 3 1 0.5\r\n"
                                    "too short\r\n");
-  const auto result = MergeHistoryCapture(
-      capture, {{"XYZ", "x", xyz}, {"OTHER", "o", other}}, /*confirm=*/false,
-      /*keep_files=*/false, "9303151407", messages_);
+  const auto result =
+      MergeHistoryCapture(capture, {{"XYZ", "x", xyz}, {"OTHER", "o", other}}, /*confirm=*/false,
+                          /*keep_files=*/false, "9303151407", messages_);
   // The count line goes; open and open interest stay; the quote of a date
   // already held is left out and the old record kept.
   EXPECT_EQ(Read(xyz),
@@ -72,10 +71,11 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
   EXPECT_EQ(Read(other), "D3VHLC\r\n991230,1,2,1,2\r\n000103,5,3,2.000,2.500\r\n");
   ASSERT_EQ(messages_.shown().size(), 1u);
   EXPECT_EQ(messages_.shown()[0].title, "MQINT Historical Update");
-  EXPECT_EQ(messages_.shown()[0].text,
-            "A split/div adjustment for 'XYZ' has occurred in the data.\n\nExisting historical data "
-            "prior to '930315' may need to be adjusted by the factor '2.000'.  Please make a note "
-            "of this.");
+  EXPECT_EQ(
+      messages_.shown()[0].text,
+      "A split/div adjustment for 'XYZ' has occurred in the data.\n\nExisting historical data "
+      "prior to '930315' may need to be adjusted by the factor '2.000'.  Please make a note "
+      "of this.");
   ASSERT_EQ(result.outcomes.size(), 3u);
   EXPECT_EQ(result.outcomes[0].quotes, 1u);
   EXPECT_EQ(result.outcomes[0].skipped, 1u);
@@ -144,7 +144,8 @@ TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
   EXPECT_EQ(Read(a), "DVHLC\r\n930301,1,1,1,1");
   EXPECT_EQ(Read(b), "DVHLC\r\n930301,1,1,1,1");
   EXPECT_EQ(messages_.shown()[0].text, "Do you want to update your historical data for A?");
-  EXPECT_EQ(messages_.shown()[2].text, "Can't open the file '" + b + "'\n\nanother program or window is using it");
+  EXPECT_EQ(messages_.shown()[2].text,
+            "Can't open the file '" + b + "'\n\nanother program or window is using it");
   EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kCannotOpen);
   // The session copy has CR LF line ends, as every text copy does.
   EXPECT_EQ(Read(result.session_copy), ":A\r\n930315 1 1 0 0\r\n:B\r\n930315 1 1 0 0\r\n");
@@ -158,7 +159,8 @@ TEST_F(HistoryTest, ParametersRoundTripAndDatesAreChecked) {
   ASSERT_EQ(SaveHistoryParams(settings_, params), std::nullopt);
   EXPECT_EQ(settings_.ReadSetting("HistoryParams", "Range", "", 255), "0,930101,");
 
-  EXPECT_EQ(LoadHistoryParams(SettingsFile(dir_.File("none.INI"))), (HistoryParams{0, 1, "0", "", ""}));
+  EXPECT_EQ(LoadHistoryParams(SettingsFile(dir_.File("none.INI"))),
+            (HistoryParams{0, 1, "0", "", ""}));
 
   const struct {
     std::string from, to;

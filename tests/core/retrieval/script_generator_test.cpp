@@ -7,7 +7,6 @@
 
 #include "core/config/symbol_list.h"
 #include "pellanor_test/temp_dir.h"
-#include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
 namespace {
@@ -40,11 +39,11 @@ TEST_F(ScriptGeneratorTest, ExpandsTextLines) {
     std::string line, out;
   } cases[] = {
       {"AT&&F", "AT&F"},
-      {"AT&F", "AT&F"},                // no closing '&': copied as it stands
+      {"AT&F", "AT&F"},  // no closing '&': copied as it stands
       {"A & B", "A & B"},
       {"  DIAL &CIS_DAILY_PHONE&  ", "DIAL 555-1212"},
-      {"INIT &modem_init&^M", "INIT ATZ^M"},   // names other than SYMBOL ignore case
-      {"OK is &MODEM_OK&", "OK is OK"},        // "OK" in the file answers for "Ok"
+      {"INIT &modem_init&^M", "INIT ATZ^M"},  // names other than SYMBOL ignore case
+      {"OK is &MODEM_OK&", "OK is OK"},       // "OK" in the file answers for "Ok"
       {"\n", ""},
       {"PW &CIS_DAILY_PASSWORD&&&", "PW s3cret&"},
   };
@@ -134,7 +133,8 @@ TEST_F(ScriptGeneratorTest, WritesTheScriptOwnerOnlyAndReportsFileErrors) {
                                "!\n\nNo such file or directory");
   EXPECT_EQ(missing->title, "File Error");
 
-  std::ofstream(dir_.File("DAILY.TPL")) << "; log in\nSEND &CIS_DAILY_PASSWORD&\nSEND &MODEM_DIAL&\n";
+  std::ofstream(dir_.File("DAILY.TPL"))
+      << "; log in\nSEND &CIS_DAILY_PASSWORD&\nSEND &MODEM_DIAL&\n";
   ::chmod(dir_.File("DAILY.TPL").c_str(), 0444);  // a read-only template still works
   // An older script that others could read is closed to them: it gets the password.
   ASSERT_TRUE(test::WriteFileWithMode(script, "old", 0644));
@@ -147,7 +147,8 @@ TEST_F(ScriptGeneratorTest, WritesTheScriptOwnerOnlyAndReportsFileErrors) {
   ::stat(script.c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  const auto no_dir = GenerateScript(dir_.File("DAILY.TPL"), dir_.File("x/DAILY.SCR"), access_, settings_);
+  const auto no_dir =
+      GenerateScript(dir_.File("DAILY.TPL"), dir_.File("x/DAILY.SCR"), access_, settings_);
   ASSERT_TRUE(no_dir.has_value());
   EXPECT_EQ(no_dir->text, "Unable to create script file " + dir_.File("x/DAILY.SCR") +
                               "!\n\nNo such file or directory");

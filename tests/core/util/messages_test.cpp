@@ -14,7 +14,8 @@ TEST(ComposeMessage, FillsPlaceholdersInOrder) {
     std::vector<MessageArg> args;
     std::string out;
   } cases[] = {
-      {"Can't open the file '%s'", {std::string("C:\\DATA\\IBM.CSV")},
+      {"Can't open the file '%s'",
+       {std::string("C:\\DATA\\IBM.CSV")},
        "Can't open the file 'C:\\DATA\\IBM.CSV'"},
       {"%d of %d Records", {3LL, 10LL}, "3 of 10 Records"},
       {"%s and %d", {std::string("a"), 7LL}, "a and 7"},

@@ -11,10 +11,17 @@ TEST(DeriveProgramPaths, ReplacesOnlyTheFileNamesExtension) {
     std::optional<std::string> home;
     std::string dir, settings, help;
   } cases[] = {
-      {"/opt/tools/QUOTES.EXE", {}, "/opt/tools/", "/opt/tools/QUOTES.INI", "/opt/tools/QUOTES.HLP"},
+      {"/opt/tools/QUOTES.EXE",
+       {},
+       "/opt/tools/",
+       "/opt/tools/QUOTES.INI",
+       "/opt/tools/QUOTES.HLP"},
       {"/usr/bin/pellanor", {}, "/usr/bin/", "/usr/bin/pellanor.INI", "/usr/bin/pellanor.HLP"},
       // A dot in a folder name is not an extension.
-      {"/home/a.b/bin.d/pellanor", {}, "/home/a.b/bin.d/", "/home/a.b/bin.d/pellanor.INI",
+      {"/home/a.b/bin.d/pellanor",
+       {},
+       "/home/a.b/bin.d/",
+       "/home/a.b/bin.d/pellanor.INI",
        "/home/a.b/bin.d/pellanor.HLP"},
       {"/x/my.prog.v2", {}, "/x/", "/x/my.prog.INI", "/x/my.prog.HLP"},
       // The home folder replaces the executable's, with or without its slash.

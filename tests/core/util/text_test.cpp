@@ -42,8 +42,7 @@ TEST(ReadMeaningfulLine, SkipsCommentsAndBlankLinesAndCleansTheRest) {
     std::string text;
     std::vector<std::string> lines;
   } cases[] = {
-      {"; comment\r\n ,;also a comment\r\n\r\n  IBM,\"Intl\",\r\n",
-       {"IBM, Intl ,"}},
+      {"; comment\r\n ,;also a comment\r\n\r\n  IBM,\"Intl\",\r\n", {"IBM, Intl ,"}},
       {"\r\n \t,,\r\nA\r\n", {"A"}},
       // A line feed alone has no carriage return: it is returned, empty.
       {"\nB\n", {"", "B"}},
@@ -71,7 +70,8 @@ TEST(LineReader, ReadsAFileByteForByteAcrossItsBlocks) {
   // Lines that straddle the reader's 64 KiB blocks, binary bytes included.
   std::string text;
   for (int i = 0; i < 20000; ++i) {
-    text += "line " + std::to_string(i) + std::string(1, static_cast<char>(i % 256 == 10 ? 0 : i % 256)) + "\r\n";
+    text += "line " + std::to_string(i) +
+            std::string(1, static_cast<char>(i % 256 == 10 ? 0 : i % 256)) + "\r\n";
   }
   text += "tail without end";
   const std::string path = dir.File("big.txt");
@@ -82,7 +82,8 @@ TEST(LineReader, ReadsAFileByteForByteAcrossItsBlocks) {
   std::string joined;
   std::string piece;
   while (in->ReadPiece(piece, 255)) {
-    EXPECT_TRUE(piece.size() == 255 || piece.back() == '\n' || joined.size() + piece.size() == text.size());
+    EXPECT_TRUE(piece.size() == 255 || piece.back() == '\n' ||
+                joined.size() + piece.size() == text.size());
     joined += piece;
   }
   EXPECT_EQ(joined, text);

@@ -1,8 +1,10 @@
 // The main window offscreen: its size, buttons, menu and command table.
+#include "gui/app/main_window.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QMenuBar>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,7 +14,6 @@
 #include "gui/app/commands.h"
 #include "gui/app/controls.h"
 #include "gui/app/help_window.h"
-#include "gui/app/main_window.h"
 #include "gui/app/picture_button.h"
 
 using namespace pellanor::gui;
@@ -58,13 +59,20 @@ class MainWindowTest : public QObject {
       int command;
     };
     const Item items[] = {
-        {"&File", "&File Maintenance...", 1011}, {"&File", "E&xit", 1006},
-        {"&Update", "&Daily...", 2002},          {"&Update", "&Historical...", 2003},
-        {"&Update", "&Manual...", 2001},         {"&Configure", "&Daily Symbols...", 3005},
-        {"&Configure", "Data &Access...", 3009}, {"&Configure", "&Modem...", 3008},
-        {"&Configure", "&Script Editor...", 955}, {"", "&Terminal!", 1012},
-        {"&Help", "&Index", 4004},               {"&Help", "&Commands", 4006},
-        {"&Help", "&Procedures", 4007},          {"&Help", "&About Pellanor...", 4002},
+        {"&File", "&File Maintenance...", 1011},
+        {"&File", "E&xit", 1006},
+        {"&Update", "&Daily...", 2002},
+        {"&Update", "&Historical...", 2003},
+        {"&Update", "&Manual...", 2001},
+        {"&Configure", "&Daily Symbols...", 3005},
+        {"&Configure", "Data &Access...", 3009},
+        {"&Configure", "&Modem...", 3008},
+        {"&Configure", "&Script Editor...", 955},
+        {"", "&Terminal!", 1012},
+        {"&Help", "&Index", 4004},
+        {"&Help", "&Commands", 4006},
+        {"&Help", "&Procedures", 4007},
+        {"&Help", "&About Pellanor...", 4002},
     };
     QStringList top;
     for (QAction* action : window_->menuBar()->actions()) top << action->text();

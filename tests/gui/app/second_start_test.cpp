@@ -55,7 +55,8 @@ class SecondStartTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[Modem]\nInit=ATZ\n"));
     QCOMPARE(QFileInfo(settings).lastModified(), written);
-    QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList({QFileInfo(settings).fileName()}));
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files),
+             QStringList({QFileInfo(settings).fileName()}));
 
     first.terminate();
     QVERIFY(first.waitForFinished(5000));

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "core/comm/port_map.h"
 #include "core/comm/terminal_host.h"
 #include "core/config/settings_keys.h"
 #include "gui/app/controls.h"
@@ -16,7 +17,6 @@
 #include "gui/config/comm_group.h"
 #include "gui/config/modem_dlg.h"
 #include "gui/config/settings_dlg.h"
-#include "core/comm/port_map.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
@@ -68,7 +68,8 @@ class CommDialogsTest : public QObject {
       QVERIFY(!Box(&dialog, id)->isChecked());
     }
     FindControl<QPushButton>(&dialog, 1)->click();
-    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,0,0,1,7,4,2,0,-236"));
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
+             std::string("1,0,0,0,1,7,4,2,0,-236"));
   }
 
   void ListsStoreTheirCodesAndCancelChangesNothing() {
@@ -84,7 +85,8 @@ class CommDialogsTest : public QObject {
       dialog.accept();
     }
     QCOMPARE(int(record.parity), int(kParityOdd));
-    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,1,0,1,8,6,1,2,-233"));
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
+             std::string("1,0,1,0,1,8,6,1,2,-233"));
     {
       SettingsDlg dialog(nullptr, record, *settings_, *messages_);
       List(&dialog, kCommParity)->setCurrentText("Even");
@@ -92,7 +94,8 @@ class CommDialogsTest : public QObject {
       FindControl<QPushButton>(&dialog, 2)->click();
     }
     QCOMPARE(int(record.parity), int(kParityOdd));
-    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,1,0,1,8,6,1,2,-233"));
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
+             std::string("1,0,1,0,1,8,6,1,2,-233"));
   }
 
   void UnlistedValuesKeepTheirOldValueAndMappedPortsShow() {
@@ -104,7 +107,8 @@ class CommDialogsTest : public QObject {
     QCOMPARE(List(&dialog, kCommBaud)->currentIndex(), -1);
     QCOMPARE(List(&dialog, kCommPort)->itemData(1, Qt::ToolTipRole).toString(),
              QString("tcp:127.0.0.1:9"));
-    QCOMPARE(List(&dialog, kCommPort)->itemData(5, Qt::ToolTipRole).toString(), QString("/dev/pts/7"));
+    QCOMPARE(List(&dialog, kCommPort)->itemData(5, Qt::ToolTipRole).toString(),
+             QString("/dev/pts/7"));
     dialog.accept();
     QCOMPARE(int(record.port), 9);
     QCOMPARE(int(record.baud), 1234);
@@ -114,7 +118,8 @@ class CommDialogsTest : public QObject {
     std::ofstream(settings_->path()) << "[Modem]\nHangUp=ATH0\n";
     {
       ModemDlg dialog(nullptr, *settings_, *messages_);
-      for (int id = 851; id <= 859; ++id) QVERIFY(FindControl<QLineEdit>(&dialog, id)->text().isEmpty());
+      for (int id = 851; id <= 859; ++id)
+        QVERIFY(FindControl<QLineEdit>(&dialog, id)->text().isEmpty());
       FindControl<QLineEdit>(&dialog, 851)->setText("ATZ^M");
       FindControl<QLineEdit>(&dialog, 854)->setText("+++~~ATH");
       FindControl<QPushButton>(&dialog, 1)->click();

@@ -18,7 +18,6 @@
 #include "../../core/comm/comm_fakes.h"
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
-#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_display.h"
@@ -57,7 +56,9 @@ class TerminalTest : public QObject {
     if (auto* button = FindControl<QPushButton>(window, id)) return button->text();
     return FindControl<QLineEdit>(window, id)->text();
   }
-  static bool Enabled(QWidget* window, int id) { return FindControl<QWidget>(window, id)->isEnabled(); }
+  static bool Enabled(QWidget* window, int id) {
+    return FindControl<QWidget>(window, id)->isEnabled();
+  }
   static std::string ScreenLine(TTYTerminal& terminal, int line) {
     std::string text(terminal.display()->screen().Line(line));
     return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -96,8 +97,12 @@ class TerminalTest : public QObject {
     device_ = std::make_unique<test::FakeSerialDevice>();
     clock_ = std::make_unique<test::FakeClock>();
     terminal_settings_ = SerialSettings{};
-    context_ = TerminalContext{settings_.get(), messages_.get(), dir_->path().string() + "/",
-                               &terminal_settings_, device_.get(), clock_.get(),
+    context_ = TerminalContext{settings_.get(),
+                               messages_.get(),
+                               dir_->path().string() + "/",
+                               &terminal_settings_,
+                               device_.get(),
+                               clock_.get(),
                                [](SerialSelector) {
                                  SerialSettings daily;
                                  daily.local_echo = 1;
@@ -124,12 +129,12 @@ class TerminalTest : public QObject {
       bool enabled;
     };
     const Item items[] = {
-        {959, "&Connect", true},          {961, "&Disconnect", false},
-        {954, "Capture", false},          {965, "Hang Up", true},
-        {963, "E&xit", true},             {956, "&Load...", true},
-        {951, "&Execute", false},         {952, "&Cancel", false},
-        {957, "Edit Script...", true},    {962, "&Communications...", true},
-        {700, "&Font...", true},          {955, "&Script Editor...", true},
+        {959, "&Connect", true},       {961, "&Disconnect", false},
+        {954, "Capture", false},       {965, "Hang Up", true},
+        {963, "E&xit", true},          {956, "&Load...", true},
+        {951, "&Execute", false},      {952, "&Cancel", false},
+        {957, "Edit Script...", true}, {962, "&Communications...", true},
+        {700, "&Font...", true},       {955, "&Script Editor...", true},
     };
     for (const Item& item : items) {
       QAction* action = terminal.CommandAction(item.command);
@@ -181,7 +186,8 @@ class TerminalTest : public QObject {
     QCOMPARE(Text(&terminal, 950), QString::fromStdString(dir_->File("a.scr")));
     QVERIFY(Enabled(&terminal, 951) && Enabled(&terminal, 952));
     FindControl<QPushButton>(&terminal, 951)->click();
-    QCOMPARE(messages_->shown().back().text, std::string("Establish connection before executing script!"));
+    QCOMPARE(messages_->shown().back().text,
+             std::string("Establish connection before executing script!"));
     terminal.Dispatch(959);
     FindControl<QPushButton>(&terminal, 951)->click();
     QCOMPARE(Text(&terminal, 953), QString("[INPUT] Press F7 to continue"));
@@ -277,7 +283,8 @@ class TerminalTest : public QObject {
     QCOMPARE(terminal_settings_.baud, kBaud9600);
     QCOMPARE(terminal.session().active().baud, kBaud9600);
     QCOMPARE(device_->configured.baud, kBaud9600);
-    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial), std::string("1,0,0,0,1,7,4,2,0,-234"));
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
+             std::string("1,0,0,0,1,7,4,2,0,-234"));
 
     ChooseBoldBlueFont(20);
     terminal.Dispatch(700);

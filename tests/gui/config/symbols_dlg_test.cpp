@@ -1,17 +1,18 @@
 // The Symbols dialog driven by its control numbers, with the messages
 // answered from a script.
+#include "gui/config/symbols_dlg.h"
+
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
 
 #include "core/config/settings_file.h"
 #include "core/config/symbol_list.h"
-#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
-#include "gui/config/symbols_dlg.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
+#include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
 using namespace pellanor::gui;
@@ -69,7 +70,8 @@ class SymbolsDlgTest : public QObject {
     Button(&dlg, SymbolsDlg::kDeleteAll)->click();
     const struct {
       QString symbol, description, file;
-    } entries[] = {{"a", "First, one", File("A.CSV")}, {"B", "Second", File("B.csv")},
+    } entries[] = {{"a", "First, one", File("A.CSV")},
+                   {"B", "Second", File("B.csv")},
                    {"C", "Third", File("c.csv")}};
     for (const auto& e : entries) {
       TypeEntry(dlg, e.symbol, e.description, e.file);
@@ -86,8 +88,9 @@ class SymbolsDlgTest : public QObject {
     EXPECT_VALUES({"A,First; one," + File("A.CSV").toStdString(),
                    "B,Second," + File("B.csv").toStdString(),
                    "C,Third," + File("c.csv").toStdString()});
-    QCOMPARE(QString::fromStdString(settings_->ReadSetting("Daily Symbols", "Symbol4", "none", 255)),
-             QString("none"));
+    QCOMPARE(
+        QString::fromStdString(settings_->ReadSetting("Daily Symbols", "Symbol4", "none", 255)),
+        QString("none"));
   }
 
   void MissingFileIsCreatedOnYesAndRefusedOnNo() {
@@ -99,14 +102,15 @@ class SymbolsDlgTest : public QObject {
     Button(&dlg, SymbolsDlg::kInsert)->click();
     QCOMPARE(dlg.Lines(), QStringList({"-new-"}));  // No: the list is unchanged
     QVERIFY(!QFile::exists(File("New.csv")));
-    QVERIFY(!Button(&dlg, 1)->isEnabled());          // still editing
+    QVERIFY(!Button(&dlg, 1)->isEnabled());  // still editing
     Button(&dlg, SymbolsDlg::kInsert)->click();
     QCOMPARE(dlg.Lines().size(), 2);
     std::string bytes;
     QVERIFY(test::ReadFileInto(File("New.csv").toStdString(), bytes));
     QCOMPARE(QByteArray::fromStdString(bytes), QByteArray("DVHLC"));
     QCOMPARE(messages.shown().size(), size_t{2});
-    QCOMPARE(QString::fromStdString(messages.shown()[0].title), QString("Symbol File Verification"));
+    QCOMPARE(QString::fromStdString(messages.shown()[0].title),
+             QString("Symbol File Verification"));
   }
 
   void ChangeKeepsItsOwnSymbolButNotAnother() {
@@ -119,7 +123,8 @@ class SymbolsDlgTest : public QObject {
     test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), "Big Blue");
     QVERIFY(Button(&dlg, SymbolsDlg::kChange)->isEnabled());
     Button(&dlg, SymbolsDlg::kChange)->click();
-    QVERIFY2(messages.shown().empty(), messages.shown().empty() ? "" : messages.shown()[0].text.c_str());
+    QVERIFY2(messages.shown().empty(),
+             messages.shown().empty() ? "" : messages.shown()[0].text.c_str());
     QVERIFY(dlg.Lines()[0].startsWith("IBM\tBig Blue\t"));
     test::TypeInto(Field(&dlg, SymbolsDlg::kSymbol), "dec");
     Button(&dlg, SymbolsDlg::kChange)->click();
@@ -180,7 +185,6 @@ class SymbolsDlgTest : public QObject {
     EXPECT_VALUES({"B,Second," + File("B.csv").toStdString(), "OLD,Old,/d/old.csv"});
   }
 
-
  private:
   void EXPECT_VALUES(const std::vector<std::string>& expected) {
     QCOMPARE(ReadSymbolValues(*settings_, "Daily Symbols"), expected);
@@ -189,7 +193,6 @@ class SymbolsDlgTest : public QObject {
   QTemporaryDir dir_;
   std::unique_ptr<SettingsFile> settings_;
 };
-
 
 QTEST_MAIN(SymbolsDlgTest)
 #include "symbols_dlg_test.moc"

@@ -1,4 +1,6 @@
 // The manual daily update against real price files, driven by control number.
+#include "gui/retrieval/manual_dlg.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -6,12 +8,11 @@
 
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
-#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
-#include "gui/retrieval/manual_dlg.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
+#include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
 using namespace pellanor::gui;
@@ -66,7 +67,8 @@ class ManualDlgTest : public QObject {
     TypeRow(dlg.get(), {"3/15/93", "1200", "45", "44", "44.5"});
     Button(dlg.get(), ManualDlg::kAdd)->click();
     QVERIFY(messages.shown().empty());
-    QCOMPARE(Read("ibm.csv"), QByteArray("D0VHLC\r\n3/12/93,1000,44,43,43.5\r\n3/15/93,1200,45,44,44.5"));
+    QCOMPARE(Read("ibm.csv"),
+             QByteArray("D0VHLC\r\n3/12/93,1000,44,43,43.5\r\n3/15/93,1200,45,44,44.5"));
     QCOMPARE(dlg->Records().last(), QString("3/15/93\t1200\t45\t44\t44.5"));
     // The date stays for the next day; the rest is cleared; Add again does nothing.
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("3/15/93"));
@@ -103,8 +105,10 @@ class ManualDlgTest : public QObject {
     TypeRow(dlg.get(), {"2/1/93", "10", "3", "2"});  // Close left empty
     Button(dlg.get(), ManualDlg::kNextSymbol)->click();
     QCOMPARE(dlg->symbol_index(), 1);  // stayed
-    QCOMPARE(QString::fromStdString(messages.shown().at(0).text), QString("Do you want to save data for A?"));
-    QCOMPARE(QString::fromStdString(messages.shown().at(1).text), QString("All data fields must be completed."));
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
+             QString("Do you want to save data for A?"));
+    QCOMPARE(QString::fromStdString(messages.shown().at(1).text),
+             QString("All data fields must be completed."));
     test::TypeInto(Field(dlg.get(), 5), "2.5");
     Button(dlg.get(), ManualDlg::kNextSymbol)->click();
     QCOMPARE(dlg->symbol_index(), 2);
@@ -153,9 +157,9 @@ class ManualDlgTest : public QObject {
     QVERIFY(holder->ok());
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
-    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
-             "Can't open the file '" + Path("held.csv") +
-                 "'\n\nanother program or window is using it");
+    QCOMPARE(
+        QString::fromStdString(messages.shown().at(0).text),
+        "Can't open the file '" + Path("held.csv") + "'\n\nanother program or window is using it");
     QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
     dlg->reject();
     holder.reset();
@@ -172,7 +176,8 @@ class ManualDlgTest : public QObject {
   void EmptyListAndOverlongSequencesOfferNothingToType() {
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
-    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(), QString("No daily symbols"));
+    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(),
+             QString("No daily symbols"));
     QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
     dlg->reject();
 

@@ -1,14 +1,13 @@
 // The data access, operative date and history dialogs, driven by control
 // number with every message answered by script.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QtTest>
 #include <cstring>
 
 #include "core/config/access_settings.h"
-#include "pellanor_test/temp_dir.h"
 #include "gui/app/controls.h"
 #include "gui/config/access_dlg.h"
 #include "gui/retrieval/history_dlg.h"
@@ -17,6 +16,7 @@
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
+#include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
 using namespace pellanor::gui;
@@ -26,7 +26,9 @@ class RetrievalDialogsTest : public QObject {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   template <class T = QPushButton>
-  static T* Control(QWidget* dlg, int id) { return FindControl<T>(dlg, id); }
+  static T* Control(QWidget* dlg, int id) {
+    return FindControl<T>(dlg, id);
+  }
 
  private slots:
   void init() {
@@ -50,7 +52,8 @@ class RetrievalDialogsTest : public QObject {
     test::WhenModal(cancel_details);
     Control(&dlg, 522)->click();  // the push button of the option
     QCOMPARE(access_.daily.method, std::int16_t{1});
-    QCOMPARE(QString::fromStdString(settings_->ReadSetting("DailyAccess", "Type", "", 255)), QString("1"));
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting("DailyAccess", "Type", "", 255)),
+             QString("1"));
     QCOMPARE(access_.daily.phone, std::string("555-0000"));
     QVERIFY(Control<QRadioButton>(&dlg, 522)->isChecked());
     // Choosing it again opens its details again; None opens nothing.
@@ -81,7 +84,8 @@ class RetrievalDialogsTest : public QObject {
     test::TypeInto(Control<QLineEdit>(&dlg, 999), Path("no/such/dir/CAPTURE.DAT"));
     Control(&dlg, 1)->click();
     QCOMPARE(messages.shown().size(), size_t{2});
-    QCOMPARE(QString::fromStdString(messages.shown()[0].text), QString("You must specify a valid capture file."));
+    QCOMPARE(QString::fromStdString(messages.shown()[0].text),
+             QString("You must specify a valid capture file."));
     QCOMPARE(QString::fromStdString(messages.shown()[1].title), QString("Capture File Error"));
     // The warning says why, below its own text.
     QVERIFY(messages.shown()[1].text.starts_with("The capture file could not created."));
@@ -189,7 +193,8 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(field->text(), QString("930315"));
     test::TypeInto(field, "931332");
     Control(&dlg, 1)->click();
-    QCOMPARE(QString::fromStdString(messages.shown().at(0).text), QString("Operative date is not a valid date!"));
+    QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
+             QString("Operative date is not a valid date!"));
     QCOMPARE(dlg.result(), 0);
     test::TypeInto(field, "930316");
     Control(&dlg, 1)->click();
@@ -203,7 +208,8 @@ class RetrievalDialogsTest : public QObject {
     test::ScriptedMessages messages;
     int symbol_lists = 0;
     int retrievals = 0;
-    HistoryDlg dlg(nullptr, 0, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
+    HistoryDlg dlg(
+        nullptr, 0, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
     QCoreApplication::processEvents();
     QCOMPARE(symbol_lists, 1);  // the list opens first
     QVERIFY(Control<QRadioButton>(&dlg, 811)->isChecked());
@@ -229,8 +235,10 @@ class RetrievalDialogsTest : public QObject {
     Control<QRadioButton>(&dlg, 812)->click();
     Control(&dlg, 1)->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Range", "", 255)), QString("1,50"));
-    QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Frequency", "", 255)), QString("2"));
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Range", "", 255)),
+             QString("1,50"));
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Frequency", "", 255)),
+             QString("2"));
   }
 
  private:
