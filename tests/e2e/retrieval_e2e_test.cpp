@@ -98,7 +98,7 @@ class RetrievalEndToEndTest : public QObject {
   std::unique_ptr<test::ScriptedMessages> messages_;
   std::unique_ptr<ScriptedDatePrompt> date_;
   AllAccessSettings access_;
-  const sim::Config quotes_;  // what the simulator serves: its defaults
+  const sim::Config quotes_{};  // what the simulator serves: its defaults
 
   std::string Price(const std::string& symbol) { return demo::PriceFilePath(home_, symbol); }
 

@@ -305,12 +305,15 @@ int RunFetch(const FetchArguments& arguments) {
     DailyUpdateContext context{paths,       settings, access,  terminal,
                                date_prompt, messages, nullptr, [] { return MakeTimeStamp(); },
                                show_summary};
-    return WorseExit(status, FetchExit(RunDailyUpdate(context), terminal, messages));
+    // The run first: its summary sets `status` as it prints the lines.
+    const int run_status = FetchExit(RunDailyUpdate(context), terminal, messages);
+    return WorseExit(status, run_status);
   }
   HistoryContext context{
       paths,       settings, access, terminal, messages, nullptr, [] { return MakeTimeStamp(); },
       show_summary};
-  return WorseExit(status, FetchExit(RetrieveHistory(context), terminal, messages));
+  const int run_status = FetchExit(RetrieveHistory(context), terminal, messages);
+  return WorseExit(status, run_status);
 }
 
 }  // namespace pellanor::cli
