@@ -13,7 +13,6 @@
 namespace pellanor::gui {
 namespace {
 
-constexpr char kNotAvailable[] = "Not available yet";
 const QColor kBackground(192, 192, 192);
 
 struct ButtonSpec {
@@ -131,20 +130,19 @@ void MainWindow::BuildMenu() {
   help->addSeparator();
   AddCommand(help, tr("&About Pellanor..."), kCmdAbout);
 
-  for (QMenu* menu : {file, update, configure, help}) menu->setToolTipsVisible(true);
   for (const auto& [command, action] : actions_) UpdateCommandState(command);
 }
 
 void MainWindow::UpdateCommandState(int command) {
+  // A command is enabled once its subsystem has installed its handler.
   const bool available = HasHandler(command);
-  const QString tip = available ? QString() : tr(kNotAvailable);
   if (QAction* action = CommandAction(command)) {
     action->setEnabled(available);
-    action->setToolTip(available ? action->text().remove('&') : tip);
+    action->setToolTip(action->text().remove('&'));
   }
   if (PictureButton* button = CommandButton(command)) {
     button->setEnabled(available);
-    button->setToolTip(available ? CommandAction(command)->text().remove('&').remove("...") : tip);
+    button->setToolTip(CommandAction(command)->text().remove('&').remove("..."));
   }
 }
 

@@ -82,11 +82,8 @@ class MainWindowTest : public QObject {
       QVERIFY2(action != nullptr, qPrintable(item.text));
       QCOMPARE(action->text(), item.text);
       QCOMPARE(action->property("commandId").toInt(), item.command);
-      // Commands that cannot run yet say so instead of pretending.
-      if (!window_->HasHandler(item.command)) {
-        QVERIFY(!action->isEnabled());
-        QCOMPARE(action->toolTip(), QString("Not available yet"));
-      }
+      // A command without a handler cannot be chosen.
+      QCOMPARE(action->isEnabled(), window_->HasHandler(item.command));
     }
     QVERIFY(window_->HasHandler(kCmdExit) && window_->HasHandler(kCmdAbout));
   }
