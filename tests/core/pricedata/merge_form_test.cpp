@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/sort_list.h"
+#include "pellanor_test/fixtures.h"
 
 namespace pellanor {
 namespace {
@@ -16,8 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("PELLANOR_FIXTURES");
-  return std::string(root ? root : "tests/fixtures") + "/price-files/" + name;
+  return test::FixturePath(std::string("price-files/") + name);
 }
 
 // A merge the way the editor and the historical update do it: both sets of

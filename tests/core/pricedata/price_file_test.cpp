@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "core/pricedata/prices.h"
 #include "core/pricedata/record_codec.h"
 #include "pellanor_test/fault_file_system.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -27,8 +27,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("PELLANOR_FIXTURES");
-  return std::string(root ? root : "tests/fixtures") + "/price-files/" + name;
+  return test::FixturePath(std::string("price-files/") + name);
 }
 
 std::string Contents(const std::string& path) {

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/pricedata/price_file.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -22,10 +22,8 @@ std::vector<std::string> Rows(const ConvertedReport& report) {
 }
 
 std::string Fixture(const std::string& name) {
-  const char* root = std::getenv("PELLANOR_FIXTURES");
   std::string text;
-  EXPECT_TRUE(
-      test::ReadFileInto(std::string(root ? root : "tests/fixtures") + "/reports/" + name, text));
+  EXPECT_TRUE(test::ReadFileInto(test::FixturePath("reports/" + name), text));
   return text;
 }
 
