@@ -6,7 +6,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/text_copy.h"
 #include "core/retrieval/fresh_capture.h"
-#include "core/retrieval/script_generator.h"
+#include "core/retrieval/service_run.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -231,10 +231,10 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
     return run;
   }
   if (daily.method == static_cast<std::int16_t>(AccessMethod::kUserScript)) {
-    const bool ran = context.terminal.RunTerminalScript(daily.script, SerialSelector::kDaily);
-    ShowTitled(messages, Titled(ran ? "Script Processing Complete." : "Could not process script.",
-                                kDailyTitle));
-    if (!ran) run.stage = RunStage::kSessionFailed;
+    if (!RunUserScript(context.terminal, messages, daily.script, SerialSelector::kDaily,
+                       kDailyTitle)) {
+      run.stage = RunStage::kSessionFailed;
+    }
     return run;
   }
   const std::vector<SymbolEntry> symbols =
@@ -253,36 +253,21 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
   }
   if (daily.method != static_cast<std::int16_t>(AccessMethod::kService)) return run;
 
-  const std::string capture = context.settings.ReadSetting(settings::kDailyAccess, "Capture", "",
-                                                           settings::kCaptureLongestForRetrieval);
-  const std::string script = ProgramFile(context.paths, "DAILY.SCR");
-  if (auto error =
-          GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
-    ShowTitled(messages, *error);
-    run.refusal = std::move(error);
-    return run;
-  }
-  const CaptureMark before = MarkCapture(capture);
-  if (!context.terminal.RunTerminalScript(script, SerialSelector::kDaily)) {
-    ShowTitled(messages, Titled("Could not perform daily update processing.", kDailyTitle));
-    run.stage = RunStage::kSessionFailed;
-    return run;
-  }
-  if (!CaptureIsFresh(before, capture)) {
-    ShowTitled(messages, Titled(kNoNewCaptureText, kDailyTitle, kWarningBox));
-    run.stage = RunStage::kNoNewCapture;
-    return run;
-  }
-  run.stage = RunStage::kProcessed;
-  run.result = ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
-                                   context.time_stamp(), context.date_prompt, messages);
-  if (!run.result.capture_opened || run.result.cancelled) return run;
-  const RetrievalSummary summary = SummarizeDaily(run.result);
-  if (context.show_summary) {
-    context.show_summary(summary);
-  } else {
-    ShowTitled(messages, summary.last_word);
-  }
+  const ServiceRunContext service{context.paths,    context.settings, context.access,
+                                  context.terminal, messages,         context.show_summary};
+  ServiceRunEnd end = RunServiceSession(
+      service, {"DAILY.SCR", SerialSelector::kDaily, settings::kDailyAccess,
+                Titled("Could not perform daily update processing.", kDailyTitle),
+                Titled(kNoNewCaptureText, kDailyTitle, kWarningBox),
+                [&](const std::string& capture) -> std::optional<RetrievalSummary> {
+                  run.result =
+                      ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
+                                          context.time_stamp(), context.date_prompt, messages);
+                  if (!run.result.capture_opened || run.result.cancelled) return std::nullopt;
+                  return SummarizeDaily(run.result);
+                }});
+  run.stage = end.stage;
+  run.refusal = std::move(end.refusal);
   return run;
 }
 

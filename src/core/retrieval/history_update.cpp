@@ -4,6 +4,7 @@
 #include "core/pricedata/date_order.h"
 #include "core/pricedata/dates.h"
 #include "core/retrieval/fresh_capture.h"
+#include "core/retrieval/service_run.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -93,12 +94,10 @@ void RunHistoricalRetrieval(HistoryContext& context) {
                   "through the 'Data Access...' selection on the 'Configure' menu.",
                   kHistoryTitle});
       return;
-    case AccessMethod::kUserScript: {
-      const bool ran = context.terminal.RunTerminalScript(history.script, SerialSelector::kHistory);
-      ShowTitled(context.messages,
-                 Plain(ran ? "Script Processing Complete." : "Could not process script."));
+    case AccessMethod::kUserScript:
+      RunUserScript(context.terminal, context.messages, history.script, SerialSelector::kHistory,
+                    kHistoryTitle);
       return;
-    }
     case AccessMethod::kService:
       if (context.open_history_dialog) context.open_history_dialog();
       return;
@@ -128,40 +127,25 @@ HistoryRun RetrieveHistory(HistoryContext& context) {
                 kHistoryTitle});
     return run;
   }
-  const std::string capture = context.settings.ReadSetting(settings::kHistoryAccess, "Capture", "",
-                                                           settings::kCaptureLongestForRetrieval);
-  if (context.access.history.method != static_cast<std::int16_t>(AccessMethod::kService)) {
-    return run;
-  }
-  const std::string script = ProgramFile(context.paths, "HISTORY.SCR");
-  if (auto error =
-          GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
-    ShowTitled(context.messages, *error);
-    run.refusal = std::move(error);
-    return run;
-  }
-  const CaptureMark before = MarkCapture(capture);
-  if (!context.terminal.RunTerminalScript(script, SerialSelector::kHistory)) {
-    ShowTitled(context.messages, Plain("Could not perform historical data processing."));
-    run.stage = RunStage::kSessionFailed;
-    return run;
-  }
-  if (!CaptureIsFresh(before, capture)) {
-    ShowTitled(context.messages, {kWarningBox, kNoNewCaptureText, kHistoryTitle});
-    run.stage = RunStage::kNoNewCapture;
-    return run;
-  }
-  run.stage = RunStage::kProcessed;
-  run.result = MergeHistoryCapture(capture, symbols, context.access.history.confirm,
-                                   context.access.history.keep_files, context.time_stamp(),
-                                   context.messages);
-  if (!run.result.capture_opened) return run;
-  const RetrievalSummary summary = SummarizeHistory(run.result);
-  if (context.show_summary) {
-    context.show_summary(summary);
-  } else {
-    ShowTitled(context.messages, summary.last_word);
-  }
+  const AccessSettings& history = context.access.history;
+  if (history.method != static_cast<std::int16_t>(AccessMethod::kService)) return run;
+  const ServiceRunContext service{context.paths,    context.settings, context.access,
+                                  context.terminal, context.messages, context.show_summary};
+  ServiceRunEnd end = RunServiceSession(
+      service, {"HISTORY.SCR",
+                SerialSelector::kHistory,
+                settings::kHistoryAccess,
+                Plain("Could not perform historical data processing."),
+                {kWarningBox, kNoNewCaptureText, kHistoryTitle},
+                [&](const std::string& capture) -> std::optional<RetrievalSummary> {
+                  run.result =
+                      MergeHistoryCapture(capture, symbols, history.confirm, history.keep_files,
+                                          context.time_stamp(), context.messages);
+                  if (!run.result.capture_opened) return std::nullopt;
+                  return SummarizeHistory(run.result);
+                }});
+  run.stage = end.stage;
+  run.refusal = std::move(end.refusal);
   return run;
 }
 

@@ -1,0 +1,51 @@
+#include "core/retrieval/service_run.h"
+
+#include "core/retrieval/fresh_capture.h"
+
+namespace pellanor {
+
+ServiceRunEnd RunServiceSession(const ServiceRunContext& context, const ServiceSession& session) {
+  ServiceRunEnd end;
+  const std::string capture = context.settings.ReadSetting(session.capture_section, "Capture", "",
+                                                           settings::kCaptureLongestForRetrieval);
+  const std::string script = ProgramFile(context.paths, session.script_name);
+  if (auto error =
+          GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {
+    ShowTitled(context.messages, *error);
+    end.refusal = std::move(error);
+    return end;
+  }
+  // The capture's state before the session, so that one left by an earlier
+  // session is never read again.
+  const CaptureMark before = MarkCapture(capture);
+  if (!context.terminal.RunTerminalScript(script, session.selector)) {
+    ShowTitled(context.messages, session.session_failed);
+    end.stage = RunStage::kSessionFailed;
+    return end;
+  }
+  if (!CaptureIsFresh(before, capture)) {
+    ShowTitled(context.messages, session.no_new_capture);
+    end.stage = RunStage::kNoNewCapture;
+    return end;
+  }
+  end.stage = RunStage::kProcessed;
+  const std::optional<RetrievalSummary> summary = session.process(capture);
+  if (!summary) return end;
+  if (context.show_summary) {
+    context.show_summary(*summary);
+  } else {
+    ShowTitled(context.messages, summary->last_word);
+  }
+  return end;
+}
+
+bool RunUserScript(TerminalRunner& terminal, MessageService& messages, const std::string& script,
+                   SerialSelector selector, std::string_view title) {
+  const bool ran = terminal.RunTerminalScript(script, selector);
+  ShowTitled(messages, {{MessageIcon::kNone, MessageButtons::kOk},
+                        ran ? "Script Processing Complete." : "Could not process script.",
+                        std::string(title)});
+  return ran;
+}
+
+}  // namespace pellanor
