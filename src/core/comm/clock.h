@@ -1,9 +1,12 @@
-// The program's only timed wait. Every pause (a "~" in sent text, the script
-// command PAUSE, the waits after modem strings) is a number of seconds of
-// 1025 milliseconds each, taken on a Clock: the desktop program's clock keeps
-// the windows painting but lets no terminal handler run, and the tests' clock
-// only counts. The same clock tells how long a script has waited for text
-// (the script command TIMEOUT).
+// The program's clock. Every pause (a "~" in sent text, the script command
+// PAUSE, the waits after modem strings) is a number of seconds of 1025
+// milliseconds each. A script does not wait inside the clock: it records when
+// its pause ends and returns, and the terminal resumes it then
+// (TerminalSession::ResumeScript; the window on a timer, the runner without
+// a window after sleeping through the pause in its own loop).
+// Only the modem strings of the connect, disconnect and hang-up steps wait
+// on it, briefly and under the busy cursor. The same clock tells how long a
+// script has waited for text (the script command TIMEOUT).
 #pragma once
 
 #include <cstdint>
@@ -23,16 +26,22 @@ class Clock {
   virtual std::int64_t Now() = 0;
 };
 
-// Waits `seconds` × 1025 milliseconds; 0 or a negative count waits no time.
-// A count whose product would not fit 64 bits waits the longest time there
-// is, so a huge count never wraps into a short or negative wait.
-inline void Delay(Clock& clock, long long seconds) {
-  if (seconds <= 0) return;
+// The length of a pause of `seconds`: seconds × 1025 milliseconds, 0 for
+// 0 or a negative count. A count whose product would not fit 64 bits gives
+// the longest time there is, so a huge count never wraps into a short or
+// negative pause.
+inline std::int64_t DelayMilliseconds(long long seconds) {
+  if (seconds <= 0) return 0;
   constexpr std::int64_t kLongestWait = std::numeric_limits<std::int64_t>::max();
   const auto count = static_cast<std::int64_t>(seconds);
-  clock.Wait(count > kLongestWait / kMillisecondsPerDelaySecond
-                 ? kLongestWait
-                 : count * kMillisecondsPerDelaySecond);
+  return count > kLongestWait / kMillisecondsPerDelaySecond ? kLongestWait
+                                                            : count * kMillisecondsPerDelaySecond;
+}
+
+// Waits DelayMilliseconds(seconds) on `clock`.
+inline void Delay(Clock& clock, long long seconds) {
+  const std::int64_t milliseconds = DelayMilliseconds(seconds);
+  if (milliseconds > 0) clock.Wait(milliseconds);
 }
 
 }  // namespace pellanor

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <utility>
 
 #include "core/util/file_system.h"
 #include "core/util/text.h"
@@ -144,6 +146,10 @@ void ScriptInterpreter::Reset() {
   auto_run_ = false;
   timeout_seconds_ = 0;
   timed_out_ = false;
+  paused_ = false;
+  send_command_ = 0;
+  send_text_.clear();
+  unmatched_.clear();
 }
 
 void ScriptInterpreter::SetStatus(std::string_view text) {
@@ -169,6 +175,7 @@ bool ScriptInterpreter::PushScript(const std::string& path) {
 
 bool ScriptInterpreter::PopScript() {
   if (stack_.empty()) return false;
+  AbandonPause();
   pattern_.clear();
   stack_.pop_back();
   if (!stack_.empty()) {
@@ -195,6 +202,7 @@ void ScriptInterpreter::PopAllScripts() {
 }
 
 void ScriptInterpreter::RunScript() {
+  AbandonPause();
   std::string line;
   while (!stack_.empty()) {
     pattern_.clear();
@@ -233,19 +241,13 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       }
       PopAllScripts();
       return true;
-    case 'S': {
-      SetStatus("");
-      port_.SendText(arg);
-      std::size_t end = arg.size();
-      while (end > 0 && static_cast<unsigned char>(arg[end - 1]) < 32) --end;
-      if (end == 0) return false;
-      BeginWait(arg.substr(0, end));
-      return true;
-    }
+    case 'S':
     case 'U':
       SetStatus("");
-      port_.SendText(arg);
-      return false;
+      send_command_ = line.command;
+      send_text_ = arg;
+      send_next_ = 0;
+      return SendOn();
     case 'W':
       BeginWait(arg);
       return true;
@@ -267,8 +269,7 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
       return false;
     case 'P':
       SetStatus("[PAUSE] " + arg + " seconds");
-      Delay(port_.clock(), LeadingInteger(arg));
-      return false;
+      return Pause(DelayMilliseconds(LeadingInteger(arg)));
     case 'R':
       DoPort(arg);
       return false;
@@ -279,6 +280,59 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
     default:
       return false;
   }
+}
+
+bool ScriptInterpreter::SendOn() {
+  while (send_next_ < send_text_.size()) {
+    const char c = send_text_[send_next_++];
+    if (c != '~') {
+      port_.WriteByte(static_cast<std::uint8_t>(c));
+    } else if (Pause(DelayMilliseconds(1))) {
+      return true;
+    }
+  }
+  const char command = std::exchange(send_command_, 0);
+  const std::string text = std::move(send_text_);
+  send_text_.clear();
+  if (command != 'S') return false;
+  // SEND waits for its echo: the text as written, "~" included, without its
+  // trailing control characters.
+  std::size_t end = text.size();
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) < 32) --end;
+  if (end == 0) return false;
+  BeginWait(text.substr(0, end));
+  return true;
+}
+
+bool ScriptInterpreter::Pause(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return false;
+  const std::int64_t now = port_.clock().Now();
+  constexpr std::int64_t kEndOfTime = std::numeric_limits<std::int64_t>::max();
+  resume_at_ = milliseconds > kEndOfTime - now ? kEndOfTime : now + milliseconds;
+  paused_ = true;
+  host_.ResumeScriptAfter(milliseconds);
+  return true;
+}
+
+std::int64_t ScriptInterpreter::PauseLeft() {
+  if (!paused_) return 0;
+  const std::int64_t now = port_.clock().Now();
+  return now >= resume_at_ ? 0 : resume_at_ - now;
+}
+
+void ScriptInterpreter::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  if (send_command_ == 0 || !SendOn()) RunScript();
+  MatchRest();
+}
+
+void ScriptInterpreter::AbandonPause() {
+  if (!paused_) return;
+  paused_ = false;
+  send_command_ = 0;
+  send_text_.clear();
+  unmatched_.clear();
 }
 
 void ScriptInterpreter::BeginWait(std::string pattern) {
@@ -348,18 +402,29 @@ void ScriptInterpreter::DoPort(const std::string& arg) {
 }
 
 void ScriptInterpreter::MatchReceived(std::string_view chunk) {
+  unmatched_.assign(chunk);
+  MatchRest();
+}
+
+void ScriptInterpreter::MatchRest() {
   std::size_t i = 0;
-  while (!pattern_.empty() && i < chunk.size()) {
+  while (!paused_ && !pattern_.empty() && i < unmatched_.size()) {
     if (matched_ >= pattern_.size()) matched_ = 0;
-    if (chunk[i] == pattern_[matched_]) {
+    if (unmatched_[i] == pattern_[matched_]) {
       ++matched_;
-      if (matched_ == pattern_.size()) RunScript();
       ++i;
+      if (matched_ == pattern_.size()) {
+        // The script may pause here: what it has not seen yet is kept.
+        unmatched_.erase(0, i);
+        i = 0;
+        RunScript();
+      }
     } else {
       if (matched_ == 0) ++i;
       matched_ = 0;
     }
   }
+  if (!paused_) unmatched_.clear();
 }
 
 }  // namespace pellanor

@@ -1,8 +1,10 @@
 // The terminal's script language: one command per line (ECHO, QUIT, FILE,
 // SEND, OUT, WAIT, CAPTURE, INPUT, KILL, PAUSE, PORT, TIMEOUT, or their
-// letters), run synchronously inside the terminal's handlers until a command
-// waits for received text or for the user. Received chunks move a waiting
-// script on; the terminal's tick ends a wait that has run past TIMEOUT.
+// letters), run inside the terminal's handlers until a command waits for
+// received text, for the user or for time to pass. Received chunks move a
+// waiting script on; a pause (PAUSE, a "~" in text being sent) is a state the
+// script returns in, and the terminal resumes it when its time has come; the
+// terminal's tick ends a wait that has run past TIMEOUT.
 #pragma once
 
 #include <cstddef>
@@ -65,15 +67,29 @@ class ScriptInterpreter {
         active_(active),
         terminal_settings_(terminal_settings) {}
 
-  // No scripts, no wait, no pause, not automatic.
+  // No scripts, no wait, no pause, no input pause, not automatic.
   void Reset();
 
   bool PushScript(const std::string& path);
   bool PopScript();
   void PopAllScripts();
+  // Runs the script from its next line. A pause still going is abandoned as
+  // a wait is (Execute goes on with the next line; the rest of a text being
+  // sent is not sent).
   void RunScript();
   // Feeds a received chunk (already shown and captured) to the wait pattern.
+  // When a match moves the script on into a pause, the rest of the chunk is
+  // matched once the pause is over, against what the script awaits then.
   void MatchReceived(std::string_view chunk);
+
+  // Whether the script is paused: it goes on only through Resume.
+  bool paused() const { return paused_; }
+  // Milliseconds on the clock until the pause ends (0 once it is due).
+  std::int64_t PauseLeft();
+  // Ends the pause: the rest of the text being sent goes out, the script
+  // goes on with its next command, and the rest of the chunk whose match led
+  // into the pause meets the pattern the script awaits now.
+  void Resume();
 
   bool has_script() const { return !stack_.empty(); }
   bool waiting() const { return !pattern_.empty(); }
@@ -108,6 +124,17 @@ class ScriptInterpreter {
 
   // Runs one command; true when the script must stop and wait.
   bool Execute(const ScriptLine& line);
+  // Sends on from where the text being sent stopped; true when the script
+  // must stop (a "~" pauses it, or SEND waits for its echo).
+  bool SendOn();
+  // Starts a pause of `milliseconds`; false (no pause) for 0.
+  bool Pause(std::int64_t milliseconds);
+  // Matches the kept rest of a received chunk until it is used up or the
+  // script pauses.
+  void MatchRest();
+  // A pause ended by something else than its time: what it held back is
+  // dropped.
+  void AbandonPause();
   void BeginWait(std::string pattern);
   void SetStatus(std::string_view text);
   void ReportCapture(const Status& status);
@@ -131,6 +158,15 @@ class ScriptInterpreter {
   bool timed_out_ = false;
   bool input_paused_ = false;
   bool auto_run_ = false;
+
+  // The pause: when it ends, and the text of a SEND or OUT it interrupted.
+  bool paused_ = false;
+  std::int64_t resume_at_ = 0;
+  char send_command_ = 0;  // 'S' or 'U' while a text is being sent
+  std::string send_text_;
+  std::size_t send_next_ = 0;
+  // The received bytes not yet matched when the script paused.
+  std::string unmatched_;
 };
 
 }  // namespace pellanor

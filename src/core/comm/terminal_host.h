@@ -1,10 +1,11 @@
 // What the terminal's logic needs of the terminal window: the status line,
 // the script name field, the enable state of the script commands, the
 // capture and connection indicators, posting a command to itself, the
-// display, beeps and the busy cursor. The desktop window implements it; the
-// tests record it.
+// display, beeps, the busy cursor and the timer that ends a script's pause. The desktop window
+// implements it; the tests record it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/comm/serial_port.h"
@@ -49,6 +50,12 @@ class TerminalHost : public TextSink {
   virtual void PostCommand(int command) = 0;
   virtual void Beep(BeepKind kind) = 0;
   virtual void SetBusy(bool busy) = 0;
+  // The script has paused (PAUSE, or a "~" in text it sends): once
+  // `milliseconds` have passed, TerminalSession::ResumeScript is to be
+  // called, from the event loop and not inside the current handler. A later
+  // request replaces an earlier one; a pause that ended otherwise (Cancel,
+  // Hang Up, closing) makes the call harmless.
+  virtual void ResumeScriptAfter(std::int64_t milliseconds) = 0;
 };
 
 }  // namespace pellanor

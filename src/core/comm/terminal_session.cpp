@@ -139,7 +139,7 @@ void TerminalSession::DeviceLost() {
 bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
   if (!connected_) return false;
   char chunk[kChunkSize];
-  while (connected_) {
+  while (connected_ && !interpreter_.paused()) {
     const int count = port_.ReadChunk(chunk, kChunkSize, capture_);
     if (count > 0) {
       const std::string_view text(chunk, static_cast<std::size_t>(count));
@@ -149,8 +149,19 @@ bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
     if (count == 0 || should_yield()) break;
   }
   if (Status flushed = capture_.Flush(); !flushed.ok()) ReportCapture(flushed);
-  if (!connected_ || !device_.IsOpen()) return false;
+  // During a pause the bytes stay queued until ResumeScript reads them.
+  if (!connected_ || !device_.IsOpen() || interpreter_.paused()) return false;
   return port_.ShowPendingErrors() > 0;
+}
+
+bool TerminalSession::ResumeScript(const std::function<bool()>& should_yield) {
+  if (!interpreter_.paused()) return false;
+  if (const std::int64_t left = interpreter_.PauseLeft(); left > 0) {
+    host_.ResumeScriptAfter(left);
+    return false;
+  }
+  interpreter_.Resume();
+  return Receive(should_yield);
 }
 
 void TerminalSession::ToggleCapture() {

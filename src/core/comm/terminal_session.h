@@ -1,8 +1,9 @@
 // The terminal's logic without its window: the connect and disconnect steps,
 // the receive handler (chunks shown, captured and matched in order), the
 // Capture, Hang Up, Execute, Cancel and Continue commands, typed characters,
-// applying changed settings, the end of a session whose device vanished, and
-// the tick that ends a script whose wait ran past its TIMEOUT.
+// applying changed settings, the end of a session whose device vanished, the
+// end of a script's pause, and the tick that ends a script whose wait ran
+// past its TIMEOUT.
 // The window calls these from its handlers and supplies the TerminalHost.
 #pragma once
 
@@ -50,8 +51,17 @@ class TerminalSession {
   void Close();
 
   // Reads chunks until none is waiting or `should_yield` says another event
-  // waits; true when received bytes are still queued afterwards.
+  // waits; true when received bytes are still queued afterwards. Nothing is
+  // read while the script is paused: what arrives then waits in the port
+  // and is read, shown, captured and matched once the pause is over and the
+  // script has gone on to its next wait.
   bool Receive(const std::function<bool()>& should_yield);
+  // The host's timer for the script's pause (TerminalHost::ResumeScriptAfter)
+  // has run out. When the clock says the pause is over, the script goes on
+  // and what arrived during the pause is read as Receive does (the result is
+  // Receive's); when it is not over yet, the host is asked again for the
+  // time that is left.
+  bool ResumeScript(const std::function<bool()>& should_yield);
   // The device went away by itself: the session ends as a disconnect would,
   // without talking to the vanished device.
   void DeviceLost();
@@ -60,10 +70,17 @@ class TerminalSession {
   // TIMEOUT ends, the line is hung up as Hang Up does, and the status line
   // names the text that never came.
   void Tick();
+  // Whether a script is paused, and for how many milliseconds more.
+  bool script_paused() const { return interpreter_.paused(); }
+  std::int64_t PauseLeft() { return interpreter_.PauseLeft(); }
 
   void ToggleCapture();
   void HangUp();
+  // Runs the loaded script, or goes on with the next line of a script that
+  // waits for text or is paused.
   void Execute();
+  // Ends the innermost script (its wait or its pause with it); the script
+  // that called it goes on.
   void CancelScript();
   void ContinueScript();
   // Loads a script for Execute (the Load command): ends the running ones.

@@ -1,10 +1,12 @@
 #include "core/comm/unattended_terminal.h"
 
+#include <algorithm>
+
 namespace pellanor {
 namespace {
 
-// How long the loop waits for the line before it looks at the clock: the
-// terminal window's tick.
+// How long the loop waits for the line, or sleeps in a script's pause, before
+// it looks at the clock: the terminal window's tick.
 constexpr int kTickMs = 250;
 
 }  // namespace
@@ -59,11 +61,21 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     return false;
   }
   WaitableDevice& device = *context_.device;
+  const auto never_yield = [] { return false; };
   // The run ends when the script has ended (it posts the disconnect and the
   // exit), or when the session was disconnected under it.
   while (!RunPosted()) {
     if (!session_->connected()) break;
-    if (device.WaitForInput(kTickMs)) session_->Receive([] { return false; });
+    if (session_->script_paused()) {
+      // What arrives during the pause stays in the port until it is over; a
+      // long pause is slept in ticks, so the run limit and a line that went
+      // away are still noticed.
+      const std::int64_t left = session_->PauseLeft();
+      if (left > 0) context_.clock->Wait(std::min<std::int64_t>(left, kTickMs));
+      session_->ResumeScript(never_yield);
+    } else if (device.WaitForInput(kTickMs)) {
+      session_->Receive(never_yield);
+    }
     if (device.Lost()) session_->DeviceLost();
     session_->Tick();
   }

@@ -1,7 +1,8 @@
 // The terminal without a window, for runs no one watches (the command-line
 // tool's fetch): the same session, script interpreter and capture as the
 // terminal window, driven by a loop that waits on the device instead of an
-// event loop. What would be shown goes to a transcript; the status line's
+// event loop; it sleeps through a script's pause on the clock. What would be
+// shown goes to a transcript; the status line's
 // last text is kept to say why a run failed.
 #pragma once
 
@@ -61,6 +62,8 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   void PostCommand(int command) override { posted_.push_back(command); }
   void Beep(BeepKind) override {}
   void SetBusy(bool) override {}
+  // The loop sees the pause itself and sleeps until it is over.
+  void ResumeScriptAfter(std::int64_t) override {}
 
   // Runs the commands the session posted; true once the run is over.
   bool RunPosted();

@@ -8,9 +8,12 @@
 #include <QFontDialog>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
@@ -27,8 +30,6 @@ namespace {
 
 // How long one receive pass may read before it lets other events in.
 constexpr qint64 kReceiveSliceMs = 8;
-// How soon a step that found the terminal busy tries again.
-constexpr int kRetryMs = 5;
 // How often a script's wait is checked against its TIMEOUT.
 constexpr int kTickMs = 250;
 
@@ -57,10 +58,8 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
     connect(button, &QPushButton::clicked, this, [this, command = command] { Dispatch(command); });
   }
   display()->on_typed = [this](char c) {
-    if (depth_ > 0) return;
-    ++depth_;
-    session_->TypeCharacter(c);
-    --depth_;
+    // A key that reaches the display while a box is open is not kept.
+    if (!handling_) Handle([this, c] { session_->TypeCharacter(c); });
   };
 
   session_ = std::make_unique<TerminalSession>(
@@ -79,7 +78,12 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
   auto* tick = new QTimer(this);
   connect(tick, &QTimer::timeout, this, &TTYTerminal::Tick);
   tick->start(kTickMs);
-  ready_ = true;
+  // A child of the window: it cannot fire once the window is gone.
+  pause_timer_ = new QTimer(this);
+  pause_timer_->setObjectName("scriptPauseTimer");
+  pause_timer_->setSingleShot(true);
+  pause_timer_->setTimerType(Qt::PreciseTimer);
+  connect(pause_timer_, &QTimer::timeout, this, &TTYTerminal::EndPause);
   if (!pending_script.empty()) PostCommand(kTermConnect);
   display()->setFocus();
 }
@@ -134,15 +138,35 @@ void TTYTerminal::SetEnabled(int command, bool enabled) {
 
 // ---- commands ----
 
-void TTYTerminal::Dispatch(int command) {
+void TTYTerminal::Handle(std::function<void()> step) {
   if (finished_) return;
-  if (depth_ > 0) {
-    // A handler is still running (it may be waiting or showing a box): the
-    // command comes after it, as a posted one would.
-    RunLater([this, command] { Dispatch(command); });
+  if (handling_) {
+    deferred_.push_back([this, step = std::move(step)]() mutable { Handle(std::move(step)); });
     return;
   }
-  ++depth_;
+  {
+    const QScopedValueRollback<bool> running(handling_, true);
+    step();
+  }
+  if (!deferred_.empty()) {
+    QMetaObject::invokeMethod(this, &TTYTerminal::RunDeferred, Qt::QueuedConnection);
+  }
+}
+
+void TTYTerminal::RunDeferred() {
+  std::vector<std::function<void()>> steps;
+  steps.swap(deferred_);
+  for (auto& step : steps) step();
+}
+
+void TTYTerminal::Dispatch(int command) {
+  Handle([this, command] {
+    RunCommand(command);
+    if (!finished_) display()->setFocus();
+  });
+}
+
+void TTYTerminal::RunCommand(int command) {
   switch (command) {
     case kTermConnect:
       if (session_->connected()) {
@@ -189,8 +213,6 @@ void TTYTerminal::Dispatch(int command) {
     default:
       break;
   }
-  --depth_;
-  if (!finished_) display()->setFocus();
 }
 
 void TTYTerminal::Connect() {
@@ -241,26 +263,14 @@ void TTYTerminal::ChooseFont() {
 // ---- received data ----
 
 void TTYTerminal::DataArrived() {
-  // The device tells this from the event loop, so when no handler is running
-  // the chunks can be read right here; otherwise they wait their turn.
-  if (depth_ == 0 && !receive_queued_) {
-    ReceivePass();
-  } else {
-    ScheduleReceive();
-  }
+  // The device tells this from the event loop, so the chunks can be read
+  // right here unless a pass is queued already.
+  if (!receive_queued_) ReceivePass();
 }
 
 void TTYTerminal::DeviceLost() {
-  RunLater([this] {
-    if (finished_) return;
-    if (depth_ > 0) {
-      DeviceLost();
-      return;
-    }
-    ++depth_;
-    session_->DeviceLost();
-    --depth_;
-  });
+  QMetaObject::invokeMethod(
+      this, [this] { Handle([this] { session_->DeviceLost(); }); }, Qt::QueuedConnection);
 }
 
 void TTYTerminal::ScheduleReceive() {
@@ -270,33 +280,32 @@ void TTYTerminal::ScheduleReceive() {
 }
 
 void TTYTerminal::ReceivePass() {
-  receive_queued_ = false;
-  if (finished_ || !session_->connected()) return;
-  if (depth_ > 0) {
-    // Never read while a handler (a script's pause, a box) is still running:
-    // the data waits in the port until it has finished.
-    receive_queued_ = true;
-    QTimer::singleShot(kRetryMs, this, &TTYTerminal::ReceivePass);
-    return;
-  }
-  ++depth_;
-  QElapsedTimer slice;
-  slice.start();
-  const bool more = session_->Receive([&slice] { return slice.elapsed() >= kReceiveSliceMs; });
-  --depth_;
-  if (more) ScheduleReceive();
+  receive_queued_ = true;  // until the pass has run, however late
+  Handle([this] {
+    receive_queued_ = false;
+    QElapsedTimer slice;
+    slice.start();
+    // Nothing is read during a script's pause: the data waits in the port
+    // until EndPause reads it.
+    if (session_->Receive([&slice] { return slice.elapsed() >= kReceiveSliceMs; })) {
+      ScheduleReceive();
+    }
+  });
 }
 
 void TTYTerminal::Tick() {
-  // While a handler runs (a pause, a box) the check waits for a later tick.
-  if (finished_ || depth_ > 0) return;
-  ++depth_;
-  session_->Tick();
-  --depth_;
+  // While a handler shows a box the check waits for a later tick.
+  if (!handling_) Handle([this] { session_->Tick(); });
 }
 
-void TTYTerminal::RunLater(std::function<void()> step) {
-  QTimer::singleShot(depth_ > 0 ? kRetryMs : 0, this, std::move(step));
+void TTYTerminal::EndPause() {
+  Handle([this] {
+    QElapsedTimer slice;
+    slice.start();
+    if (session_->ResumeScript([&slice] { return slice.elapsed() >= kReceiveSliceMs; })) {
+      ScheduleReceive();
+    }
+  });
 }
 
 // ---- TerminalHost ----
@@ -333,6 +342,13 @@ void TTYTerminal::PostCommand(int command) {
 }
 
 void TTYTerminal::Beep(BeepKind) { QApplication::beep(); }
+
+void TTYTerminal::ResumeScriptAfter(std::int64_t milliseconds) {
+  // A longer pause than a timer holds is resumed in steps: the session asks
+  // again for what is left.
+  constexpr std::int64_t kLongestTimer = std::numeric_limits<int>::max();
+  pause_timer_->start(static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, kLongestTimer)));
+}
 
 void TTYTerminal::SetBusy(bool busy) {
   if (busy) {
@@ -382,7 +398,8 @@ void TTYTerminal::Finish(bool result) {
   SavePlacement();
   session_->Close();
   finished_ = true;
-  ready_ = false;
+  pause_timer_->stop();
+  deferred_.clear();
   done(result ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -2,7 +2,13 @@
 // session and loads, runs and edits scripts; the retrieval flows run it
 // unattended through RunTerminalScript. The logic lives in TerminalSession;
 // this window supplies its controls, its menu, the display, the posted
-// commands and the turn-taking between received data and everything else.
+// commands, the timer that ends a script's pause, and the turn-taking
+// between received data and everything else.
+//
+// Every handler of the terminal (a command, a receive pass, the tick, the end
+// of a pause, a lost line) runs from the event loop and returns to it; the
+// only loop inside one is a modal box or dialog it shows. While that is open,
+// the other handlers wait their turn and run once it has returned.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/comm/clock.h"
 #include "core/comm/serial_device.h"
@@ -22,6 +29,7 @@
 
 class QAction;
 class QMenuBar;
+class QTimer;
 
 namespace Ui {
 class TTYTerminal;
@@ -72,6 +80,7 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void PostCommand(int command) override;
   void Beep(BeepKind kind) override;
   void SetBusy(bool busy) override;
+  void ResumeScriptAfter(std::int64_t milliseconds) override;
 
  public slots:
   void reject() override;
@@ -88,11 +97,16 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void BuildMenu();
   QAction* AddCommand(QMenu* menu, const QString& text, int command);
   void SetEnabled(int command, bool enabled);
+  // Runs `step` as a handler now, or, while another handler has a modal box
+  // open, once that handler has returned.
+  void Handle(std::function<void()> step);
+  void RunDeferred();
+  void RunCommand(int command);
   void ScheduleReceive();
   void ReceivePass();
   // Lets the session end a script whose wait ran past its TIMEOUT.
   void Tick();
-  void RunLater(std::function<void()> step);
+  void EndPause();
   void Connect();
   void ChooseFont();
   void Communications();
@@ -105,9 +119,10 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   std::unique_ptr<TerminalSession> session_;
   QMenuBar* menu_bar_ = nullptr;
   std::map<int, QAction*> actions_;
-  int depth_ = 0;  // handlers running now (a wait or a box inside one counts)
+  QTimer* pause_timer_ = nullptr;                // ends the script's pause
+  bool handling_ = false;                        // a handler is running (it shows a box)
+  std::vector<std::function<void()>> deferred_;  // handlers held back meanwhile
   bool receive_queued_ = false;
-  bool ready_ = false;
   bool finished_ = false;
 };
 

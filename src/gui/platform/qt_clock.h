@@ -1,6 +1,8 @@
-// The desktop program's clock: a wait keeps the windows painting and the
-// timers running, but takes no keyboard or mouse input and reads no port
-// (socket notifiers are held back), so no terminal handler runs during it.
+// The desktop program's clock. A wait blocks the thread: no event is handled
+// during it, so nothing can run inside the handler that waits. Only the modem
+// strings of the connect, disconnect and hang-up steps wait, for a second or
+// two under the busy cursor; a script's pauses are timers of the terminal
+// window and never wait here.
 #pragma once
 
 #include "core/comm/clock.h"

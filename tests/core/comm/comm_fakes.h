@@ -141,6 +141,7 @@ class FakeTerminalHost : public TerminalHost {
   int exclamation_beeps = 0;
   int busy_depth = 0;
   std::vector<std::string> statuses;
+  std::vector<std::int64_t> resume_requests;  // each ResumeScriptAfter, in order
 
   void DisplayText(std::string_view bytes) override {
     shown.append(bytes);
@@ -160,6 +161,9 @@ class FakeTerminalHost : public TerminalHost {
     if (kind == BeepKind::kExclamation) ++exclamation_beeps;
   }
   void SetBusy(bool busy) override { busy_depth += busy ? 1 : -1; }
+  void ResumeScriptAfter(std::int64_t milliseconds) override {
+    resume_requests.push_back(milliseconds);
+  }
 };
 
 }  // namespace pellanor::test

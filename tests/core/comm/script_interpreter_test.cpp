@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "comm_fakes.h"
@@ -31,16 +32,30 @@ class ScriptTest : public ::testing::Test {
     test::ReadFileInto(path, text);
     return text;
   }
-  // Connects and runs `text` as the automatic script.
+  // Connects and runs `text` as the automatic script, through its pauses.
   void Run(const std::string& text) {
     session_.Open(SerialSettings{}, Script("run.scr", text));
     ASSERT_TRUE(session_.Connect());
+    SleepThroughPauses();
   }
-  // The other side sends `bytes`, each string a chunk of its own.
+  // The other side sends `bytes`, each string a chunk of its own; the script
+  // goes through the pauses they lead to.
   void Receive(std::initializer_list<std::string_view> chunks) {
     for (std::string_view chunk : chunks) {
       device_.Arrive(chunk);
       session_.Receive([] { return false; });
+      SleepThroughPauses();
+    }
+  }
+  // The host's part in a pause, as the runner without a window plays it: the
+  // time the script asked for passes on the clock, then it is resumed.
+  void SleepThroughPauses() {
+    while (session_.script_paused()) {
+      ASSERT_FALSE(host_.resume_requests.empty());
+      const std::int64_t asked = host_.resume_requests.back();
+      ASSERT_GE(asked, session_.PauseLeft());
+      clock_.Wait(asked);
+      session_.ResumeScript([] { return false; });
     }
   }
   std::string SentSinceConnect() const { return device_.sent.substr(1); }  // after Init's CR
@@ -294,18 +309,117 @@ TEST_F(ScriptTest, PortChangesBothRecordsAndResetsThePort) {
   EXPECT_EQ(terminal_settings_.baud, kBaud9600);
 }
 
-TEST_F(ScriptTest, PauseWaitsOnTheClockWhileDataStaysQueued) {
-  Run("WAIT go\nPAUSE 5\nWAIT x\n");
-  const std::int64_t before = clock_.elapsed();
-  clock_.on_wait = [this] { device_.Arrive("queued"); };
-  Receive({"go"});
-  EXPECT_EQ(clock_.elapsed() - before, 5125);
-  clock_.on_wait = nullptr;
+// A pause is a state the script returns in. What arrives meanwhile stays in
+// the port: it is shown, captured and matched only once the pause is over
+// and the script has gone on to its next wait. The rest of a chunk whose
+// match led into the pause was shown at once and meets the next wait after it.
+TEST_F(ScriptTest, ReceivedDuringAPauseIsReadAfterIt) {
+  const std::string cap = dir_.File("cap.txt");
+  struct Case {
+    std::string name;
+    std::string script;  // after "WAIT go"
+    std::string go;      // the chunk that ends the first wait
+    std::string during;  // arrives during the pause ("" for none)
+    std::int64_t pause;
+    std::string sent_during;  // sent since "go" while the script is paused
+    std::string shown;        // shown from "go" to the end
+    std::string captured;
+  };
+  const Case cases[] = {
+      {"pause", "PAUSE 5\nCAPTURE " + cap + "\nWAIT x\nECHO seen\n", "go", "queued x", 5125, "",
+       "goqueued xseen\r\n", "queued x"},
+      {"rest of the chunk", "PAUSE 2\nWAIT x\nECHO seen\n", "go x", "", 2050, "", "go xseen\r\n",
+       ""},
+      {"tilde", "OUT a~b\nWAIT x\nECHO seen\n", "go", "x", 1025, "a", "goxseen\r\n", ""},
+      {"tilde in SEND", "SEND a~b\nECHO seen\n", "go", "a~b", 1025, "a", "goa~bseen\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("WAIT go\n" + c.script);
+    host_.shown.clear();
+    host_.resume_requests.clear();
+    device_.sent.clear();
+    device_.Arrive(c.go);
+    EXPECT_FALSE(session_.Receive([] { return false; }));
+    ASSERT_TRUE(session_.script_paused());
+    EXPECT_EQ(host_.resume_requests, std::vector<std::int64_t>{c.pause});
+    device_.Arrive(c.during);
+    EXPECT_FALSE(session_.Receive([] { return false; }));  // the bytes stay in the port
+    EXPECT_EQ(device_.waiting(), c.during.size());
+    EXPECT_EQ(host_.shown, c.go);
+    EXPECT_EQ(device_.sent, c.sent_during);
+
+    // A timer that fires early changes nothing but asks again for the rest.
+    clock_.Wait(c.pause - 25);
+    EXPECT_FALSE(session_.ResumeScript([] { return false; }));
+    EXPECT_TRUE(session_.script_paused());
+    EXPECT_EQ(host_.resume_requests.back(), 25);
+    EXPECT_EQ(host_.shown, c.go);
+
+    clock_.Wait(25);
+    session_.ResumeScript([] { return false; });
+    EXPECT_FALSE(session_.script_paused());
+    EXPECT_EQ(device_.waiting(), 0u);
+    EXPECT_EQ(host_.shown, c.shown);
+    EXPECT_FALSE(interpreter_.has_script());
+    if (!c.captured.empty()) {
+      EXPECT_EQ(FileText(cap), c.captured);
+    }
+  }
   EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(), "[PAUSE] 5 seconds"),
             host_.statuses.end());
-  // What arrived during the pause is read once the script waits again.
-  EXPECT_EQ(device_.waiting(), 0u);
-  EXPECT_NE(host_.shown.find("goqueued"), std::string::npos);
+}
+
+// Whatever ends a script during its pause ends the pause with it: the timer
+// that runs out later finds nothing to resume. Execute goes on with the next
+// line, as it does from a wait; the rest of a text being sent is dropped.
+TEST_F(ScriptTest, CommandsDuringAPauseEndIt) {
+  struct Case {
+    std::string name;
+    std::function<void(TerminalSession&)> command;
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"Cancel", [](TerminalSession& s) { s.CancelScript(); }, false},
+      {"Hang Up", [](TerminalSession& s) { s.HangUp(); }, false},
+      {"Disconnect", [](TerminalSession& s) { s.DisconnectAndCloseCapture(); }, false},
+      {"Close", [](TerminalSession& s) { s.Close(); }, false},
+      {"Execute", [](TerminalSession& s) { s.Execute(); }, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string pausing : {"PAUSE 3\n", "OUT now~late\n"}) {
+      SCOPED_TRACE(c.name + " during " + pausing);
+      session_.Open(SerialSettings{}, Script("run.scr", pausing + "ECHO next\nWAIT x\n"));
+      ASSERT_TRUE(session_.Connect());
+      ASSERT_TRUE(session_.script_paused());
+      host_.shown.clear();
+      device_.sent.clear();
+      c.command(session_);
+      EXPECT_FALSE(session_.script_paused());
+      clock_.Wait(10 * kMillisecondsPerDelaySecond);
+      session_.ResumeScript([] { return false; });
+      EXPECT_EQ(device_.sent.find("late"), std::string::npos);
+      EXPECT_EQ(host_.shown.find("next") != std::string::npos, c.goes_on);
+      EXPECT_EQ(interpreter_.has_script(), c.goes_on);
+      if (c.goes_on) {
+        EXPECT_EQ(interpreter_.pattern(), "x");
+      }
+    }
+  }
+}
+
+// The overall limit of an automatic run holds during a pause as well.
+TEST_F(ScriptTest, TheRunLimitEndsALongPause) {
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=1\n";
+  session_.Open(SerialSettings{}, Script("run.scr", "PAUSE 1000\nECHO never\n"));
+  ASSERT_TRUE(session_.Connect());
+  ASSERT_TRUE(session_.script_paused());
+  clock_.Wait(60001);
+  session_.Tick();
+  EXPECT_FALSE(session_.script_paused());
+  EXPECT_EQ(host_.status, "[TIME LIMIT] the run took longer than 1 minute");
+  EXPECT_TRUE(session_.run_failed());
+  EXPECT_EQ(host_.shown.find("never"), std::string::npos);
 }
 
 // 1025 ms a second, in 64 bits; a count whose product does not fit waits

@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -29,6 +30,41 @@
 
 using namespace pellanor;
 using namespace pellanor::gui;
+
+namespace {
+
+// A message box as the desktop shows it: a loop of its own runs while it is
+// open (here for `open_ms`), so the terminal's timers and the line's signals
+// can fire during it. `during` runs inside that loop; the reads and writes
+// the line saw while the box was open are counted.
+class ModalMessages : public MessageService {
+ public:
+  ModalMessages(test::FakeSerialDevice& device, int open_ms) : device_(device), open_ms_(open_ms) {}
+  MessageAnswer Show(BoxType, std::string_view, std::string_view) override {
+    ++shown;
+    const int reads = device_.read_calls;
+    const std::size_t sent = device_.sent.size();
+    QEventLoop loop;
+    QTimer::singleShot(0, [this] {
+      if (during) during();
+    });
+    QTimer::singleShot(open_ms_, &loop, &QEventLoop::quit);
+    loop.exec();
+    reads_while_open += device_.read_calls - reads;
+    sent_while_open += device_.sent.size() - sent;
+    return MessageAnswer::kOk;
+  }
+  std::function<void()> during;
+  int shown = 0;
+  int reads_while_open = 0;
+  std::size_t sent_while_open = 0;
+
+ private:
+  test::FakeSerialDevice& device_;
+  int open_ms_;
+};
+
+}  // namespace
 
 class TerminalTest : public QObject {
   Q_OBJECT
@@ -58,6 +94,18 @@ class TerminalTest : public QObject {
   }
   static bool Enabled(QWidget* window, int id) {
     return FindControl<QWidget>(window, id)->isEnabled();
+  }
+  // Lets the clock run to the end of the script's pause and the pause timer
+  // fire now, as it would once that time had passed.
+  void EndPause(TTYTerminal& terminal) {
+    auto* timer = terminal.findChild<QTimer*>("scriptPauseTimer");
+    QVERIFY(timer != nullptr && timer->isActive());
+    QVERIFY(terminal.session().script_paused());
+    QCOMPARE(std::int64_t(timer->interval()), terminal.session().PauseLeft());
+    clock_->Wait(timer->interval());
+    timer->start(0);
+    // Done once the timer has fired: it stays off, or the next pause set it.
+    QTRY_VERIFY(!timer->isActive() || timer->interval() > 0);
   }
   static std::string ScreenLine(TTYTerminal& terminal, int line) {
     std::string text(terminal.display()->screen().Line(line));
@@ -193,6 +241,99 @@ class TerminalTest : public QObject {
     QCOMPARE(Text(&terminal, 953), QString("[INPUT] Press F7 to continue"));
     QTest::keyClick(terminal.display(), Qt::Key_F7);
     QCOMPARE(ScreenLine(terminal, 23), std::string("after F7"));
+  }
+
+  // A pause is a state of the window, not a handler that waits: the command
+  // that ran into it returns, the clock is never waited on, what arrives
+  // meanwhile waits in the port, and the pause timer takes the script on.
+  void PauseAndTildeReturnToTheEventLoop() {
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.Dispatch(kTermConnect);
+    const std::int64_t after_connect = clock_->elapsed();  // the modem string's own wait
+    QVERIFY(terminal.session().LoadScript(
+        Script("p.scr", "OUT a~b\nPAUSE 2\nECHO paused\nWAIT x\nECHO end\n")));
+    device_->sent.clear();
+    terminal.Dispatch(kTermExecute);
+    QCOMPARE(device_->sent, std::string("a"));
+    EndPause(terminal);
+    QCOMPARE(device_->sent, std::string("ab"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[PAUSE] 2 seconds"));
+
+    device_->Arrive("x");
+    device_->listener()->DataArrived();
+    QTest::qWait(20);
+    QCOMPARE(device_->waiting(), std::size_t(1));
+    QCOMPARE(ScreenLine(terminal, 23), std::string(""));
+    // The user is not locked out meanwhile.
+    QTest::keyClicks(terminal.display(), "k");
+    QCOMPARE(device_->sent, std::string("abk"));
+
+    EndPause(terminal);
+    // The received "x" comes after what the script showed before its wait.
+    QTRY_COMPARE(ScreenLine(terminal, 23), std::string("xend"));
+    QCOMPARE(ScreenLine(terminal, 22), std::string("paused"));
+    QCOMPARE(clock_->elapsed() - after_connect, 3 * kMillisecondsPerDelaySecond);
+    QVERIFY(!terminal.session().interpreter().has_script());
+  }
+
+  // Cancel or closing the window during a pause ends it; the window gone,
+  // nothing of it runs any more.
+  void CancelOrCloseDuringAPauseEndsCleanly() {
+    {
+      TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+      terminal.show();
+      terminal.Dispatch(kTermConnect);
+      QVERIFY(terminal.session().LoadScript(Script("c.scr", "PAUSE 1\nOUT late\n")));
+      terminal.Dispatch(kTermExecute);
+      QVERIFY(terminal.session().script_paused());
+      FindControl<QPushButton>(&terminal, kTermCancel)->click();
+      QVERIFY(!terminal.session().script_paused());
+      clock_->Wait(kMillisecondsPerDelaySecond);
+      terminal.findChild<QTimer*>("scriptPauseTimer")->start(0);
+      QTest::qWait(20);
+      QCOMPARE(device_->sent.find("late"), std::string::npos);
+    }
+    auto* terminal =
+        new TTYTerminal(nullptr, SerialSelector::kDaily, context_, Script("x.scr", "OUT a~late\n"));
+    terminal->show();
+    QTRY_VERIFY(terminal->session().script_paused());
+    QPointer<QTimer> timer = terminal->findChild<QTimer*>("scriptPauseTimer");
+    QVERIFY(timer->isActive());
+    terminal->Dispatch(kTermExit);
+    QVERIFY(!device_->IsOpen());
+    delete terminal;
+    QVERIFY(timer.isNull());
+    QTest::qWait(20);
+    QCOMPARE(device_->sent.find("late"), std::string::npos);
+  }
+
+  // While a script's box is open (its own loop runs), no other handler of
+  // the terminal runs: received data, the pause timer and posted commands
+  // wait until the box is closed, then run in turn.
+  void NoHandlerRunsWhileABoxIsOpen() {
+    ModalMessages boxes(*device_, 50);
+    context_.messages = &boxes;
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.Dispatch(kTermConnect);
+    QVERIFY(terminal.session().LoadScript(
+        Script("b.scr", "FILE " + dir_->File("missing.scr") + "\nWAIT x\nECHO got it\n")));
+    boxes.during = [&] {
+      device_->Arrive("x");
+      device_->listener()->DataArrived();
+      terminal.PostCommand(kTermCapture);
+      QTest::keyClicks(terminal.display(), "k");
+    };
+    const std::size_t sent = device_->sent.size();
+    terminal.Dispatch(kTermExecute);
+    QCOMPARE(boxes.shown, 1);
+    QCOMPARE(boxes.reads_while_open, 0);
+    QCOMPARE(boxes.sent_while_open, std::size_t(0));
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    QTRY_COMPARE(ScreenLine(terminal, 23), std::string("xgot it"));
+    QTRY_COMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
+    QCOMPARE(device_->sent.size(), sent);  // a key pressed during the box is not kept
   }
 
   void AutomaticRunClosesWithTrueAfterItsScript() {
