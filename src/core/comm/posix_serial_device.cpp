@@ -218,7 +218,7 @@ bool PosixSerialDevice::Configure(const SerialSettings& s) {
   }
   // One flow control, as the desktop program's device does: RTS/CTS wins
   // over XON/XOFF.
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   if (s.flow & kFlowRtsCts) {
     t.c_cflag |= CRTSCTS;
   } else if (s.flow & kFlowXonXoff) {

@@ -27,7 +27,7 @@ class TerminalScreen {
     std::array<int, kLines> end{};
     bool any() const {
       if (all) return true;
-      for (int i = 0; i < kLines; ++i) {
+      for (std::size_t i = 0; i < end.size(); ++i) {
         if (end[i] > first[i]) return true;
       }
       return false;

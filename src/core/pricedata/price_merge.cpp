@@ -291,7 +291,10 @@ void SortRunAfterDate(std::span<Entry> run, ByText by_text) {
   for (std::size_t begin = 0; begin < run.size();) {
     std::size_t end = begin + 1;
     while (end < run.size() && run[end].after_date == run[begin].after_date) ++end;
-    if (end - begin > 1) std::sort(run.begin() + begin, run.begin() + end, by_text);
+    if (end - begin > 1) {
+      const std::span<Entry> same = run.subspan(begin, end - begin);
+      std::sort(same.begin(), same.end(), by_text);
+    }
     begin = end;
   }
 }

@@ -91,7 +91,7 @@ void StableSortByKey(std::span<T> items, KeyOf key_of, Spare spare) {
     radix_sort_detail::MergeRuns(items, bounds, std::span<T>(spare(room)).first(room), key_of);
     return;
   }
-  const int bits = std::bit_width(high - low);
+  const int bits = static_cast<int>(std::bit_width(high - low));
   const int passes = (bits + 11) / 12;
   const int digit_bits = (bits + passes - 1) / passes;
   const std::size_t buckets = std::size_t{1} << digit_bits;
