@@ -1,13 +1,12 @@
 #include "tools/cli/price_commands.h"
 
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <variant>
 
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/price_merge.h"
-#include "core/pricedata/report_convert.h"
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"
@@ -17,24 +16,6 @@
 
 namespace pellanor::cli {
 namespace {
-
-// What the window's data sequence field holds at most.
-constexpr std::size_t kSequenceFieldLongest = 14;
-// "Verify and change ... all converted information!", shown after Convert.
-constexpr int kConvertedMessage = 15;
-
-// A file as the window holds it after Open: fields separated by tabs, and
-// the applied sequence the way the sequence field gives it back.
-struct OpenedFile {
-  PriceFileContents contents;
-  std::string sequence;
-};
-
-std::string SequenceFieldText(std::string_view sequence) {
-  std::string text(sequence.substr(0, kSequenceFieldLongest));
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Messages go to stderr past the progress bar, so they never share its line.
 void Error(Progress& progress, const std::string& text) {
@@ -49,24 +30,21 @@ int ExitFor(const Status& status) {
   return status.message_number() != 0 ? kExitFileError : kExitCheckFailed;
 }
 
-// Reading never takes the update lock's write access, so a read-only file
-// can be verified or used as the source of a merge; replacing a file goes
-// through SavePriceFile, which refuses a read-only one.
-std::optional<OpenedFile> OpenAsWindowDoes(const std::string& path, Progress& progress) {
-  Result<PriceFileContents> contents = LoadPriceFile(path, PriceFileAccess::kReadOnly);
-  if (!contents.ok()) {
-    Error(progress, contents.status());
-    return std::nullopt;
+// Opens `path` in `editor` as the window's Open does. Reading never takes
+// the update lock's write access, so a read-only file can be verified or
+// used as the source of a merge; replacing a file goes through the save,
+// which refuses a read-only one.
+bool OpenAsWindowDoes(PriceFileEditor& editor, const std::string& path, Progress& progress) {
+  if (Status opened = editor.Open(path, PriceFileAccess::kReadOnly); !opened.ok()) {
+    Error(progress, opened);
+    return false;
   }
-  contents->records.ReplaceChar(',', '\t');
-  OpenedFile file{std::move(*contents), {}};
-  file.sequence = SequenceFieldText(file.contents.head.sequence);
-  return file;
+  return true;
 }
 
-int Save(const std::string& path, const RecordLines& records, std::string_view sequence,
-         bool with_count, Progress& progress) {
-  if (Status saved = SavePriceFile(path, records, sequence, with_count); !saved.ok()) {
+// Writes the editor's file to `path` as the window's Save As does.
+int Save(PriceFileEditor& editor, const std::string& path, Progress& progress) {
+  if (Status saved = editor.SaveUnder(path); !saved.ok()) {
     Error(progress, saved);
     return kExitFileError;
   }
@@ -75,15 +53,15 @@ int Save(const std::string& path, const RecordLines& records, std::string_view s
 
 int VerifyOne(const std::string& path, Progress& progress) {
   progress.Step("reading " + path);
-  std::optional<OpenedFile> file = OpenAsWindowDoes(path, progress);
-  if (!file) return kExitFileError;
+  PriceFileEditor editor;
+  if (!OpenAsWindowDoes(editor, path, progress)) return kExitFileError;
   progress.Step("checking " + path);
-  const VerifyAllResult result = VerifyAll(file->contents.records, file->sequence);
+  const VerifyAllResult result = editor.Verify();
   if (result.index < 0) return kExitDone;
   // The records still lie in the file's own text (only commas became tabs),
   // so the line is counted on the text the window read.
-  const long line = RecordLineNumber(file->contents.records.text().view(),
-                                     static_cast<std::size_t>(result.index));
+  const long line =
+      RecordLineNumber(editor.records().text().view(), static_cast<std::size_t>(result.index));
   progress.Finish();
   std::printf("%s:%ld: %s\n", path.c_str(), line, MessageText(result.message).c_str());
   return kExitCheckFailed;
@@ -111,39 +89,34 @@ int RunVerify(const std::vector<std::string>& files) {
 }
 
 int RunConvert(const std::string& report, const std::string& out, bool with_count) {
-  Progress progress("convert", 3);
-  progress.Step("reading " + report);
-  std::string text;
-  {
-    Result<PriceFile> file = PriceFile::Open(report, PriceFileAccess::kReadOnly);
-    Status read = file.ok() ? file->ReadContents(text) : file.status();
-    if (!read.ok()) {
-      progress.Finish();
-      Error(progress, read);
+  Progress progress("convert", 2);
+  progress.Step("reading and converting " + report);
+  PriceFileEditor editor;
+  const Result<bool> converted = editor.OpenReport(report, PriceFileAccess::kReadOnly);
+  if (!converted.ok()) {
+    progress.Finish();
+    // A report that could not be read is told by its message; one refused
+    // by the conversion by its own text, under the report's name.
+    if (converted.status().message_number() != 0) {
+      Error(progress, converted.status());
       return kExitFileError;
     }
-  }
-  progress.Step("converting");
-  Result<ConvertedReport> result = ConvertReport(text);
-  if (!result.ok()) {
-    progress.Finish();
-    Error(progress, report + ": " + result.status().ToString());
+    Error(progress, report + ": " + converted.status().ToString());
     return kExitCheckFailed;
   }
-  ConvertedReport& converted = *result;
-  if (!converted.heading_seen) {
+  if (!*converted) {
     progress.Finish();
     Error(progress,
           report + ": no heading line naming the columns was found; nothing was converted");
     return kExitCheckFailed;
   }
   progress.Step("writing " + out);
-  const int status =
-      Save(out, converted.records, SequenceFieldText(converted.sequence), with_count, progress);
+  editor.set_with_count(with_count);
+  const int status = Save(editor, out, progress);
   progress.Finish();
   if (status == kExitDone) {
-    std::printf("%zu records\n%s\n", converted.records.size(),
-                MessageText(kConvertedMessage).c_str());
+    std::printf("%zu records\n%s\n", editor.records().size(),
+                MessageText(PriceFileEditor::kConvertedMessage).c_str());
   }
   return status;
 }
@@ -163,7 +136,7 @@ int RunMerge(const std::string& file, const std::string& other, const std::strin
     Error(progress, contents->status());
     return kExitFileError;
   }
-  const std::string sequence = SequenceFieldText((*contents)->head.sequence);
+  const std::string sequence = PriceFileEditor::SequenceOfFieldText((*contents)->head.sequence);
   if (!source->ok()) {
     progress.Finish();
     Error(progress, source->status());
@@ -197,29 +170,28 @@ int RunMerge(const std::string& file, const std::string& other, const std::strin
 }
 
 int RunResequence(const std::string& file, const std::string& sequence, const std::string& out) {
-  const std::string applied = SequenceFieldText(sequence);
-  if (Status usable = CheckNewSequence(applied); !usable.ok()) {
+  // A sequence that can be applied to no file is a mistake in the command.
+  if (Status usable = CheckNewSequence(PriceFileEditor::SequenceOfFieldText(sequence));
+      !usable.ok()) {
     std::fprintf(stderr, "pellanor-data: %s\n", usable.ToString().c_str());
     return kExitUsage;
   }
   Progress progress("resequence", 3);
   progress.Step("reading " + file);
-  std::optional<OpenedFile> opened = OpenAsWindowDoes(file, progress);
-  if (!opened) return kExitFileError;
+  PriceFileEditor editor;
+  if (!OpenAsWindowDoes(editor, file, progress)) return kExitFileError;
   progress.Step("resequencing");
-  Result<RecordLines> resequenced =
-      ResequenceRecords(opened->contents.records, opened->sequence, applied, '\t');
-  if (!resequenced.ok()) {
+  editor.set_sequence_text(sequence);
+  if (Status applied = editor.Apply(); !applied.ok()) {
     progress.Finish();
-    Error(progress, file + ": " + resequenced.status().ToString());
+    Error(progress, file + ": " + applied.ToString());
     return kExitCheckFailed;
   }
-  const RecordLines& records = *resequenced;
   const std::string& target = out.empty() ? file : out;
   progress.Step("writing " + target);
-  const int status = Save(target, records, applied, opened->contents.head.has_count, progress);
+  const int status = Save(editor, target, progress);
   progress.Finish();
-  if (status == kExitDone) std::printf("%zu records\n", records.size());
+  if (status == kExitDone) std::printf("%zu records\n", editor.records().size());
   return status;
 }
 
@@ -254,25 +226,21 @@ int RunAdjust(const AdjustArguments& arguments) {
 
   Progress progress("adjust", 3);
   progress.Step("reading " + arguments.file);
-  std::optional<OpenedFile> opened = OpenAsWindowDoes(arguments.file, progress);
-  if (!opened) return kExitFileError;
+  PriceFileEditor editor;
+  if (!OpenAsWindowDoes(editor, arguments.file, progress)) return kExitFileError;
   progress.Step("adjusting");
   std::size_t adjusted = 0;
-  Result<RecordLines> result =
-      AdjustRecords(opened->contents.records, opened->sequence, adjustment, &adjusted);
-  if (!result.ok()) {
+  if (Status result = editor.Adjust(adjustment, &adjusted); !result.ok()) {
     progress.Finish();
-    Error(progress, arguments.file + ": " + result.status().ToString());
+    Error(progress, arguments.file + ": " + result.ToString());
     return kExitCheckFailed;
   }
-  const RecordLines& records = *result;
   const std::string& target = arguments.out.empty() ? arguments.file : arguments.out;
   progress.Step("writing " + target);
-  const int status =
-      Save(target, records, opened->sequence, opened->contents.head.has_count, progress);
+  const int status = Save(editor, target, progress);
   progress.Finish();
   if (status == kExitDone) {
-    std::printf("%zu of %zu records adjusted by %.6f\n", adjusted, records.size(),
+    std::printf("%zu of %zu records adjusted by %.6f\n", adjusted, editor.records().size(),
                 adjustment.factor);
   }
   return status;

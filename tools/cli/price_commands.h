@@ -1,8 +1,9 @@
 // The price-file commands of pellanor-data: verify, convert, merge,
-// resequence and adjust. Each reads its files, calls the same core function
-// as the file-maintenance window's command, and writes the result the way
-// the window's Save does (atomically, never half-written). Each gives the
-// tool's exit status.
+// resequence and adjust. Each opens its file in the same editor as the
+// file-maintenance window (PriceFileEditor) or, for merge, reads it by the
+// editor's rules, does what the window's command does, and writes the result
+// the way the window's Save does (atomically, never half-written). Each
+// gives the tool's exit status.
 #pragma once
 
 #include <optional>

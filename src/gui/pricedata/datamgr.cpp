@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,16 +12,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QValidator>
-#include <optional>
 #include <utility>
 
-#include "core/pricedata/data_sequence.h"
 #include "core/pricedata/entry_row.h"
-#include "core/pricedata/price_file.h"
-#include "core/pricedata/price_merge.h"
-#include "core/pricedata/record_codec.h"
-#include "core/pricedata/report_convert.h"
-#include "core/pricedata/resequence_records.h"
 #include "core/pricedata/verification.h"
 #include "gui/app/controls.h"
 #include "gui/app/run_dialog.h"
@@ -34,21 +28,11 @@
 namespace pellanor::gui {
 namespace {
 
-constexpr int kConvertedMessage = 15;    // "Verify and change ... all converted information!"
 constexpr int kSaveNamedMessage = 6;     // "%s has been changed. ..."
 constexpr int kSaveUntitledMessage = 7;  // "New data has been entered. ..."
 
-// The date format code of each "Date Format:" button, from 311 on.
-constexpr char kDateFormatCodes[] = {'0', '1', '2', '3', '4', '5', '9'};
-// The frequency letter of each "Data Frequency:" button, from 318 on.
-constexpr char kFrequencyLetters[] = {'D', 'W', 'M', 'Q', 'Y'};
-
 QString FromStd(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool IsDateLetterQ(QChar c) {
-  return c.unicode() < 128 && IsDateLetter(static_cast<char>(c.unicode()));
 }
 
 // Field 310 takes upper case only, whatever is typed.
@@ -56,7 +40,7 @@ class UpperCaseValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int&) const override {
-    input = input.toUpper();
+    input = FromStd(PriceFileEditor::UpperCase(input.toStdString()));
     return Acceptable;
   }
 };
@@ -74,8 +58,9 @@ class WaitCursor {
 
 DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& context)
     : QDialog(owner),
+      editor_(context.state),
       ui_(std::make_unique<Ui::DataMgr>()),
-      model_(new RecordListModel(this)),
+      model_(std::make_unique<RecordListModel>(editor_)),
       menu_bar_(new QMenuBar(this)),
       date_formats_(new QButtonGroup(this)),
       frequencies_(new QButtonGroup(this)),
@@ -83,7 +68,7 @@ DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& contex
       state_(context.state) {
   ui_->setupUi(this);
   layout()->setMenuBar(menu_bar_);
-  ui_->recordList->setModel(model_);
+  ui_->recordList->setModel(model_.get());
   // One tab stop every 40 dialog units lines the fields up under the entry
   // row.
   QList<int> stops;
@@ -107,11 +92,11 @@ DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& contex
   ScrollBarGroove::Install(ui_->recordList->verticalScrollBar());
   ScrollBarGroove::Install(ui_->recordList->horizontalScrollBar());
 
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < static_cast<int>(PriceFileEditor::kDateFormatCodes.size()); ++i) {
     date_formats_->addButton(FindControl<QRadioButton>(this, kFirstDateFormat + i),
                              kFirstDateFormat + i);
   }
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < static_cast<int>(PriceFileEditor::kFrequencyLetters.size()); ++i) {
     frequencies_->addButton(FindControl<QRadioButton>(this, kFirstFrequency + i),
                             kFirstFrequency + i);
   }
@@ -164,7 +149,15 @@ void DataMgr::ConnectControls() {
   }
   connect(ui_->recordList->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { RowSelected(); });
-  connect(ui_->sequenceField, &QLineEdit::textChanged, this, [this] { UpdateApplyEnabled(); });
+  connect(ui_->sequenceField, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // The field shows the editor's sequence text; what is typed becomes it.
+    // (Shown, bytes that are not UTF-8 read differently: showing them must
+    // not change the text.)
+    if (text != FromStd(editor_.sequence_text())) editor_.set_sequence_text(text.toStdString());
+    UpdateApplyEnabled();
+  });
+  connect(ui_->includeCount, &QCheckBox::toggled, this,
+          [this](bool checked) { editor_.set_with_count(checked); });
   connect(ui_->sequenceField, &QLineEdit::editingFinished, this, [this] { UpdateApplyEnabled(); });
   connect(date_formats_, &QButtonGroup::idClicked, this, &DataMgr::DateFormatClicked);
   connect(frequencies_, &QButtonGroup::idClicked, this, &DataMgr::FrequencyClicked);
@@ -234,21 +227,22 @@ void DataMgr::Dispatch(int command) {
 // ---- the file as a whole ------------------------------------------------
 
 bool DataMgr::SavePromptGoesOn() {
-  if (!state_.modified) return true;
+  if (!editor_.modified()) return true;
   const MessageAnswer answer =
-      state_.file_name.empty()
+      editor_.file_name().empty()
           ? ShowMessage(context_.messages, kYesNoCancelBox, kSaveUntitledMessage)
-          : ShowMessage(context_.messages, kYesNoCancelBox, kSaveNamedMessage, {state_.file_name});
+          : ShowMessage(context_.messages, kYesNoCancelBox, kSaveNamedMessage,
+                        {editor_.file_name()});
   if (answer == MessageAnswer::kNo) return true;
   if (answer != MessageAnswer::kYes) return false;
   // A save that fails (its message has been shown) keeps the file on show:
   // going on would drop the changes the user just asked to keep.
-  if (state_.file_name.empty() || state_.needs_name) return ChooseNameAndSave();
-  return SaveUnder(state_.file_name);
+  if (editor_.save_needs_name()) return ChooseNameAndSave();
+  return SaveUnder(editor_.file_name());
 }
 
 QString DataMgr::ChooseSaveName() {
-  return context_.files.ChooseToSave(this, FromStd(state_.file_name));
+  return context_.files.ChooseToSave(this, FromStd(editor_.file_name()));
 }
 
 bool DataMgr::ChooseNameAndSave() {
@@ -258,26 +252,20 @@ bool DataMgr::ChooseNameAndSave() {
 }
 
 bool DataMgr::SaveUnder(const std::string& name) {
-  // The rows are written in the applied sequence, so that is the sequence
-  // line; an edit of field 310 that was not applied stays pending.
-  const Status saved = SavePriceFile(name, model_->records(), state_.applied_sequence,
-                                     ui_->includeCount->isChecked());
+  const Status saved = editor_.SaveUnder(name);
   if (!saved.ok()) {
     ShowStatus(context_.messages, saved);
     return false;  // still modified, so closing asks again
   }
-  state_.file_name = name;
-  state_.modified = false;
-  state_.needs_name = false;
   UpdateTitle();
   return true;
 }
 
 void DataMgr::Save() {
-  if (state_.file_name.empty() || state_.needs_name) {
+  if (editor_.save_needs_name()) {
     ChooseNameAndSave();
   } else {
-    SaveUnder(state_.file_name);
+    SaveUnder(editor_.file_name());
   }
 }
 
@@ -285,15 +273,11 @@ void DataMgr::SaveAs() { ChooseNameAndSave(); }
 
 void DataMgr::New() {
   if (!SavePromptGoesOn()) return;
-  state_.file_name.clear();
-  state_.modified = false;
-  state_.needs_name = false;
-  ui_->includeCount->setChecked(false);
+  editor_.New();
+  ui_->includeCount->setChecked(editor_.with_count());
   UpdateTitle();
-  state_.applied_sequence = kNewSequence;
-  ui_->sequenceField->setText(kNewSequence);
-  LayOutSequence(kNewSequence);
-  ShowRecords(RecordLines());
+  ShowSequenceText();
+  LayOutSequence();
   SelectRow(0);
   UpdateApplyEnabled();
   ui_->recordList->setFocus();
@@ -303,35 +287,24 @@ void DataMgr::Open() {
   if (!SavePromptGoesOn()) return;
   const QString chosen = context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolderNow());
   if (chosen.isEmpty()) return;
-  const std::string name = chosen.toStdString();
-  std::optional<Result<PriceFileContents>> loaded;
+  Status opened;
   {
     WaitCursor wait;
-    loaded.emplace(LoadPriceFile(name, PriceFileAccess::kUpdate));
+    opened = editor_.Open(chosen.toStdString());
   }
   // The next dialog starts in the chosen file's folder. Storing that (a
   // settings file written and put on disk) need not delay showing the
   // file, so it is done once the window has painted.
   folder_to_remember_ = chosen;
-  if (!loaded->ok()) {
+  if (!opened.ok()) {
     RememberPendingFolder();
-    ShowStatus(context_.messages, loaded->status());
+    ShowStatus(context_.messages, opened);
     return;
   }
-  PriceFileContents* file = &loaded->value();
-  ui_->includeCount->setChecked(file->head.has_count);
-  const QString sequence = FromStd(file->head.sequence).toUpper();
-  ui_->sequenceField->setText(sequence);
-  LayOutSequence(sequence);
-  {
-    WaitCursor wait;
-    // The list shows fields separated by tabs; the file has commas.
-    file->records.ReplaceChar(',', '\t');
-    ShowRecords(std::move(file->records));
-  }
-  state_.modified = false;
-  state_.needs_name = false;
-  ShowLoadedFile(name);
+  ui_->includeCount->setChecked(editor_.with_count());
+  ShowSequenceText();
+  LayOutSequence();
+  ShowLoadedFile();
 }
 
 void DataMgr::Convert() {
@@ -339,36 +312,18 @@ void DataMgr::Convert() {
   const QString chosen =
       context_.files.ChooseToOpen(this, OpenPurpose::kConvert, StartingFolderNow());
   if (chosen.isEmpty()) return;
-  const std::string name = chosen.toStdString();
-  std::string text;
-  {
-    Result<PriceFile> file = PriceFile::Open(name, PriceFileAccess::kUpdate);
-    const Status read = file.ok() ? file->ReadContents(text) : file.status();
-    if (!read.ok()) {
-      ShowStatus(context_.messages, read);
-      return;
-    }
-  }
-  Result<ConvertedReport> converted = ConvertReport(text);
+  const Result<bool> converted = editor_.OpenReport(chosen.toStdString());
   if (!converted.ok()) {
     ShowStatus(context_.messages, converted.status());
     return;
   }
-  ConvertedReport& report = *converted;
-  if (report.heading_seen) {
-    ui_->sequenceField->setText(FromStd(report.sequence));
-    LayOutSequence(FromStd(report.sequence));
+  // Without a heading the sequence stays as field 310 shows it.
+  if (*converted) {
+    ShowSequenceText();
+    LayOutSequence();
   }
-  ShowRecords(std::move(report.records));
-  state_.modified = true;
-  state_.needs_name = true;
-  ShowLoadedFile(name);
-  ShowMessage(context_.messages, kInformationBox, kConvertedMessage);
-}
-
-void DataMgr::ShowRecords(RecordLines records) {
-  // Records replaced earlier and still waiting go now.
-  retired_records_ = model_->Reset(std::move(records));
+  ShowLoadedFile();
+  ShowMessage(context_.messages, kInformationBox, PriceFileEditor::kConvertedMessage);
 }
 
 void DataMgr::RememberPendingFolder() {
@@ -384,7 +339,7 @@ QString DataMgr::StartingFolderNow() {
 
 void DataMgr::DoDeferredWork() {
   deferred_work_queued_ = false;
-  retired_records_ = RecordLines();
+  model_->LetGoOfRetired();
   RememberPendingFolder();
 }
 
@@ -392,17 +347,15 @@ bool DataMgr::event(QEvent* event) {
   // The window is about to paint: what waits for that is done at the
   // event loop's next turn, after the paint.
   if (event->type() == QEvent::UpdateRequest && !deferred_work_queued_ &&
-      (!folder_to_remember_.isEmpty() || !retired_records_.empty())) {
+      (!folder_to_remember_.isEmpty() || model_->has_retired())) {
     deferred_work_queued_ = true;
     QTimer::singleShot(0, this, [this] { DoDeferredWork(); });
   }
   return QDialog::event(event);
 }
 
-void DataMgr::ShowLoadedFile(const std::string& name) {
-  state_.file_name = name;
+void DataMgr::ShowLoadedFile() {
   UpdateTitle();
-  state_.applied_sequence = SequenceText().toStdString();
   UpdateApplyEnabled();
   SelectRow(0);
   ui_->recordList->setFocus();
@@ -411,8 +364,7 @@ void DataMgr::ShowLoadedFile(const std::string& name) {
 void DataMgr::Close() {
   if (!SavePromptGoesOn()) return;
   DoDeferredWork();
-  state_.modified = false;
-  state_.needs_name = false;
+  editor_.Close();
   done(1);
 }
 
@@ -433,35 +385,23 @@ void DataMgr::changeEvent(QEvent* event) {
 
 // ---- the data sequence --------------------------------------------------
 
-QString DataMgr::SequenceText() const {
-  return ui_->sequenceField->text().left(kSequenceLongest).toUpper();
-}
+void DataMgr::ShowSequenceText() { ui_->sequenceField->setText(FromStd(editor_.sequence_text())); }
 
 void DataMgr::UpdateApplyEnabled() {
   // Apply Changes! is there exactly while field 310 holds a sequence the
   // rows are not written in.
-  ui_->applyButton->setEnabled(SequenceText() != FromStd(state_.applied_sequence));
+  ui_->applyButton->setEnabled(editor_.sequence_pending());
 }
 
-void DataMgr::LayOutSequence(const QString& sequence) {
-  LayoutEntryRow(*ui_->entryRow, sequence.left(kSequenceLongest).toUpper());
-  SetRadioButtons(sequence.left(kSequenceLongest).toUpper());
+void DataMgr::LayOutSequence() {
+  LayoutEntryRow(*ui_->entryRow, FromStd(editor_.applied_sequence()));
+  SetRadioButtons(editor_.applied_sequence());
 }
 
-void DataMgr::SetRadioButtons(const QString& sequence) {
-  int date_id = 0;
-  int frequency_id = 0;
-  for (int i = 0; i < sequence.size(); ++i) {
-    if (!IsDateLetterQ(sequence[i])) continue;
-    const char letter = static_cast<char>(sequence[i].unicode());
-    for (int k = 0; k < 5; ++k) {
-      if (kFrequencyLetters[k] == letter) frequency_id = kFirstFrequency + k;
-    }
-    const char next = i + 1 < sequence.size() ? static_cast<char>(sequence[i + 1].unicode()) : '\0';
-    const int format = DateFormatAfterDateLetter(next);
-    date_id = kFirstDateFormat + (format == 9 ? 6 : format);
-    break;
-  }
+void DataMgr::SetRadioButtons(const std::string& sequence) {
+  const PriceFileEditor::Choices choices = PriceFileEditor::ChoicesOf(sequence);
+  const int date_id = choices.date_format < 0 ? 0 : kFirstDateFormat + choices.date_format;
+  const int frequency_id = choices.frequency < 0 ? 0 : kFirstFrequency + choices.frequency;
   for (QButtonGroup* group : {date_formats_, frequencies_}) {
     const int id = group == date_formats_ ? date_id : frequency_id;
     group->setExclusive(false);
@@ -471,50 +411,30 @@ void DataMgr::SetRadioButtons(const QString& sequence) {
 }
 
 void DataMgr::DateFormatClicked(int id) {
-  const QChar code = QChar(kDateFormatCodes[id - kFirstDateFormat]);
-  const QString old = ui_->sequenceField->text();
-  QString rewritten;
-  for (int i = 0; i < old.size(); ++i) {
-    rewritten += old[i];
-    if (!IsDateLetterQ(old[i])) continue;
-    rewritten += code;
-    if (i + 1 < old.size() && old[i + 1].isDigit()) ++i;  // the old code goes
-  }
-  ui_->sequenceField->setText(rewritten);
+  editor_.ChooseDateFormat(id - kFirstDateFormat);
+  ShowSequenceText();
   UpdateApplyEnabled();
 }
 
 void DataMgr::FrequencyClicked(int id) {
-  QString text = ui_->sequenceField->text();
-  for (int i = 0; i < text.size(); ++i) {
-    if (IsDateLetterQ(text[i])) {
-      text[i] = QChar(kFrequencyLetters[id - kFirstFrequency]);
-      ui_->sequenceField->setText(text);
-      break;
-    }
-  }
+  const std::string before = editor_.sequence_text();
+  editor_.ChooseFrequency(id - kFirstFrequency);
+  if (editor_.sequence_text() != before) ShowSequenceText();
 }
 
 void DataMgr::Apply() {
-  const QString sequence = SequenceText();
   // A refused sequence or date leaves the records, the entry row and the
   // pending edit of field 310 as they were.
-  Result<RecordLines> resequenced = [&] {
-    WaitCursor wait;
-    return ResequenceRecords(model_->records(), state_.applied_sequence, sequence.toStdString(),
-                             '\t');
-  }();
-  if (!resequenced.ok()) {
-    ShowStatus(context_.messages, resequenced.status());
-    return;
-  }
-  LayOutSequence(sequence);
+  Status applied;
   {
     WaitCursor wait;
-    ShowRecords(std::move(*resequenced));
+    applied = editor_.Apply();
   }
-  state_.applied_sequence = sequence.toStdString();
-  state_.modified = true;
+  if (!applied.ok()) {
+    ShowStatus(context_.messages, applied);
+    return;
+  }
+  LayOutSequence();
   UpdateApplyEnabled();
   SelectRow(0);
 }
@@ -584,31 +504,26 @@ void DataMgr::UpdateStatus() {
 }
 
 void DataMgr::UpdateTitle() {
-  ui_->fileNameText->setText(state_.file_name.empty() ? QString(kUntitled)
-                                                      : FromStd(state_.file_name));
+  ui_->fileNameText->setText(editor_.file_name().empty() ? QString(kUntitled)
+                                                         : FromStd(editor_.file_name()));
 }
 
-bool DataMgr::BuildRecord(std::string& record, int row) {
-  // The entry row is laid out for the applied sequence, and the rows are
-  // written in it; a pending edit of field 310 must not shape a record.
-  int count = 0;
-  for (const char c : state_.applied_sequence) {
-    if (FieldCodeOf(c) != kNoField) ++count;
+std::vector<std::string> DataMgr::TypedFields() const {
+  std::vector<std::string> fields;
+  fields.reserve(kEntryRowFields);
+  for (int i = 0; i < kEntryRowFields; ++i) {
+    fields.push_back(ui_->entryRow->field(i)->text().toStdString());
   }
-  if (count > kEntryRowFields) count = kEntryRowFields;
-  QStringList fields;
-  for (int i = 0; i < count; ++i) {
-    fields << ui_->entryRow->field(i)->text().left(kEntryFieldLongest);
-  }
-  record = fields.join('\t').toStdString();
-  const int message = VerifyRecord(record, state_.applied_sequence, nullptr);
-  if (message != 0) {
-    ShowVerifyMessage(message);
+  return fields;
+}
+
+bool DataMgr::TypedRecordTaken(const TypedRecord& typed) {
+  if (typed.verify_message != 0) {
+    ShowVerifyMessage(typed.verify_message);
     return false;
   }
-  // The record is stored as typed, so its date must read back as typed.
-  if (Status typed = CheckEntryDate(record, state_.applied_sequence); !typed.ok()) {
-    ShowStatus(context_.messages, ForRecord(typed, static_cast<std::size_t>(row)));
+  if (!typed.status.ok()) {
+    ShowStatus(context_.messages, typed.status);
     return false;
   }
   return true;
@@ -621,28 +536,21 @@ void DataMgr::ShowVerifyMessage(int message) {
 void DataMgr::Change() {
   const int row = selected_row();
   if (row < 0 || model_->IsPlaceholder(row)) return;
-  std::string record;
-  if (!BuildRecord(record, row)) return;
-  model_->Replace(row, record);
-  state_.modified = true;
+  if (!TypedRecordTaken(editor_.Change(static_cast<std::size_t>(row), TypedFields()))) return;
   SelectRow(row);
 }
 
 void DataMgr::Insert() {
   int row = selected_row();
   if (row < 0) row = model_->record_count();
-  std::string record;
-  if (!BuildRecord(record, row)) return;
-  model_->Insert(row, record);
-  state_.modified = true;
+  if (!TypedRecordTaken(editor_.Insert(static_cast<std::size_t>(row), TypedFields()))) return;
   SelectRow(row);
 }
 
 void DataMgr::Delete() {
   const int row = selected_row();
   if (row < 0 || model_->IsPlaceholder(row)) return;
-  model_->Remove(row);
-  state_.modified = true;
+  editor_.Delete(static_cast<std::size_t>(row));
   SelectRow(row);
 }
 
@@ -651,19 +559,15 @@ void DataMgr::Adjust() {
                              state_.adjustment) == 0) {
     return;
   }
-  Result<RecordLines> adjusted = [&] {
-    WaitCursor wait;
-    return AdjustRecords(model_->records(), state_.applied_sequence, state_.adjustment);
-  }();
-  if (!adjusted.ok()) {
-    ShowStatus(context_.messages, adjusted.status());
-    return;
-  }
+  Status adjusted;
   {
     WaitCursor wait;
-    ShowRecords(std::move(*adjusted));
+    adjusted = editor_.Adjust(state_.adjustment);
   }
-  state_.modified = true;
+  if (!adjusted.ok()) {
+    ShowStatus(context_.messages, adjusted);
+    return;
+  }
   SelectRow(0);
 }
 
@@ -671,7 +575,7 @@ void DataMgr::Verify() {
   VerifyAllResult result;
   {
     WaitCursor wait;
-    result = VerifyAll(model_->records(), state_.applied_sequence);
+    result = editor_.Verify();
   }
   if (result.index < 0) {
     ShowVerifyMessage(kVerifyCompleteMessage);
@@ -686,23 +590,15 @@ void DataMgr::Merge() {
   const QString chosen =
       context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolderNow());
   if (chosen.isEmpty()) return;
-  std::optional<Result<RecordLines>> merged;
+  Status merged;
   {
     WaitCursor wait;
-    merged.emplace(
-        MergePriceFile(chosen.toStdString(), model_->records(), state_.applied_sequence));
+    merged = editor_.Merge(chosen.toStdString());
   }
-  if (!merged->ok()) {
-    ShowStatus(context_.messages, merged->status());
+  if (!merged.ok()) {
+    ShowStatus(context_.messages, merged);
     return;
   }
-  {
-    WaitCursor wait;
-    ShowRecords(std::move(merged->value()));
-  }
-  // The needs-name flag stays: a converted file that took a merge must
-  // still not be saved over the report it came from.
-  state_.modified = true;
   SelectRow(0);
   ui_->recordList->setFocus();
 }

@@ -3,8 +3,10 @@
 // sequence and rewrites every record to it, inserts, changes and deletes
 // records through the entry row, verifies, adjusts for splits and
 // dividends, merges another file, converts foreign reports, prints and
-// saves. Its state (file name, flags, applied sequence) is program-wide and
-// outlives the window; opening the window starts with New, which resets it.
+// saves. The rules of all that are the PriceFileEditor's, which pellanor-data
+// uses too; the window holds its widgets, dialogs and messages. Its state
+// (file name, flags, applied sequence) is program-wide and outlives the
+// window; opening the window starts with New, which resets it.
 #pragma once
 
 #include <QDialog>
@@ -14,9 +16,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/config/settings_file.h"
-#include "core/pricedata/record_lines.h"
+#include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/util/messages.h"
 #include "gui/pricedata/file_dialogs.h"
@@ -34,13 +37,10 @@ namespace pellanor::gui {
 
 class RecordListModel;
 
-// The window state that lives for the whole run.
-struct DataMgrState {
-  std::string file_name;  // empty for an untitled file
-  bool modified = false;
-  bool needs_name = false;                  // a converted file: Save asks for a name first
-  std::string applied_sequence = "D0VHLC";  // the sequence the rows are written in
-  Adjustment adjustment;                    // what the adjustment dialog left last
+// The window state that lives for the whole run: the document's name and
+// flags (the editor's) and what the adjustment dialog left last.
+struct DataMgrState : EditorDocument {
+  Adjustment adjustment;
 };
 
 // What the window works with, handed in by whoever opens it.
@@ -89,10 +89,6 @@ class DataMgr : public QDialog {
     kCmdVerify = 303,
   };
   static constexpr char kUntitled[] = "-Untitled-";
-  static constexpr char kNewSequence[] = "D0VHLC";
-  // The longest data sequence the window uses, and the longest entry field.
-  static constexpr int kSequenceLongest = 14;
-  static constexpr int kEntryFieldLongest = 10;
 
   DataMgr(QWidget* owner, int start_parameter, DataMgrContext& context);
   ~DataMgr() override;
@@ -139,10 +135,9 @@ class DataMgr : public QDialog {
   void Close();
 
   // Shows a file just loaded (Open, Convert) as the window's file.
-  void ShowLoadedFile(const std::string& name);
-  // Puts `records` in the list. The records they replace are let go of
-  // once the window has painted, so that the new ones show that much sooner.
-  void ShowRecords(RecordLines records);
+  void ShowLoadedFile();
+  // Shows the editor's sequence text in field 310.
+  void ShowSequenceText();
   // Stores the folder of the file opened last, when that is still to do.
   void RememberPendingFolder();
   // The folder the file dialogs start in, any folder still to be
@@ -151,23 +146,27 @@ class DataMgr : public QDialog {
   // What waits for the window to have painted: letting go of records no
   // longer shown and storing the folder of the file opened last.
   void DoDeferredWork();
-  void LayOutSequence(const QString& sequence);
-  void SetRadioButtons(const QString& sequence);
+  // Lays the entry row and the radio buttons out for the applied sequence.
+  void LayOutSequence();
+  void SetRadioButtons(const std::string& sequence);
   void DateFormatClicked(int id);
   void FrequencyClicked(int id);
   void UpdateApplyEnabled();
-  QString SequenceText() const;
 
   void RowSelected();
   void FillEntryFields();
   void UpdateStatus();
   void UpdateTitle();
-  // The record typed in the entry row, checked, for the record at `row`.
-  bool BuildRecord(std::string& record, int row);
+  // The entry row's fields, left to right.
+  std::vector<std::string> TypedFields() const;
+  // Whether the typed record passed its checks; shows what it failed.
+  bool TypedRecordTaken(const TypedRecord& typed);
   void ShowVerifyMessage(int message);
 
+  // The editor goes after the list model that watches it.
+  PriceFileEditor editor_;
   std::unique_ptr<Ui::DataMgr> ui_;
-  RecordListModel* model_;
+  std::unique_ptr<RecordListModel> model_;
   QMenuBar* menu_bar_;
   QButtonGroup* date_formats_;
   QButtonGroup* frequencies_;
@@ -175,7 +174,6 @@ class DataMgr : public QDialog {
   DataMgrContext& context_;
   DataMgrState& state_;
   QPointer<QWidget> remembered_focus_;
-  RecordLines retired_records_;
   QString folder_to_remember_;  // a file chosen in it, or empty
   bool deferred_work_queued_ = false;
 };

@@ -4,6 +4,13 @@
 
 namespace pellanor::gui {
 
+RecordListModel::RecordListModel(PriceFileEditor& editor, QObject* parent)
+    : QAbstractListModel(parent), editor_(editor) {
+  editor_.set_watcher(this);
+}
+
+RecordListModel::~RecordListModel() { editor_.set_watcher(nullptr); }
+
 int RecordListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : record_count() + 1;
 }
@@ -11,7 +18,7 @@ int RecordListModel::rowCount(const QModelIndex& parent) const {
 QString RecordListModel::RowText(int row) const {
   if (row < 0 || row > record_count()) return {};
   if (IsPlaceholder(row)) return QString::fromLatin1(kPlaceholder);
-  const std::string_view line = records_[static_cast<std::size_t>(row)];
+  const std::string_view line = records()[static_cast<std::size_t>(row)];
   return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
@@ -20,31 +27,29 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   return RowText(index.row());
 }
 
-RecordLines RecordListModel::Reset(RecordLines records) {
-  beginResetModel();
-  std::swap(records_, records);
+void RecordListModel::RecordsAboutToBeReplaced() { beginResetModel(); }
+
+void RecordListModel::RecordsReplaced(RecordLines replaced) {
   endResetModel();
-  return records;
+  // Records replaced earlier and still waiting go now.
+  retired_ = std::move(replaced);
 }
 
-void RecordListModel::Replace(int row, std::string_view record) {
-  if (row < 0 || row >= record_count()) return;
-  records_.Replace(static_cast<std::size_t>(row), record);
-  emit dataChanged(index(row), index(row));
+void RecordListModel::RecordAboutToBeInserted(std::size_t row) {
+  beginInsertRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
 }
 
-void RecordListModel::Insert(int row, std::string_view record) {
-  if (row < 0 || row > record_count()) return;
-  beginInsertRows(QModelIndex(), row, row);
-  records_.Insert(static_cast<std::size_t>(row), record);
-  endInsertRows();
+void RecordListModel::RecordInserted(std::size_t /*row*/) { endInsertRows(); }
+
+void RecordListModel::RecordAboutToBeDeleted(std::size_t row) {
+  beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
 }
 
-void RecordListModel::Remove(int row) {
-  if (row < 0 || row >= record_count()) return;
-  beginRemoveRows(QModelIndex(), row, row);
-  records_.Erase(static_cast<std::size_t>(row));
-  endRemoveRows();
+void RecordListModel::RecordDeleted(std::size_t /*row*/) { endRemoveRows(); }
+
+void RecordListModel::RecordChanged(std::size_t row) {
+  const QModelIndex changed = index(static_cast<int>(row));
+  emit dataChanged(changed, changed);
 }
 
 }  // namespace pellanor::gui

@@ -1,0 +1,244 @@
+#include "core/pricedata/price_file_editor.h"
+
+#include <utility>
+
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/entry_row.h"
+#include "core/pricedata/price_merge.h"
+#include "core/pricedata/record_codec.h"
+#include "core/pricedata/report_convert.h"
+#include "core/pricedata/resequence_records.h"
+
+namespace pellanor {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string PriceFileEditor::UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string PriceFileEditor::SequenceOfFieldText(std::string_view text) {
+  return UpperCase(text.substr(0, kSequenceFieldLongest));
+}
+
+std::string PriceFileEditor::WithDateFormat(std::string_view text, char code) {
+  std::string rewritten;
+  rewritten.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    rewritten += text[i];
+    if (!IsDateLetter(text[i])) continue;
+    rewritten += code;
+    if (i + 1 < text.size() && IsDigit(text[i + 1])) ++i;  // the old code goes
+  }
+  return rewritten;
+}
+
+std::string PriceFileEditor::WithFrequency(std::string_view text, char letter) {
+  std::string rewritten(text);
+  for (char& c : rewritten) {
+    if (IsDateLetter(c)) {
+      c = letter;
+      break;
+    }
+  }
+  return rewritten;
+}
+
+PriceFileEditor::Choices PriceFileEditor::ChoicesOf(std::string_view sequence) {
+  Choices choices;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    if (!IsDateLetter(sequence[i])) continue;
+    for (std::size_t k = 0; k < kFrequencyLetters.size(); ++k) {
+      if (kFrequencyLetters[k] == sequence[i]) choices.frequency = static_cast<int>(k);
+    }
+    const int format = DateFormatAfterDateLetter(i + 1 < sequence.size() ? sequence[i + 1] : '\0');
+    for (std::size_t k = 0; k < kDateFormatCodes.size(); ++k) {
+      if (kDateFormatCodes[k] - '0' == format) choices.date_format = static_cast<int>(k);
+    }
+    break;
+  }
+  return choices;
+}
+
+PriceFileEditor::PriceFileEditor()
+    : own_document_(std::make_unique<EditorDocument>()), document_(*own_document_) {}
+
+PriceFileEditor::PriceFileEditor(EditorDocument& document) : document_(document) {}
+
+bool PriceFileEditor::sequence_pending() const {
+  return SequenceOfFieldText(sequence_text_) != document_.applied_sequence;
+}
+
+void PriceFileEditor::ChooseDateFormat(int index) {
+  sequence_text_ =
+      WithDateFormat(sequence_text_, kDateFormatCodes.at(static_cast<std::size_t>(index)));
+}
+
+void PriceFileEditor::ChooseFrequency(int index) {
+  sequence_text_ =
+      WithFrequency(sequence_text_, kFrequencyLetters.at(static_cast<std::size_t>(index)));
+}
+
+void PriceFileEditor::ReplaceRecords(RecordLines records) {
+  if (watcher_ != nullptr) watcher_->RecordsAboutToBeReplaced();
+  std::swap(records_, records);
+  if (watcher_ != nullptr) watcher_->RecordsReplaced(std::move(records));
+}
+
+void PriceFileEditor::New() {
+  document_.file_name.clear();
+  document_.modified = false;
+  document_.needs_name = false;
+  document_.applied_sequence = kNewFileSequence;
+  sequence_text_ = kNewFileSequence;
+  with_count_ = false;
+  ReplaceRecords(RecordLines());
+}
+
+Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
+  Result<PriceFileContents> loaded = LoadPriceFile(path, access);
+  if (!loaded.ok()) return loaded.status();
+  PriceFileContents& file = *loaded;
+  with_count_ = file.head.has_count;
+  sequence_text_ = UpperCase(file.head.sequence);
+  document_.applied_sequence = SequenceOfFieldText(sequence_text_);
+  // The editor shows fields separated by tabs; the file has commas. Saving
+  // turns them back.
+  file.records.ReplaceChar(',', '\t');
+  ReplaceRecords(std::move(file.records));
+  document_.file_name = path;
+  document_.modified = false;
+  document_.needs_name = false;
+  return Status::Ok();
+}
+
+Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAccess access) {
+  std::string text;
+  {
+    Result<PriceFile> file = PriceFile::Open(path, access);
+    Status read = file.ok() ? file->ReadContents(text) : file.status();
+    if (!read.ok()) return read;
+  }
+  Result<ConvertedReport> converted = ConvertReport(text);
+  if (!converted.ok()) return converted.status();
+  ConvertedReport& report = *converted;
+  if (report.heading_seen) sequence_text_ = report.sequence;
+  document_.applied_sequence = SequenceOfFieldText(sequence_text_);
+  ReplaceRecords(std::move(report.records));
+  document_.file_name = path;
+  // Nothing converted is saved unchecked, nor over the report it came from.
+  document_.modified = true;
+  document_.needs_name = true;
+  return report.heading_seen;
+}
+
+Status PriceFileEditor::Apply() {
+  std::string sequence = SequenceOfFieldText(sequence_text_);
+  Result<RecordLines> resequenced =
+      ResequenceRecords(records_, document_.applied_sequence, sequence, '\t');
+  if (!resequenced.ok()) return resequenced.status();
+  ReplaceRecords(std::move(*resequenced));
+  document_.applied_sequence = std::move(sequence);
+  document_.modified = true;
+  return Status::Ok();
+}
+
+TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
+                                        std::size_t row) const {
+  // The records are written in the applied sequence; an edit of the
+  // sequence text that was not applied must not shape a record.
+  std::size_t count = 0;
+  for (const char c : document_.applied_sequence) {
+    if (FieldCodeOf(c) != kNoField) ++count;
+  }
+  if (count > static_cast<std::size_t>(kEntryRowFields)) count = kEntryRowFields;
+  TypedRecord typed;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) typed.record += '\t';
+    if (i < fields.size())
+      typed.record += std::string_view(fields[i]).substr(0, kTypedFieldLongest);
+  }
+  typed.verify_message = VerifyRecord(typed.record, document_.applied_sequence, nullptr);
+  if (typed.verify_message != 0) return typed;
+  // The record is stored as typed, so its date must read back as typed.
+  if (Status date = CheckEntryDate(typed.record, document_.applied_sequence); !date.ok()) {
+    typed.status = ForRecord(date, row);
+  }
+  return typed;
+}
+
+TypedRecord PriceFileEditor::Insert(std::size_t row, const std::vector<std::string>& fields) {
+  if (row > records_.size()) row = records_.size();
+  TypedRecord typed = TypeRecord(fields, row);
+  if (!typed.ok()) return typed;
+  if (watcher_ != nullptr) watcher_->RecordAboutToBeInserted(row);
+  records_.Insert(row, typed.record);
+  if (watcher_ != nullptr) watcher_->RecordInserted(row);
+  document_.modified = true;
+  return typed;
+}
+
+TypedRecord PriceFileEditor::Change(std::size_t row, const std::vector<std::string>& fields) {
+  if (row >= records_.size()) {
+    TypedRecord none;
+    none.status = Status::Failure("There is no record " + std::to_string(row + 1) + " to change.");
+    return none;
+  }
+  TypedRecord typed = TypeRecord(fields, row);
+  if (!typed.ok()) return typed;
+  records_.Replace(row, typed.record);
+  if (watcher_ != nullptr) watcher_->RecordChanged(row);
+  document_.modified = true;
+  return typed;
+}
+
+void PriceFileEditor::Delete(std::size_t row) {
+  if (row >= records_.size()) return;
+  if (watcher_ != nullptr) watcher_->RecordAboutToBeDeleted(row);
+  records_.Erase(row);
+  if (watcher_ != nullptr) watcher_->RecordDeleted(row);
+  document_.modified = true;
+}
+
+Status PriceFileEditor::Adjust(const Adjustment& adjustment, std::size_t* adjusted) {
+  Result<RecordLines> result =
+      AdjustRecords(records_, document_.applied_sequence, adjustment, adjusted);
+  if (!result.ok()) return result.status();
+  ReplaceRecords(std::move(*result));
+  document_.modified = true;
+  return Status::Ok();
+}
+
+Status PriceFileEditor::Merge(const std::string& path) {
+  Result<RecordLines> merged = MergePriceFile(path, records_, document_.applied_sequence);
+  if (!merged.ok()) return merged.status();
+  ReplaceRecords(std::move(*merged));
+  document_.modified = true;
+  return Status::Ok();
+}
+
+VerifyAllResult PriceFileEditor::Verify() const {
+  return VerifyAll(records_, document_.applied_sequence);
+}
+
+Status PriceFileEditor::SaveUnder(const std::string& name) {
+  PELLANOR_RETURN_IF_ERROR(SavePriceFile(name, records_, document_.applied_sequence, with_count_));
+  document_.file_name = name;
+  document_.modified = false;
+  document_.needs_name = false;
+  return Status::Ok();
+}
+
+void PriceFileEditor::Close() {
+  document_.modified = false;
+  document_.needs_name = false;
+}
+
+}  // namespace pellanor

@@ -1,0 +1,190 @@
+// The price-file editor: one open document and every rule for it that the
+// file-maintenance window and pellanor-data share. It opens a price file as
+// the editor shows it (fields separated by tabs, the data sequence in upper
+// case and cut to the sequence field's length), converts a foreign report,
+// applies a new data sequence (with the date-format and frequency rewrites
+// of the sequence text), inserts, changes and deletes records, adjusts,
+// merges, verifies and saves, and keeps the document's name and flags. It
+// shows nothing: failures come back for the caller to show, and whatever
+// shows the records follows them through a RecordsWatcher.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/record_lines.h"
+#include "core/pricedata/split_adjust.h"
+#include "core/pricedata/verification.h"
+#include "core/util/status.h"
+
+namespace pellanor {
+
+// The data sequence of a new, empty file.
+inline constexpr char kNewFileSequence[] = "D0VHLC";
+
+// The document's name and flags. They are kept apart from the records so
+// that they can outlive whoever edits them: the window's last the whole run.
+struct EditorDocument {
+  std::string file_name;  // empty for an untitled file
+  bool modified = false;
+  bool needs_name = false;                          // a converted report: saving asks for a name
+  std::string applied_sequence = kNewFileSequence;  // the sequence the records are written in
+};
+
+// Told of every change to the editor's records, before and after it, so
+// that a list shown over them can follow.
+class RecordsWatcher {
+ public:
+  virtual ~RecordsWatcher() = default;
+  // Every record is about to be replaced at once.
+  virtual void RecordsAboutToBeReplaced() = 0;
+  // They have been; `replaced` are the records shown until now, for the
+  // watcher to let go of when it suits (giving a million records' memory
+  // back takes milliseconds).
+  virtual void RecordsReplaced(RecordLines replaced) = 0;
+  virtual void RecordAboutToBeInserted(std::size_t row) = 0;
+  virtual void RecordInserted(std::size_t row) = 0;
+  virtual void RecordAboutToBeDeleted(std::size_t row) = 0;
+  virtual void RecordDeleted(std::size_t row) = 0;
+  virtual void RecordChanged(std::size_t row) = 0;
+};
+
+// A record typed field by field, as Insert and Change take it, and what its
+// checks said.
+struct TypedRecord {
+  std::string record;      // the fields as stored: tabs between them
+  int verify_message = 0;  // the verification message of the check it failed, 0 when none
+  Status status;           // its date does not read back as typed
+  bool ok() const { return verify_message == 0 && status.ok(); }
+};
+
+class PriceFileEditor {
+ public:
+  // The longest data sequence the sequence field gives: the records are
+  // written in at most this much of what it holds.
+  static constexpr std::size_t kSequenceFieldLongest = 14;
+  // The longest a field typed for a record may be; the rest is cut off.
+  static constexpr std::size_t kTypedFieldLongest = 10;
+  // "Verify and change ... all converted information!", to be shown once a
+  // report has been converted.
+  static constexpr int kConvertedMessage = 15;
+  // The date format codes to choose from, in the order they are offered.
+  static constexpr std::array<char, 7> kDateFormatCodes = {'0', '1', '2', '3', '4', '5', '9'};
+  // The data frequency letters to choose from, in the order they are offered.
+  static constexpr std::array<char, 5> kFrequencyLetters = {'D', 'W', 'M', 'Q', 'Y'};
+
+  // The sequence field takes upper case only: every ASCII letter of `text`
+  // in upper case, every other byte as it is.
+  static std::string UpperCase(std::string_view text);
+  // The data sequence that the sequence field's `text` gives: its first
+  // kSequenceFieldLongest bytes, in upper case.
+  static std::string SequenceOfFieldText(std::string_view text);
+  // `text` with the date format code `code` right after every date letter,
+  // in place of the digit that stood there.
+  static std::string WithDateFormat(std::string_view text, char code);
+  // `text` with its first date letter turned into `letter`.
+  static std::string WithFrequency(std::string_view text, char letter);
+  // The choices a sequence stands for: indices into kDateFormatCodes and
+  // kFrequencyLetters, -1 when it names no date.
+  struct Choices {
+    int date_format = -1;
+    int frequency = -1;
+  };
+  static Choices ChoicesOf(std::string_view sequence);
+
+  // An editor with a document of its own.
+  PriceFileEditor();
+  // An editor of `document`, which outlives it.
+  explicit PriceFileEditor(EditorDocument& document);
+  PriceFileEditor(const PriceFileEditor&) = delete;
+  PriceFileEditor& operator=(const PriceFileEditor&) = delete;
+
+  // Whatever shows the records (null for nothing).
+  void set_watcher(RecordsWatcher* watcher) { watcher_ = watcher; }
+
+  const EditorDocument& document() const { return document_; }
+  const std::string& file_name() const { return document_.file_name; }
+  bool modified() const { return document_.modified; }
+  bool needs_name() const { return document_.needs_name; }
+  // Saving must ask for a name first: the file is untitled, or a report.
+  bool save_needs_name() const { return document_.file_name.empty() || document_.needs_name; }
+  // The records, fields separated by tabs, written in applied_sequence().
+  const RecordLines& records() const { return records_; }
+  const std::string& applied_sequence() const { return document_.applied_sequence; }
+  // Whether a save writes the record count line.
+  bool with_count() const { return with_count_; }
+  void set_with_count(bool with_count) { with_count_ = with_count; }
+
+  // The text of the sequence field: the sequence the next Apply applies,
+  // as typed (SequenceOfFieldText gives what that applies).
+  const std::string& sequence_text() const { return sequence_text_; }
+  void set_sequence_text(std::string_view text) { sequence_text_ = text; }
+  // The sequence text holds a sequence the records are not written in.
+  bool sequence_pending() const;
+  // The sequence text rewritten for the date format or the frequency at
+  // `index` of kDateFormatCodes or kFrequencyLetters.
+  void ChooseDateFormat(int index);
+  void ChooseFrequency(int index);
+
+  // An empty, untitled file in kNewFileSequence, without count line.
+  void New();
+  // Opens the price file `path`: its records, commas turned into tabs, its
+  // sequence, and whether it has a count line. Message 1 with the reason
+  // when it cannot be opened or read; the document then stays as it was.
+  Status Open(const std::string& path, PriceFileAccess access = PriceFileAccess::kUpdate);
+  // Converts the report `path` into records: the sequence its heading gives
+  // (without a heading, the sequence text is applied and there are no
+  // records). The file keeps the report's name but is modified and needs a
+  // name before it is saved; kConvertedMessage is what to tell the user.
+  // Gives whether a heading was seen; a failure leaves everything as it was.
+  Result<bool> OpenReport(const std::string& path,
+                          PriceFileAccess access = PriceFileAccess::kUpdate);
+  // The records rewritten in the sequence the sequence text gives (Apply
+  // Changes!). A refused sequence or date leaves everything as it was.
+  Status Apply();
+
+  // The record that `fields` (the entry row's, left to right; those past
+  // the applied sequence's fields are not used) make for the record at
+  // `row`, checked.
+  TypedRecord TypeRecord(const std::vector<std::string>& fields, std::size_t row) const;
+  // Inserts the record that `fields` make before `row` (at the end when
+  // `row` is past it), or changes the one at `row`, when it passes its
+  // checks. Gives it and what the checks said.
+  TypedRecord Insert(std::size_t row, const std::vector<std::string>& fields);
+  TypedRecord Change(std::size_t row, const std::vector<std::string>& fields);
+  void Delete(std::size_t row);
+
+  // Every record adjusted for a split or a distribution; `adjusted` counts
+  // the records the adjustment changed.
+  Status Adjust(const Adjustment& adjustment, std::size_t* adjusted = nullptr);
+  // The price file `path` merged into the records. A converted report that
+  // took a merge still needs a name of its own.
+  Status Merge(const std::string& path);
+  // Every record checked in order, as Verify does.
+  VerifyAllResult Verify() const;
+
+  // Writes the records under `name` in the applied sequence (an edit of the
+  // sequence text not applied stays pending), tabs turned back into commas,
+  // with the count line when with_count(). The file then has that name and
+  // nothing unsaved. A failure (message 3 and the reason) changes nothing.
+  Status SaveUnder(const std::string& name);
+  // The document is closed: nothing in it is left unsaved.
+  void Close();
+
+ private:
+  void ReplaceRecords(RecordLines records);
+
+  std::unique_ptr<EditorDocument> own_document_;
+  EditorDocument& document_;
+  RecordsWatcher* watcher_ = nullptr;
+  RecordLines records_;
+  std::string sequence_text_ = kNewFileSequence;
+  bool with_count_ = false;
+};
+
+}  // namespace pellanor

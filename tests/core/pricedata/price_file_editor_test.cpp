@@ -1,0 +1,341 @@
+#include "core/pricedata/price_file_editor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/pricedata/verification.h"
+#include "pellanor_test/temp_dir.h"
+
+namespace pellanor {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> Rows(const PriceFileEditor& editor) {
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i < editor.records().size(); ++i) rows.emplace_back(editor.records()[i]);
+  return rows;
+}
+
+std::string ReportFixture(const std::string& name) {
+  const char* root = std::getenv("PELLANOR_FIXTURES");
+  return std::string(root ? root : "tests/fixtures") + "/reports/" + name;
+}
+
+// Every change the editor tells of, one line each.
+class RecordingWatcher : public RecordsWatcher {
+ public:
+  std::vector<std::string> told;
+  std::size_t replaced_rows = 0;  // how many records the last replacement handed back
+
+  void RecordsAboutToBeReplaced() override { told.push_back("replacing"); }
+  void RecordsReplaced(RecordLines replaced) override {
+    replaced_rows = replaced.size();
+    told.push_back("replaced");
+  }
+  void RecordAboutToBeInserted(std::size_t row) override { Tell("inserting", row); }
+  void RecordInserted(std::size_t row) override { Tell("inserted", row); }
+  void RecordAboutToBeDeleted(std::size_t row) override { Tell("deleting", row); }
+  void RecordDeleted(std::size_t row) override { Tell("deleted", row); }
+  void RecordChanged(std::size_t row) override { Tell("changed", row); }
+
+ private:
+  void Tell(const std::string& what, std::size_t row) {
+    told.push_back(what + " " + std::to_string(row));
+  }
+};
+
+const char kThreeRecords[] =
+    "03/01/95,1200,45.5,44.25,45\r\n03/02/95,900,45.75,45,45.5\r\n03/03/95,1000,46,45,45.75\r\n";
+
+struct RoundTrip {
+  const char* name;
+  std::string file;
+  // What happens between Open and the save (nothing when empty).
+  std::function<void(PriceFileEditor&)> edit;
+  const char* sequence_text;  // after the edit
+  const char* applied;
+  bool with_count;
+  const char* first_row;
+  std::string saved;
+};
+
+// A file opened as the editor shows it, maybe given a new sequence, and
+// saved back: what the editor holds on the way and the bytes it writes.
+TEST(PriceFileEditorTest, OpenApplyAndSaveRoundTrips) {
+  const RoundTrip trips[] = {
+      {"without a count line",
+       std::string("D0VHLC\r\n") + kThreeRecords,
+       {},
+       "D0VHLC",
+       "D0VHLC",
+       false,
+       "03/01/95\t1200\t45.5\t44.25\t45",
+       std::string("D0VHLC\r\n") + kThreeRecords},
+      {"with a count line",
+       std::string("3\r\nD0VHLC\r\n") + kThreeRecords,
+       {},
+       "D0VHLC",
+       "D0VHLC",
+       true,
+       "03/01/95\t1200\t45.5\t44.25\t45",
+       std::string("3\r\nD0VHLC\r\n") + kThreeRecords},
+      {"the count line dropped before the save", std::string("3\r\nD0VHLC\r\n") + kThreeRecords,
+       [](PriceFileEditor& e) { e.set_with_count(false); }, "D0VHLC", "D0VHLC", false,
+       "03/01/95\t1200\t45.5\t44.25\t45", std::string("D0VHLC\r\n") + kThreeRecords},
+      {"a lower-case sequence",
+       std::string("d0vhlc\r\n") + kThreeRecords,
+       {},
+       "D0VHLC",
+       "D0VHLC",
+       false,
+       "03/01/95\t1200\t45.5\t44.25\t45",
+       std::string("D0VHLC\r\n") + kThreeRecords},
+      // The field shows all of it; the records are written in its first 14.
+      {"a sequence longer than the field's 14",
+       std::string("d0vhlc 12345678901\r\n") + kThreeRecords,
+       {},
+       "D0VHLC 12345678901",
+       "D0VHLC 1234567",
+       false,
+       "03/01/95\t1200\t45.5\t44.25\t45",
+       std::string("D0VHLC 1234567\r\n") + kThreeRecords},
+      {"the date format chosen and applied", std::string("2\r\nD0VHLC\r\n") + kThreeRecords,
+       [](PriceFileEditor& e) {
+         e.ChooseDateFormat(3);  // yymmdd
+         ASSERT_TRUE(e.sequence_pending());
+         ASSERT_TRUE(e.Apply().ok());
+       },
+       "D3VHLC", "D3VHLC", true, "950301\t1200\t45.5\t44.25\t45",
+       "3\r\nD3VHLC\r\n950301,1200,45.5,44.25,45\r\n950302,900,45.75,45,45.5\r\n"
+       "950303,1000,46,45,45.75\r\n"},
+      {"a typed sequence that adds and drops fields", std::string("D0VHLC\r\n") + kThreeRecords,
+       [](PriceFileEditor& e) {
+         e.set_sequence_text("d0ohlc");
+         ASSERT_TRUE(e.Apply().ok());
+       },
+       "d0ohlc", "D0OHLC", false, "03/01/95\t0\t45.5\t44.25\t45",
+       "D0OHLC\r\n03/01/95,0,45.5,44.25,45\r\n03/02/95,0,45.75,45,45.5\r\n"
+       "03/03/95,0,46,45,45.75\r\n"},
+      // Save writes the applied sequence; an edit not applied stays pending.
+      {"an edit of the sequence not applied", std::string("D0VHLC\r\n") + kThreeRecords,
+       [](PriceFileEditor& e) { e.ChooseFrequency(1); }, "W0VHLC", "D0VHLC", false,
+       "03/01/95\t1200\t45.5\t44.25\t45", std::string("D0VHLC\r\n") + kThreeRecords},
+  };
+  for (const RoundTrip& trip : trips) {
+    SCOPED_TRACE(trip.name);
+    test::TempDir dir;
+    const std::string path = dir.Write("a.csv", trip.file);
+    PriceFileEditor editor;
+    ASSERT_TRUE(editor.Open(path).ok());
+    EXPECT_EQ(editor.file_name(), path);
+    EXPECT_FALSE(editor.needs_name());
+    if (trip.edit) trip.edit(editor);
+    EXPECT_EQ(editor.sequence_text(), trip.sequence_text);
+    EXPECT_EQ(editor.applied_sequence(), trip.applied);
+    EXPECT_EQ(editor.sequence_pending(),
+              PriceFileEditor::SequenceOfFieldText(trip.sequence_text) != trip.applied);
+    EXPECT_EQ(editor.with_count(), trip.with_count);
+    EXPECT_EQ(editor.records().size(), 3u);
+    EXPECT_EQ(editor.records()[0], trip.first_row);
+    const std::string saved = dir.File("saved.csv");
+    ASSERT_TRUE(editor.SaveUnder(saved).ok());
+    EXPECT_EQ(test::ReadBytes(saved), trip.saved);
+    EXPECT_EQ(editor.file_name(), saved);
+    EXPECT_FALSE(editor.modified());
+  }
+}
+
+TEST(PriceFileEditorTest, RadioChoicesRewriteTheSequenceText) {
+  const struct {
+    const char* text;
+    char code;
+    const char* with_format;
+  } formats[] = {
+      {"D0VHLC", '3', "D3VHLC"},    {"DVHLC", '9', "D9VHLC"},  // no code yet: one is put in
+      {"W7VOHLC", '0', "W0VOHLC"},   // any digit after the letter is the old code
+      {"D1VHLCM", '2', "D2VHLCM2"},  // every date letter takes it
+      {"VHLC", '3', "VHLC"},
+  };
+  for (const auto& c : formats) {
+    EXPECT_EQ(PriceFileEditor::WithDateFormat(c.text, c.code), c.with_format) << c.text;
+  }
+  EXPECT_EQ(PriceFileEditor::WithFrequency("VD0HLCM", 'Q'), "VQ0HLCM");  // the first only
+  EXPECT_EQ(PriceFileEditor::WithFrequency("VHLC", 'W'), "VHLC");
+
+  const struct {
+    const char* sequence;
+    int date_format;
+    int frequency;
+  } choices[] = {
+      {"D0VHLC", 0, 0}, {"W9VHLC", 6, 1}, {"VM3HLC", 3, 2},
+      {"Y", 0, 4},      {"Q7VC", 0, 3},   {"VHLC", -1, -1},
+  };
+  for (const auto& c : choices) {
+    const PriceFileEditor::Choices got = PriceFileEditor::ChoicesOf(c.sequence);
+    EXPECT_EQ(got.date_format, c.date_format) << c.sequence;
+    EXPECT_EQ(got.frequency, c.frequency) << c.sequence;
+  }
+}
+
+TEST(PriceFileEditorTest, InsertChangeDeleteAndTheModifiedState) {
+  EditorDocument document;  // the window's outlives its editor
+  document.modified = true;
+  document.file_name = "left over";
+  PriceFileEditor editor(document);
+  RecordingWatcher watcher;
+  editor.set_watcher(&watcher);
+  editor.New();
+  EXPECT_FALSE(document.modified);
+  EXPECT_TRUE(document.file_name.empty());
+  EXPECT_TRUE(editor.save_needs_name());
+
+  // Fields past the applied sequence's are not used; each is cut to ten.
+  TypedRecord typed = editor.Insert(0, {"03/02/95", "900", "45.75", "45", "45.5", "99", "99"});
+  ASSERT_TRUE(typed.ok());
+  EXPECT_TRUE(document.modified);
+  typed = editor.Insert(0, {"03/01/95", "123456789012", "45.5", "44.25", "45"});
+  ASSERT_TRUE(typed.ok());
+  EXPECT_THAT(Rows(editor), ElementsAre("03/01/95\t1234567890\t45.5\t44.25\t45",
+                                        "03/02/95\t900\t45.75\t45\t45.5"));
+
+  // A record that fails its check changes nothing.
+  typed = editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "46"});
+  EXPECT_EQ(typed.verify_message, kHighTooLowMessage);
+  typed = editor.Insert(9, {"03/03/95", "", "46", "45", "45.75"});
+  EXPECT_EQ(typed.verify_message, kEmptyFieldMessage);
+  EXPECT_EQ(editor.records()[0], "03/01/95\t1234567890\t45.5\t44.25\t45");
+  ASSERT_TRUE(editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "45.25"}).ok());
+  EXPECT_EQ(editor.records()[0], "03/01/95\t1200\t45.5\t44.25\t45.25");
+
+  // A sequence edit not applied does not shape a typed record.
+  editor.set_sequence_text("D0VOHLC");
+  ASSERT_TRUE(editor.Insert(9, {"03/03/95", "1000", "46", "45", "45.75", "7"}).ok());
+  EXPECT_EQ(editor.records()[2], "03/03/95\t1000\t46\t45\t45.75");
+
+  editor.Delete(1);
+  editor.Delete(5);  // no such record
+  EXPECT_THAT(Rows(editor),
+              ElementsAre("03/01/95\t1200\t45.5\t44.25\t45.25", "03/03/95\t1000\t46\t45\t45.75"));
+  EXPECT_THAT(watcher.told, ElementsAre("replacing", "replaced", "inserting 0", "inserted 0",
+                                        "inserting 0", "inserted 0", "changed 0", "inserting 2",
+                                        "inserted 2", "deleting 1", "deleted 1"));
+
+  // Under mmddyy a year typed in full would read back as another day.
+  editor.set_sequence_text("D1VHLC");
+  ASSERT_TRUE(editor.Apply().ok());
+  typed = editor.Change(1, {"03032000", "1000", "46", "45", "45.75"});
+  EXPECT_EQ(typed.status.text(),
+            "Record 2: The date '03032000' does not fit the mmddyy date format, which has two "
+            "digits each for month, day and year.");
+  EXPECT_EQ(editor.records()[1], "030395\t1000\t46\t45\t45.75");
+
+  // A save that fails keeps the changes unsaved and the file untitled.
+  test::TempDir dir;
+  EXPECT_FALSE(editor.SaveUnder(dir.File("no/such/folder.csv")).ok());
+  EXPECT_TRUE(document.modified);
+  EXPECT_TRUE(editor.save_needs_name());
+  ASSERT_TRUE(editor.SaveUnder(dir.File("n.csv")).ok());
+  EXPECT_EQ(test::ReadBytes(dir.File("n.csv")),
+            "D1VHLC\r\n030195,1200,45.5,44.25,45.25\r\n030395,1000,46,45,45.75\r\n");
+  EXPECT_FALSE(document.modified);
+  EXPECT_EQ(document.file_name, dir.File("n.csv"));
+  editor.Delete(0);
+  EXPECT_TRUE(document.modified);
+  editor.Close();
+  EXPECT_FALSE(document.modified);
+}
+
+TEST(PriceFileEditorTest, AConvertedReportNeedsANameAndIsModified) {
+  test::TempDir dir;
+  PriceFileEditor editor;
+  const std::string report = ReportFixture("weekly.txt");
+  const Result<bool> converted = editor.OpenReport(report, PriceFileAccess::kReadOnly);
+  ASSERT_TRUE(converted.ok()) << converted.status().text();
+  EXPECT_TRUE(*converted);
+  EXPECT_EQ(editor.sequence_text(), "WVHLC");
+  EXPECT_EQ(editor.applied_sequence(), "WVHLC");
+  EXPECT_THAT(Rows(editor),
+              ElementsAre("03/01/95\t1200\t45 1/2\t44 1/4\t45", "03/08/95\t950\t46\t45 1/8\t45.5"));
+  EXPECT_EQ(editor.file_name(), report);
+  EXPECT_TRUE(editor.modified());
+  EXPECT_TRUE(editor.needs_name());
+  EXPECT_TRUE(editor.save_needs_name());
+  EXPECT_EQ(MessageText(PriceFileEditor::kConvertedMessage).rfind("Verify and change", 0), 0u);
+
+  // A merge does not make it the report's own file.
+  const std::string other = dir.Write("other.csv", "WVHLC\r\n03/15/95,10,47,46,46.5\r\n");
+  ASSERT_TRUE(editor.Merge(other).ok());
+  EXPECT_EQ(editor.records().size(), 3u);
+  EXPECT_TRUE(editor.needs_name());
+  ASSERT_TRUE(editor.SaveUnder(dir.File("acme.csv")).ok());
+  EXPECT_FALSE(editor.save_needs_name());
+  EXPECT_EQ(test::ReadBytes(dir.File("acme.csv")),
+            "WVHLC\r\n03/01/95,1200,45 1/2,44 1/4,45\r\n03/08/95,950,46,45 1/8,45.5\r\n"
+            "03/15/95,10,47,46,46.5\r\n");
+
+  // Without a heading nothing is converted, and the sequence text as it
+  // stands is what the empty file is written in.
+  editor.set_sequence_text("d1vhlc");
+  const std::string plain = dir.Write("plain.txt", "03/01/95  1200  45\n");
+  const Result<bool> headless = editor.OpenReport(plain);
+  ASSERT_TRUE(headless.ok());
+  EXPECT_FALSE(*headless);
+  EXPECT_EQ(editor.applied_sequence(), "D1VHLC");
+  EXPECT_EQ(editor.records().size(), 0u);
+  EXPECT_TRUE(editor.needs_name());
+}
+
+// Opening, converting, applying, adjusting and merging that fail leave the
+// document as it was.
+TEST(PriceFileEditorTest, FailuresLeaveTheDocumentAsItWas) {
+  test::TempDir dir;
+  const std::string path =
+      dir.Write("y.csv", "2\r\nD0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n");
+  const std::string too_long =
+      dir.Write("long.txt", "DATE  VOLUME  CLOSE\n03/01/95  " + std::string(300, '1') + "  45\n");
+  RecordingWatcher watcher;
+  PriceFileEditor editor;
+  editor.set_watcher(&watcher);
+  ASSERT_TRUE(editor.Open(path).ok());
+  ASSERT_TRUE(editor.Insert(2, {"01/04/00", "1", "2", "1", "1.5"}).ok());
+  const std::vector<std::string> rows = Rows(editor);
+  const std::size_t told = watcher.told.size();
+  const std::function<Status()> failures[] = {
+      [&] { return editor.Open(dir.File("missing.csv")); },
+      [&] { return editor.OpenReport(dir.File("missing.txt")).status(); },
+      [&] { return editor.OpenReport(too_long).status(); },
+      [&] {
+        editor.set_sequence_text("D9VHLC");  // serialized days end in 1999
+        return editor.Apply();
+      },
+      [&] {
+        editor.set_sequence_text("");
+        return editor.Apply();
+      },
+      [&] {
+        // A factor that would make a price too large to write.
+        return editor.Adjust(std::get<Adjustment>(CheckAdjustment("991201", "000131", "1e-320")));
+      },
+      [&] { return editor.Merge(dir.File("missing.csv")); },
+  };
+  for (const auto& fail : failures) {
+    EXPECT_FALSE(fail().ok());
+    EXPECT_EQ(Rows(editor), rows);
+    EXPECT_EQ(editor.applied_sequence(), "D0VHLC");
+    EXPECT_EQ(editor.file_name(), path);
+    EXPECT_TRUE(editor.modified());
+    EXPECT_FALSE(editor.needs_name());
+    EXPECT_TRUE(editor.with_count());
+  }
+  EXPECT_EQ(watcher.told.size(), told);  // nothing shown was replaced
+}
+
+}  // namespace
+}  // namespace pellanor
