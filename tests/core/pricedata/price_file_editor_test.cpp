@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/pricedata/verification.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -24,8 +24,7 @@ std::vector<std::string> Rows(const PriceFileEditor& editor) {
 }
 
 std::string ReportFixture(const std::string& name) {
-  const char* root = std::getenv("PELLANOR_FIXTURES");
-  return std::string(root ? root : "tests/fixtures") + "/reports/" + name;
+  return test::FixturePath(std::string("reports/") + name);
 }
 
 // Every change the editor tells of, one line each.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/pricedata/price_file.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -27,9 +28,7 @@ class ScriptedDate : public OperativeDatePrompt {
   std::optional<std::string> answer_;
 };
 
-std::string Fixture(const std::string& name) {
-  return std::string(std::getenv("PELLANOR_FIXTURES")) + "/captures/" + name;
-}
+std::string Fixture(const std::string& name) { return test::FixturePath("captures/" + name); }
 
 TEST(ParseQuoteLine, CutsTheNameAtColumn25AndTakesFourNumbers) {
   const struct {

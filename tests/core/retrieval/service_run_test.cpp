@@ -14,6 +14,7 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/history_update.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -57,7 +58,7 @@ class DefaultDate : public OperativeDatePrompt {
 };
 
 std::string Fixture(const std::string& name) {
-  return std::string(std::getenv("PELLANOR_FIXTURES")) + "/captures/" + name;
+  return test::FixturePath(std::string("captures/") + name);
 }
 
 // A message as one line, its box included, so that a list of them compares

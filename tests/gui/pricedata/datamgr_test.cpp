@@ -24,6 +24,7 @@
 #include "gui/pricedata/printing.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
+#include "pellanor_test/fixtures.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
@@ -409,7 +410,8 @@ class DataMgrTest : public QObject {
     holder.reset();
 
     // Convert: the report's sequence and rows, a name still to choose.
-    QFile::copy(QString(qgetenv("PELLANOR_FIXTURES")) + "/reports/weekly.txt", Path("weekly.txt"));
+    QFile::copy(QString::fromStdString(test::FixturePath("reports/weekly.txt")),
+                Path("weekly.txt"));
     messages_->Answer(MessageAnswer::kNo);  // do not save the merge
     files_.opens.push_back(Path("weekly.txt"));
     dlg->CommandAction(DataMgr::kCmdConvert)->trigger();
@@ -458,9 +460,14 @@ class DataMgrTest : public QObject {
     QCOMPARE(Read("s.csv").left(6), QByteArray("D0VHLC"));
     QVERIFY(Read("s.csv").contains("03/01/95,1000,45,44,44.5"));
 
-    // Cancel changes nothing.
-    test::WhenModal([](QWidget* modal) { modal->close(); });
+    // The dialog's Help opens the window's own help topic; Cancel then
+    // changes nothing.
+    test::WhenModal([](QWidget* modal) {
+      FindControl<QPushButton>(modal, SplitDivDlg::kHelp)->click();
+      modal->close();
+    });
     dlg->CommandAction(DataMgr::kCmdAdjust)->trigger();
+    QCOMPARE(help_shown_, 1);
     QCOMPARE(dlg->model().RowText(1), QString("03/01/95\t2000\t22.500\t22.000\t22.250"));
   }
 
