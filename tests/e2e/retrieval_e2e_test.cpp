@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "../core/comm/comm_fakes.h"
+#include "../gui/comm/instant_modem_pauses.h"
 #include "core/config/access_settings.h"
 #include "core/config/settings_keys.h"
 #include "core/retrieval/daily_update.h"
@@ -94,6 +95,7 @@ class RetrievalEndToEndTest : public QObject {
   std::unique_ptr<AppServices> services_;
   std::unique_ptr<TerminalWindowRunner> runner_;
   test::FakeClock clock_;
+  std::unique_ptr<test::InstantModemPauses> modem_pauses_;
   std::unique_ptr<test::ScriptedMessages> terminal_messages_;
   std::unique_ptr<test::ScriptedMessages> messages_;
   std::unique_ptr<ScriptedDatePrompt> date_;
@@ -169,6 +171,7 @@ class RetrievalEndToEndTest : public QObject {
     messages_ = std::make_unique<test::ScriptedMessages>();
     date_ = std::make_unique<ScriptedDatePrompt>();
     runner_->context().clock = &clock_;
+    modem_pauses_ = std::make_unique<test::InstantModemPauses>(clock_);
     runner_->context().messages = terminal_messages_.get();
   }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "../core/comm/comm_fakes.h"
+#include "../gui/comm/instant_modem_pauses.h"
 #include "core/comm/capture_file.h"
 #include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
@@ -30,6 +31,7 @@ class TerminalEndToEndTest : public QObject {
   std::unique_ptr<test::ScriptedMessages> messages_;
   std::unique_ptr<MappedSerialDevice> device_;
   std::unique_ptr<test::FakeClock> clock_;
+  std::unique_ptr<test::InstantModemPauses> modem_pauses_;
   std::unique_ptr<QProcess> sim_;
   SerialSettings terminal_settings_;
   TerminalContext context_;
@@ -72,6 +74,7 @@ class TerminalEndToEndTest : public QObject {
     messages_ = std::make_unique<test::ScriptedMessages>();
     device_ = std::make_unique<MappedSerialDevice>(*settings_);
     clock_ = std::make_unique<test::FakeClock>();
+    modem_pauses_ = std::make_unique<test::InstantModemPauses>(*clock_);
     context_ = TerminalContext{settings_.get(),
                                messages_.get(),
                                dir_->path().string() + "/",

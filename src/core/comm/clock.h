@@ -1,12 +1,11 @@
 // The program's clock. Every pause (a "~" in sent text, the script command
-// PAUSE, the waits after modem strings) is a number of seconds of 1025
-// milliseconds each. A script does not wait inside the clock: it records when
-// its pause ends and returns, and the terminal resumes it then
-// (TerminalSession::ResumeScript; the window on a timer, the runner without
-// a window after sleeping through the pause in its own loop).
-// Only the modem strings of the connect, disconnect and hang-up steps wait
-// on it, briefly and under the busy cursor. The same clock tells how long a
-// script has waited for text (the script command TIMEOUT).
+// PAUSE, the pauses in and after modem strings) is a number of seconds of
+// 1025 milliseconds each. Nothing waits inside the clock: a script or a modem
+// string records when its pause ends and returns, and the terminal goes on
+// with it then (TerminalSession::ResumeScript and ResumeModem; the window on
+// a timer, the runner without a window after sleeping through the pause in
+// its own loop, on a BlockingClock). The same clock tells how long a script
+// has waited for text (the script command TIMEOUT).
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,17 @@ inline constexpr std::int64_t kMillisecondsPerDelaySecond = 1025;
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Returns once at least `milliseconds` (> 0) have passed.
-  virtual void Wait(std::int64_t milliseconds) = 0;
   // Milliseconds on a count that never goes back; only differences between
   // two readings mean anything.
   virtual std::int64_t Now() = 0;
+};
+
+// A clock that can also hold the thread: only a program without windows
+// sleeps on it.
+class BlockingClock : public Clock {
+ public:
+  // Returns once at least `milliseconds` (> 0) have passed.
+  virtual void Wait(std::int64_t milliseconds) = 0;
 };
 
 // The length of a pause of `seconds`: seconds × 1025 milliseconds, 0 for
@@ -39,7 +44,7 @@ inline std::int64_t DelayMilliseconds(long long seconds) {
 }
 
 // Waits DelayMilliseconds(seconds) on `clock`.
-inline void Delay(Clock& clock, long long seconds) {
+inline void Delay(BlockingClock& clock, long long seconds) {
   const std::int64_t milliseconds = DelayMilliseconds(seconds);
   if (milliseconds > 0) clock.Wait(milliseconds);
 }

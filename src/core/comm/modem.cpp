@@ -3,15 +3,25 @@
 #include "core/util/text.h"
 
 namespace pellanor {
-namespace {
 
-void SendModemString(SerialPort& port, const std::string& text, int pause_seconds) {
-  port.SendText(ExpandCarets(text));
-  port.WriteByte('\r');
-  Delay(port.clock(), pause_seconds);
+ModemString::ModemString(std::string_view text, int pause_seconds)
+    : text_(ExpandCarets(text)), closing_pause_(DelayMilliseconds(pause_seconds)), done_(false) {}
+
+std::int64_t ModemString::SendOn(SerialPort& port) {
+  if (done_) return 0;
+  while (next_ < text_.size()) {
+    const char c = text_[next_++];
+    if (c == '~') return DelayMilliseconds(1);
+    port.WriteByte(static_cast<std::uint8_t>(c));
+  }
+  if (!return_sent_) {
+    return_sent_ = true;
+    port.WriteByte('\r');
+    if (closing_pause_ > 0) return closing_pause_;
+  }
+  done_ = true;
+  return 0;
 }
-
-}  // namespace
 
 bool CheckModemPresent(SerialDevice& device, const SettingsFile& settings,
                        MessageService& messages) {
@@ -25,24 +35,22 @@ bool CheckModemPresent(SerialDevice& device, const SettingsFile& settings,
   return true;
 }
 
-void SendModemInit(SerialPort& port, const SettingsFile& settings) {
+ModemString ModemInitString(const SettingsFile& settings) {
   const settings::Key& key = settings::kModemInit;
-  SendModemString(port,
-                  settings.ReadSetting(key.section, key.key, key.default_value,
-                                       settings::kModemInitLongestForConnect),
-                  1);
+  return ModemString(settings.ReadSetting(key.section, key.key, key.default_value,
+                                          settings::kModemInitLongestForConnect),
+                     1);
 }
 
-void SendModemDisconnect(SerialPort& port, const SettingsFile& settings) {
+ModemString ModemDisconnectString(const SettingsFile& settings) {
   const settings::Key& key = settings::kModemDisconnect;
-  SendModemString(port,
-                  settings.ReadSetting(key.section, key.key, key.default_value,
-                                       settings::kModemDisconnectLongestForHangUp),
-                  2);
+  return ModemString(settings.ReadSetting(key.section, key.key, key.default_value,
+                                          settings::kModemDisconnectLongestForHangUp),
+                     2);
 }
 
-void ModemHangUp(SerialPort& port, const SettingsFile& settings) {
-  SendModemString(port, settings.ReadSetting(settings::kModemHangUp), 1);
+ModemString ModemHangUpString(const SettingsFile& settings) {
+  return ModemString(settings.ReadSetting(settings::kModemHangUp), 1);
 }
 
 }  // namespace pellanor

@@ -79,16 +79,6 @@ std::uint16_t SerialPort::WriteByte(std::uint8_t byte) {
   return flags;
 }
 
-void SerialPort::SendText(std::string_view text) {
-  for (const char c : text) {
-    if (c == '~') {
-      Delay(clock_, 1);
-    } else {
-      WriteByte(static_cast<std::uint8_t>(c));
-    }
-  }
-}
-
 int SerialPort::ReadChunk(char* buffer, int max, Capture& capture) {
   int count = device_.Read(buffer, max);
   if (count <= 0) {

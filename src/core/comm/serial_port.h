@@ -1,7 +1,6 @@
 // The serial port session: opening a port with its failure message,
-// configuring it, sending bytes and command text ("~" is a one-second pause),
-// reading received data in chunks into the capture file, and caret notation.
-// Port errors appear as "[TX%04X]" and "[RX%04X]" on the terminal display.
+// configuring it, sending bytes, reading received data in chunks into the capture file, and caret
+// notation. Port errors appear as "[TX%04X]" and "[RX%04X]" on the terminal display.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +50,6 @@ class SerialPort {
 
   // Sends one byte; 0 when it was accepted, else the error flags (shown).
   std::uint16_t WriteByte(std::uint8_t byte);
-  // Sends text; each "~" waits one second instead of being sent.
-  void SendText(std::string_view text);
   // Reads at most `max` waiting bytes into `buffer` and returns their count;
   // receive errors are shown; the chunk goes into `capture` when it is on.
   int ReadChunk(char* buffer, int max, Capture& capture);

@@ -5,7 +5,7 @@
 
 namespace pellanor {
 
-class SteadyClock : public Clock {
+class SteadyClock : public BlockingClock {
  public:
   void Wait(std::int64_t milliseconds) override;
   std::int64_t Now() override;

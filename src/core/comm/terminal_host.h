@@ -1,8 +1,9 @@
 // What the terminal's logic needs of the terminal window: the status line,
 // the script name field, the enable state of the script commands, the
 // capture and connection indicators, posting a command to itself, the
-// display, beeps, the busy cursor and the timer that ends a script's pause. The desktop window
-// implements it; the tests record it.
+// display, beeps, the busy cursor and the timers that end a script's pause
+// and a pause of a modem string. The desktop window implements it; the tests
+// record it.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,11 @@ class TerminalHost : public TextSink {
   // request replaces an earlier one; a pause that ended otherwise (Cancel,
   // Hang Up, closing) makes the call harmless.
   virtual void ResumeScriptAfter(std::int64_t milliseconds) = 0;
+  // The same for a modem string the terminal sends itself (a "~" in it, or
+  // the pause after it): TerminalSession::ResumeModem is to be called once
+  // `milliseconds` have passed. A modem string cut short makes the call
+  // harmless.
+  virtual void ResumeModemAfter(std::int64_t milliseconds) = 0;
 };
 
 }  // namespace pellanor

@@ -1,8 +1,9 @@
 #include "core/comm/terminal_session.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
-#include "core/comm/modem.h"
 #include "core/config/settings_keys.h"
 #include "core/util/text.h"
 
@@ -72,36 +73,43 @@ bool TerminalSession::Connect() {
     port_.Close();
     ok = false;
   }
-  if (ok) {
-    device_.Flush(PortQueue::kTransmit);
-    device_.Flush(PortQueue::kReceive);
-    connected_ = true;
-    device_.EnableDataNotification(true);
-    device_.SetDtr(true);
-    host_.ShowConnected(true);
-    SendModemInit(port_, settings_);
+  if (!ok) {
+    host_.SetBusy(false);
+    return false;
   }
-  host_.SetBusy(false);
-  if (!ok) return false;
+  device_.Flush(PortQueue::kTransmit);
+  device_.Flush(PortQueue::kReceive);
+  connected_ = true;
+  device_.EnableDataNotification(true);
+  device_.SetDtr(true);
+  host_.ShowConnected(true);
+  BeginModemString(ModemStep::kConnect, ModemInitString(settings_));
+  return true;
+}
 
+void TerminalSession::AfterConnect(bool closing) {
+  host_.SetBusy(false);
   host_.SetStatus("[CONNECTED]");
   interpreter_.ClearWait();
-  if (!pending_script_.empty() && interpreter_.PushScript(pending_script_)) {
+  if (!closing && !pending_script_.empty() && interpreter_.PushScript(pending_script_)) {
     pending_script_.clear();
     interpreter_.set_auto_run(true);
     interpreter_.RunScript();
   }
-  return true;
 }
 
 void TerminalSession::Disconnect() {
-  if (!connected_) return;
+  if (!connected_ || modem_busy()) return;
   device_.EnableDataNotification(false);
   if (device_.IsOpen()) {
     host_.SetBusy(true);
-    SendModemDisconnect(port_, settings_);
-    host_.SetBusy(false);
+    BeginModemString(ModemStep::kDisconnect, ModemDisconnectString(settings_));
+    return;
   }
+  AfterDisconnect();
+}
+
+void TerminalSession::AfterDisconnect() {
   device_.SetDtr(false);
   device_.Flush(PortQueue::kTransmit);
   device_.Flush(PortQueue::kReceive);
@@ -112,24 +120,101 @@ void TerminalSession::Disconnect() {
   // script clears the status line, and a disconnected terminal must say so.
   interpreter_.PopAllScripts();
   ShowDisconnected();
+  if (std::exchange(capture_off_after_disconnect_, false)) ReportCapture(capture_.Off());
 }
 
 void TerminalSession::DisconnectAndCloseCapture() {
-  if (!connected_) return;
+  if (!connected_ || modem_busy()) return;
+  capture_off_after_disconnect_ = true;
   Disconnect();
+}
+
+void TerminalSession::StartClose() {
+  if (modem_busy() && modem_step_ != ModemStep::kDisconnect) EndModemStep(true);
+  if (connected_ && !modem_busy()) Disconnect();
+  if (modem_busy()) {
+    // The scripts end with the disconnect; the capture closes after it.
+    capture_off_after_disconnect_ = true;
+    return;
+  }
+  interpreter_.PopAllScripts();
   ReportCapture(capture_.Off());
 }
 
 void TerminalSession::Close() {
-  Disconnect();
-  interpreter_.PopAllScripts();
-  ReportCapture(capture_.Off());
+  if (modem_busy()) EndModemStep(true);
+  if (connected_) {
+    device_.EnableDataNotification(false);
+    AfterDisconnect();
+  }
+  StartClose();
+}
+
+void TerminalSession::BeginModemString(ModemStep step, ModemString text) {
+  if (modem_busy()) EndModemStep(false);
+  modem_step_ = step;
+  modem_string_ = std::move(text);
+  SendModemOn();
+}
+
+void TerminalSession::SendModemOn() {
+  const std::int64_t pause = modem_string_.SendOn(port_);
+  if (pause <= 0) {
+    EndModemStep(false);
+    return;
+  }
+  const std::int64_t now = port_.clock().Now();
+  constexpr std::int64_t kEndOfTime = std::numeric_limits<std::int64_t>::max();
+  modem_resume_at_ = pause > kEndOfTime - now ? kEndOfTime : now + pause;
+  host_.ResumeModemAfter(pause);
+}
+
+std::int64_t TerminalSession::ModemWaitLeft() {
+  if (!modem_busy()) return 0;
+  const std::int64_t now = port_.clock().Now();
+  return now >= modem_resume_at_ ? 0 : modem_resume_at_ - now;
+}
+
+bool TerminalSession::ResumeModem(const std::function<bool()>& should_yield) {
+  if (!modem_busy()) return false;
+  if (const std::int64_t left = ModemWaitLeft(); left > 0) {
+    host_.ResumeModemAfter(left);
+    return false;
+  }
+  SendModemOn();
+  return modem_busy() ? false : Receive(should_yield);
+}
+
+void TerminalSession::CutModemString() {
+  if (modem_busy()) EndModemStep(false);
+}
+
+void TerminalSession::EndModemStep(bool closing) {
+  const ModemStep step = std::exchange(modem_step_, ModemStep::kNone);
+  modem_string_ = ModemString();
+  switch (step) {
+    case ModemStep::kConnect:
+      AfterConnect(closing);
+      break;
+    case ModemStep::kDisconnect:
+      host_.SetBusy(false);
+      AfterDisconnect();
+      break;
+    case ModemStep::kHangUp:
+      host_.SetBusy(false);
+      AfterHangUp();
+      break;
+    case ModemStep::kNone:
+      break;
+  }
 }
 
 void TerminalSession::DeviceLost() {
   if (!connected_) return;
   // A script cut off by the line cannot have got what it came for.
   if (interpreter_.has_script()) line_lost_in_run_ = true;
+  // Nothing more of a modem string can reach a device that is gone.
+  if (modem_busy()) EndModemStep(true);
   // The device has closed itself; the disconnect step skips the modem string
   // and the capture ends here, so whatever was received so far is on disk.
   Disconnect();
@@ -137,7 +222,9 @@ void TerminalSession::DeviceLost() {
 }
 
 bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
-  if (!connected_) return false;
+  // While a modem string is on its way the bytes stay queued until it is
+  // through.
+  if (!connected_ || modem_busy()) return false;
   char chunk[kChunkSize];
   while (connected_ && !interpreter_.paused()) {
     const int count = port_.ReadChunk(chunk, kChunkSize, capture_);
@@ -173,18 +260,24 @@ void TerminalSession::ToggleCapture() {
 }
 
 void TerminalSession::HangUp() {
+  if (modem_busy()) return;
   if (connected_) {
     host_.SetBusy(true);
-    ModemHangUp(port_, settings_);
-    host_.SetBusy(false);
+    BeginModemString(ModemStep::kHangUp, ModemHangUpString(settings_));
+    return;
   }
+  AfterHangUp();
+}
+
+void TerminalSession::AfterHangUp() {
   interpreter_.PopAllScripts();
   ReportCapture(capture_.Off());
   if (connected_) host_.SetStatus("[CONNECTED]");
+  if (!status_after_hang_up_.empty()) host_.SetStatus(std::exchange(status_after_hang_up_, {}));
 }
 
 void TerminalSession::Tick() {
-  if (!connected_) return;
+  if (!connected_ || modem_busy()) return;
   std::string text;
   if (interpreter_.WaitExpired()) {
     text = interpreter_.EndExpiredRun();
@@ -193,11 +286,14 @@ void TerminalSession::Tick() {
   } else {
     return;
   }
+  status_after_hang_up_ = std::move(text);
   HangUp();
-  host_.SetStatus(text);
 }
 
 void TerminalSession::Execute() {
+  // The window holds commands back while a modem string is on its way; no
+  // script goes on in the middle of one.
+  if (modem_busy()) return;
   if (connected_) {
     interpreter_.RunScript();
     return;
@@ -206,12 +302,13 @@ void TerminalSession::Execute() {
 }
 
 void TerminalSession::CancelScript() {
+  CutModemString();
   interpreter_.PopScript();
   interpreter_.RunScript();
 }
 
 void TerminalSession::ContinueScript() {
-  if (interpreter_.input_paused()) interpreter_.RunScript();
+  if (interpreter_.input_paused() && !modem_busy()) interpreter_.RunScript();
 }
 
 bool TerminalSession::LoadScript(const std::string& path) {
@@ -227,7 +324,7 @@ void TerminalSession::ApplySettings(const SerialSettings& saved) {
 }
 
 void TerminalSession::TypeCharacter(char c) {
-  if (!connected_) return;
+  if (!connected_ || modem_busy()) return;
   port_.WriteByte(static_cast<std::uint8_t>(c));
   if (active_.local_echo != 0) host_.DisplayText(std::string_view(&c, 1));
 }

@@ -19,6 +19,21 @@ UnattendedTerminal::UnattendedTerminal(UnattendedContext context) : context_(std
 
 UnattendedTerminal::~UnattendedTerminal() { session_->Close(); }
 
+void UnattendedTerminal::Close() {
+  session_->StartClose();
+  FinishModemString();
+  session_->Close();
+}
+
+void UnattendedTerminal::FinishModemString() {
+  const auto never_yield = [] { return false; };
+  while (session_->modem_busy()) {
+    const std::int64_t left = session_->ModemWaitLeft();
+    if (left > 0) context_.clock->Wait(left);
+    session_->ResumeModem(never_yield);
+  }
+}
+
 void UnattendedTerminal::DisplayText(std::string_view bytes) {
   if (context_.transcript) context_.transcript(bytes);
 }
@@ -36,7 +51,10 @@ bool UnattendedTerminal::RunPosted() {
   while (!posted_.empty()) {
     const int command = posted_.front();
     posted_.pop_front();
-    if (command == kTermDisconnect) session_->DisconnectAndCloseCapture();
+    if (command == kTermDisconnect) {
+      session_->DisconnectAndCloseCapture();
+      FinishModemString();
+    }
     if (command == kTermExit) over = true;
   }
   return over;
@@ -55,9 +73,10 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     session_->Close();
     return false;
   }
+  FinishModemString();
   // A script that could not be opened never started: nothing will end it.
   if (!session_->interpreter().has_script() && posted_.empty()) {
-    session_->Close();
+    Close();
     return false;
   }
   WaitableDevice& device = *context_.device;
@@ -78,9 +97,11 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     }
     if (device.Lost()) session_->DeviceLost();
     session_->Tick();
+    // The hang-up string of a wait that ran past its TIMEOUT.
+    FinishModemString();
   }
   const bool failed = session_->run_failed();
-  session_->Close();
+  Close();
   return !failed;
 }
 

@@ -1,8 +1,9 @@
 // The terminal without a window, for runs no one watches (the command-line
 // tool's fetch): the same session, script interpreter and capture as the
 // terminal window, driven by a loop that waits on the device instead of an
-// event loop; it sleeps through a script's pause on the clock. What would be
-// shown goes to a transcript; the status line's
+// event loop; it sleeps through a script's pause and the pauses of the modem
+// strings on the clock. What would be shown goes to a transcript; the status
+// line's
 // last text is kept to say why a run failed.
 #pragma once
 
@@ -25,7 +26,7 @@ namespace pellanor {
 
 struct UnattendedContext {
   WaitableDevice* device = nullptr;
-  Clock* clock = nullptr;
+  BlockingClock* clock = nullptr;
   SettingsFile* settings = nullptr;
   MessageService* messages = nullptr;
   std::string program_directory;  // with its trailing '/'
@@ -62,9 +63,14 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   void PostCommand(int command) override { posted_.push_back(command); }
   void Beep(BeepKind) override {}
   void SetBusy(bool) override {}
-  // The loop sees the pause itself and sleeps until it is over.
+  // The loop sees the pauses itself and sleeps until they are over.
   void ResumeScriptAfter(std::int64_t) override {}
+  void ResumeModemAfter(std::int64_t) override {}
 
+  // Sleeps through the modem string on its way until it is through.
+  void FinishModemString();
+  // Closes the session, the disconnect string sent in full when connected.
+  void Close();
   // Runs the commands the session posted; true once the run is over.
   bool RunPosted();
 

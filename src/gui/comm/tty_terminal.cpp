@@ -33,6 +33,28 @@ constexpr qint64 kReceiveSliceMs = 8;
 // How often a script's wait is checked against its TIMEOUT.
 constexpr int kTickMs = 250;
 
+// The commands that go on while a modem string is on its way: the ones that
+// need neither the line nor the scripts, and the two that cut it short.
+bool RunsDuringModemString(int command) {
+  switch (command) {
+    case kTermCancel:
+    case kTermExit:
+    case kTermFont:
+    case kTermEditScript:
+    case kTermScriptEditor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int TimerInterval(std::int64_t milliseconds) {
+  // A longer pause than a timer holds is resumed in steps: the session asks
+  // again for what is left.
+  constexpr std::int64_t kLongestTimer = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, kLongestTimer));
+}
+
 QString Bytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -84,6 +106,11 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
   pause_timer_->setSingleShot(true);
   pause_timer_->setTimerType(Qt::PreciseTimer);
   connect(pause_timer_, &QTimer::timeout, this, &TTYTerminal::EndPause);
+  modem_timer_ = new QTimer(this);
+  modem_timer_->setObjectName("modemWaitTimer");
+  modem_timer_->setSingleShot(true);
+  modem_timer_->setTimerType(Qt::PreciseTimer);
+  connect(modem_timer_, &QTimer::timeout, this, &TTYTerminal::EndModemWait);
   if (!pending_script.empty()) PostCommand(kTermConnect);
   display()->setFocus();
 }
@@ -138,17 +165,21 @@ void TTYTerminal::SetEnabled(int command, bool enabled) {
 
 // ---- commands ----
 
-void TTYTerminal::Handle(std::function<void()> step) {
+void TTYTerminal::Handle(std::function<void()> step, bool during_modem_string) {
   if (finished_) return;
-  if (handling_) {
-    deferred_.push_back([this, step = std::move(step)]() mutable { Handle(std::move(step)); });
+  if (handling_ || (session_->modem_busy() && !during_modem_string)) {
+    deferred_.push_back([this, step = std::move(step), during_modem_string]() mutable {
+      Handle(std::move(step), during_modem_string);
+    });
     return;
   }
   {
     const QScopedValueRollback<bool> running(handling_, true);
     step();
   }
-  if (!deferred_.empty()) {
+  // What waits for a modem string runs once the string is through: the
+  // handler that ends it comes back here.
+  if (!deferred_.empty() && !finished_ && !session_->modem_busy()) {
     QMetaObject::invokeMethod(this, &TTYTerminal::RunDeferred, Qt::QueuedConnection);
   }
 }
@@ -160,10 +191,12 @@ void TTYTerminal::RunDeferred() {
 }
 
 void TTYTerminal::Dispatch(int command) {
-  Handle([this, command] {
-    RunCommand(command);
-    if (!finished_) display()->setFocus();
-  });
+  Handle(
+      [this, command] {
+        RunCommand(command);
+        if (!finished_) display()->setFocus();
+      },
+      RunsDuringModemString(command));
 }
 
 void TTYTerminal::RunCommand(int command) {
@@ -208,7 +241,7 @@ void TTYTerminal::RunCommand(int command) {
       ChooseScriptFile(this, command, *context_.settings, *context_.messages);
       break;
     case kTermExit:
-      Finish(!session_->run_failed());
+      Exit();
       break;
     default:
       break;
@@ -218,6 +251,15 @@ void TTYTerminal::RunCommand(int command) {
 void TTYTerminal::Connect() {
   const bool automatic = !session_->pending_script().empty();
   if (!session_->Connect() && automatic) Finish(false);
+}
+
+void TTYTerminal::Exit() {
+  if (!exiting_) {
+    exiting_ = true;
+    exit_result_ = !session_->run_failed();
+  }
+  session_->StartClose();
+  if (!session_->modem_busy()) Finish(exit_result_);
 }
 
 void TTYTerminal::Communications() {
@@ -294,8 +336,9 @@ void TTYTerminal::ReceivePass() {
 }
 
 void TTYTerminal::Tick() {
-  // While a handler shows a box the check waits for a later tick.
-  if (!handling_) Handle([this] { session_->Tick(); });
+  // While a handler shows a box, or a modem string is on its way, the check
+  // waits for a later tick.
+  if (!handling_ && !session_->modem_busy()) Handle([this] { session_->Tick(); });
 }
 
 void TTYTerminal::EndPause() {
@@ -306,6 +349,19 @@ void TTYTerminal::EndPause() {
       ScheduleReceive();
     }
   });
+}
+
+void TTYTerminal::EndModemWait() {
+  Handle(
+      [this] {
+        QElapsedTimer slice;
+        slice.start();
+        if (session_->ResumeModem([&slice] { return slice.elapsed() >= kReceiveSliceMs; })) {
+          ScheduleReceive();
+        }
+        if (exiting_ && !session_->modem_busy()) Finish(exit_result_);
+      },
+      true);
 }
 
 // ---- TerminalHost ----
@@ -337,17 +393,27 @@ void TTYTerminal::ShowConnected(bool connected) {
 }
 
 void TTYTerminal::PostCommand(int command) {
+  // A posted command (the connect of an automatic run, the disconnect and
+  // exit at its end) comes in its turn, after a modem string on its way.
   QMetaObject::invokeMethod(
-      this, [this, command] { Dispatch(command); }, Qt::QueuedConnection);
+      this,
+      [this, command] {
+        Handle([this, command] {
+          RunCommand(command);
+          if (!finished_) display()->setFocus();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 void TTYTerminal::Beep(BeepKind) { QApplication::beep(); }
 
 void TTYTerminal::ResumeScriptAfter(std::int64_t milliseconds) {
-  // A longer pause than a timer holds is resumed in steps: the session asks
-  // again for what is left.
-  constexpr std::int64_t kLongestTimer = std::numeric_limits<int>::max();
-  pause_timer_->start(static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, kLongestTimer)));
+  pause_timer_->start(TimerInterval(milliseconds));
+}
+
+void TTYTerminal::ResumeModemAfter(std::int64_t milliseconds) {
+  modem_timer_->start(TimerInterval(milliseconds));
 }
 
 void TTYTerminal::SetBusy(bool busy) {
@@ -399,6 +465,7 @@ void TTYTerminal::Finish(bool result) {
   session_->Close();
   finished_ = true;
   pause_timer_->stop();
+  modem_timer_->stop();
   deferred_.clear();
   done(result ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -2,13 +2,19 @@
 // session and loads, runs and edits scripts; the retrieval flows run it
 // unattended through RunTerminalScript. The logic lives in TerminalSession;
 // this window supplies its controls, its menu, the display, the posted
-// commands, the timer that ends a script's pause, and the turn-taking
-// between received data and everything else.
+// commands, the timers that end a script's pause and a modem string's, and
+// the turn-taking between received data and everything else.
 //
 // Every handler of the terminal (a command, a receive pass, the tick, the end
 // of a pause, a lost line) runs from the event loop and returns to it; the
 // only loop inside one is a modal box or dialog it shows. While that is open,
 // the other handlers wait their turn and run once it has returned.
+// While a modem string of the connect, disconnect or hang-up step is on its
+// way, the handlers that would use the line or the scripts wait their turn
+// too, and run in order once it is through, as if the step had taken that
+// long; the window itself stays live. Cancel cuts the string short; Exit (or
+// closing the window) cuts it short unless it is the disconnect string, and
+// the window closes once the disconnect string is through.
 #pragma once
 
 #include <QDialog>
@@ -81,6 +87,7 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void Beep(BeepKind kind) override;
   void SetBusy(bool busy) override;
   void ResumeScriptAfter(std::int64_t milliseconds) override;
+  void ResumeModemAfter(std::int64_t milliseconds) override;
 
  public slots:
   void reject() override;
@@ -98,8 +105,9 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   QAction* AddCommand(QMenu* menu, const QString& text, int command);
   void SetEnabled(int command, bool enabled);
   // Runs `step` as a handler now, or, while another handler has a modal box
-  // open, once that handler has returned.
-  void Handle(std::function<void()> step);
+  // open, once that handler has returned. While a modem string is on its way
+  // it waits until the string is through, unless `during_modem_string`.
+  void Handle(std::function<void()> step, bool during_modem_string = false);
   void RunDeferred();
   void RunCommand(int command);
   void ScheduleReceive();
@@ -107,7 +115,11 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   // Lets the session end a script whose wait ran past its TIMEOUT.
   void Tick();
   void EndPause();
+  void EndModemWait();
   void Connect();
+  // Exit: the disconnect string goes out first; the window closes once it
+  // is through.
+  void Exit();
   void ChooseFont();
   void Communications();
   void RestorePlacement();
@@ -120,10 +132,13 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   QMenuBar* menu_bar_ = nullptr;
   std::map<int, QAction*> actions_;
   QTimer* pause_timer_ = nullptr;                // ends the script's pause
+  QTimer* modem_timer_ = nullptr;                // ends a modem string's pause
   bool handling_ = false;                        // a handler is running (it shows a box)
   std::vector<std::function<void()>> deferred_;  // handlers held back meanwhile
   bool receive_queued_ = false;
   bool finished_ = false;
+  bool exiting_ = false;  // Exit waits for the disconnect string
+  bool exit_result_ = false;
 };
 
 }  // namespace pellanor::gui

@@ -1,8 +1,6 @@
-// The desktop program's clock. A wait blocks the thread: no event is handled
-// during it, so nothing can run inside the handler that waits. Only the modem
-// strings of the connect, disconnect and hang-up steps wait, for a second or
-// two under the busy cursor; a script's pauses are timers of the terminal
-// window and never wait here.
+// The desktop program's clock. It only tells the time: the terminal window
+// never waits on it, every pause (a script's, a modem string's) is a timer
+// of the window.
 #pragma once
 
 #include "core/comm/clock.h"
@@ -11,7 +9,6 @@ namespace pellanor::gui {
 
 class QtClock : public Clock {
  public:
-  void Wait(std::int64_t milliseconds) override;
   std::int64_t Now() override;
 };
 

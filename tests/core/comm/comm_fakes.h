@@ -17,7 +17,7 @@
 
 namespace pellanor::test {
 
-class FakeClock : public Clock {
+class FakeClock : public BlockingClock {
  public:
   explicit FakeClock(std::string* transcript = nullptr) : transcript_(transcript) {}
   void Wait(std::int64_t milliseconds) override {
@@ -142,6 +142,7 @@ class FakeTerminalHost : public TerminalHost {
   int busy_depth = 0;
   std::vector<std::string> statuses;
   std::vector<std::int64_t> resume_requests;  // each ResumeScriptAfter, in order
+  std::vector<std::int64_t> modem_requests;   // each ResumeModemAfter, in order
 
   void DisplayText(std::string_view bytes) override {
     shown.append(bytes);
@@ -163,6 +164,9 @@ class FakeTerminalHost : public TerminalHost {
   void SetBusy(bool busy) override { busy_depth += busy ? 1 : -1; }
   void ResumeScriptAfter(std::int64_t milliseconds) override {
     resume_requests.push_back(milliseconds);
+  }
+  void ResumeModemAfter(std::int64_t milliseconds) override {
+    modem_requests.push_back(milliseconds);
   }
 };
 

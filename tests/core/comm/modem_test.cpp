@@ -20,6 +20,12 @@ class ModemTest : public ::testing::Test {
  protected:
   void SetUp() override { device_.Open(1, 8192, 8192); }
   void Settings(const std::string& text) { std::ofstream(settings_.path()) << text; }
+  // Sends the string to its end, passing each pause it asks for on the clock.
+  void SendAll(ModemString text) {
+    for (std::int64_t pause; (pause = text.SendOn(port_)) > 0;) clock_.Wait(pause);
+    EXPECT_TRUE(text.done());
+    EXPECT_EQ(text.SendOn(port_), 0);  // a string through sends nothing more
+  }
 
   test::TempDir dir_;
   SettingsFile settings_{dir_.File("p.INI")};
@@ -34,32 +40,49 @@ class ModemTest : public ::testing::Test {
 TEST_F(ModemTest, StringsGoOutWithCarriageReturnAndTheirPause) {
   struct Case {
     const char* settings;
-    void (*send)(SerialPort&, const SettingsFile&);
+    ModemString (*string)(const SettingsFile&);
     std::string transcript;
   };
   const Case cases[] = {
-      {"", SendModemInit, "\r<1025>"},
-      {"[Modem]\nInit=ATZ^M~AT&F\n", SendModemInit, "ATZ\r<1025>AT&F\r<1025>"},
-      {"[Modem]\nDisconnect=ATH0\n", SendModemDisconnect, "ATH0\r<2050>"},
-      {"", ModemHangUp, "+++<1025><1025>ATH\r<1025>"},
-      {"[Modem]\nHangUp=\n", ModemHangUp, "\r<1025>"},
-      {"[Modem]\nHangUp=ATH1\n", ModemHangUp, "ATH1\r<1025>"},
+      {"", ModemInitString, "\r<1025>"},
+      {"[Modem]\nInit=ATZ^M~AT&F\n", ModemInitString, "ATZ\r<1025>AT&F\r<1025>"},
+      {"[Modem]\nDisconnect=ATH0\n", ModemDisconnectString, "ATH0\r<2050>"},
+      {"", ModemHangUpString, "+++<1025><1025>ATH\r<1025>"},
+      {"[Modem]\nHangUp=\n", ModemHangUpString, "\r<1025>"},
+      {"[Modem]\nHangUp=ATH1\n", ModemHangUpString, "ATH1\r<1025>"},
+      {"[Modem]\nHangUp=~~\n", ModemHangUpString, "<1025><1025>\r<1025>"},
   };
   for (const Case& c : cases) {
     Settings(c.settings);
     transcript_.clear();
-    c.send(port_, settings_);
+    SendAll(c.string(settings_));
     EXPECT_EQ(transcript_, c.transcript) << c.settings;
   }
+}
+
+// A string returns at each pause: what it sent so far is out, the rest waits.
+TEST_F(ModemTest, StringStopsAtEachPause) {
+  ModemString text("+++~~ATH", 1);
+  EXPECT_EQ(text.SendOn(port_), 1025);
+  EXPECT_EQ(device_.sent, "+++");
+  EXPECT_EQ(text.SendOn(port_), 1025);
+  EXPECT_EQ(device_.sent, "+++");
+  EXPECT_EQ(text.SendOn(port_), 1025);  // the closing pause
+  EXPECT_EQ(device_.sent, "+++ATH\r");
+  EXPECT_FALSE(text.done());
+  EXPECT_EQ(text.SendOn(port_), 0);
+  EXPECT_TRUE(text.done());
+  EXPECT_EQ(clock_.elapsed(), 0);  // nothing waited on the clock
+  EXPECT_TRUE(ModemString().done());
 }
 
 TEST_F(ModemTest, LongModemStringsAreCutToTheirReaders) {
   Settings("[Modem]\nInit=" + std::string(200, 'I') + "\nDisconnect=" + std::string(200, 'D') +
            "\n");
-  SendModemInit(port_, settings_);
+  SendAll(ModemInitString(settings_));
   EXPECT_EQ(device_.sent, std::string(127, 'I') + "\r");
   device_.sent.clear();
-  SendModemDisconnect(port_, settings_);
+  SendAll(ModemDisconnectString(settings_));
   EXPECT_EQ(device_.sent, std::string(95, 'D') + "\r");
 }
 

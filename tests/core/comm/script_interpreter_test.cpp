@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,14 +49,26 @@ class ScriptTest : public ::testing::Test {
     }
   }
   // The host's part in a pause, as the runner without a window plays it: the
-  // time the script asked for passes on the clock, then it is resumed.
+  // time the script or the modem string asked for passes on the clock, then
+  // it is resumed.
   void SleepThroughPauses() {
+    SleepThroughModemString();
     while (session_.script_paused()) {
       ASSERT_FALSE(host_.resume_requests.empty());
       const std::int64_t asked = host_.resume_requests.back();
       ASSERT_GE(asked, session_.PauseLeft());
       clock_.Wait(asked);
       session_.ResumeScript([] { return false; });
+      SleepThroughModemString();
+    }
+  }
+  void SleepThroughModemString() {
+    while (session_.modem_busy()) {
+      ASSERT_FALSE(host_.modem_requests.empty());
+      const std::int64_t asked = host_.modem_requests.back();
+      ASSERT_EQ(asked, session_.ModemWaitLeft());
+      clock_.Wait(asked);
+      session_.ResumeModem([] { return false; });
     }
   }
   std::string SentSinceConnect() const { return device_.sent.substr(1); }  // after Init's CR
@@ -129,6 +142,7 @@ TEST_F(ScriptTest, ConnectAndDisconnectStepsRunInOrder) {
   session_.Open(SerialSettings{}, "");
   EXPECT_EQ(host_.status, "[DISCONNECTED]");
   ASSERT_TRUE(session_.Connect());
+  SleepThroughModemString();
   EXPECT_EQ(device_.calls, (std::vector<std::string>{"Open 1 8192 8192", "Configure", "Flush 0",
                                                      "Flush 1", "Notify 1", "Dtr 1"}));
   EXPECT_EQ(transcript_, "ATZ\r<1025>");
@@ -137,11 +151,101 @@ TEST_F(ScriptTest, ConnectAndDisconnectStepsRunInOrder) {
   EXPECT_EQ(host_.busy_depth, 0);
   device_.calls.clear();
   session_.DisconnectAndCloseCapture();
+  SleepThroughModemString();
   EXPECT_EQ(device_.calls,
             (std::vector<std::string>{"Notify 0", "Dtr 0", "Flush 0", "Flush 1", "Close"}));
   EXPECT_EQ(transcript_, "ATZ\r<1025>ATH\r<2050>");
   EXPECT_FALSE(host_.connected);
   EXPECT_EQ(host_.status, "[DISCONNECTED]");
+}
+
+// A modem string never waits inside the session: the step returns at each
+// pause, nothing is read and no script goes on until the string is through,
+// and a timer that runs out early is asked again for what is left.
+TEST_F(ScriptTest, ModemStringsReturnAtEachPause) {
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n[Modem]\nInit=AT~Z\n";
+  session_.Open(SerialSettings{}, Script("run.scr", "WAIT OK\nECHO got it\n"));
+  ASSERT_TRUE(session_.Connect());
+  EXPECT_EQ(transcript_, "AT");
+  EXPECT_TRUE(session_.modem_busy());
+  EXPECT_EQ(host_.modem_requests, (std::vector<std::int64_t>{1025}));
+  EXPECT_EQ(host_.busy_depth, 1);
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+  EXPECT_FALSE(interpreter_.has_script());
+  device_.Arrive("OK\r\n");  // the modem answers before the script has started
+  EXPECT_FALSE(session_.Receive([] { return false; }));
+  EXPECT_EQ(device_.waiting(), 4u);
+  clock_.Wait(1000);
+  session_.ResumeModem([] { return false; });  // early: nothing goes out
+  EXPECT_EQ(host_.modem_requests.back(), 25);
+  EXPECT_EQ(transcript_, "AT<1000>");
+  clock_.Wait(25);
+  session_.ResumeModem([] { return false; });
+  EXPECT_EQ(transcript_, "AT<1000><25>Z\r");
+  EXPECT_EQ(host_.status, "[DISCONNECTED]");
+  SleepThroughModemString();
+  // Then, in order: connected, the script started, what waited read and matched.
+  EXPECT_EQ(transcript_, "AT<1000><25>Z\r<1025>");
+  EXPECT_EQ(host_.busy_depth, 0);
+  EXPECT_NE(host_.shown.find("OK\r\ngot it"), std::string::npos);
+  const auto connected = std::find(host_.statuses.begin(), host_.statuses.end(), "[CONNECTED]");
+  ASSERT_NE(connected, host_.statuses.end());
+  EXPECT_EQ(std::vector<std::string>(connected, host_.statuses.end()),
+            (std::vector<std::string>{"[CONNECTED]", "[WAIT] OK", ""}));
+}
+
+// Cancel cuts a modem string short and its step goes on at once; closing
+// cuts it too, except the disconnect string, which it lets finish. Nothing
+// of a cut string goes out afterwards, and the timer that runs out later
+// finds nothing to do.
+TEST_F(ScriptTest, CancelAndCloseDuringAModemString) {
+  struct Case {
+    std::string name;
+    std::function<void(TerminalSession&)> start;  // from a connected terminal
+    std::function<void(TerminalSession&)> command;
+    std::string sent;  // from the start of the step
+    bool connected;
+  };
+  const Case cases[] = {
+      {"Cancel during Hang Up", [](TerminalSession& s) { s.HangUp(); },
+       [](TerminalSession& s) { s.CancelScript(); }, "+++", true},
+      {"Cancel during Disconnect", [](TerminalSession& s) { s.DisconnectAndCloseCapture(); },
+       [](TerminalSession& s) { s.CancelScript(); }, "+++", false},
+      {"Close during Hang Up", [](TerminalSession& s) { s.HangUp(); },
+       [](TerminalSession& s) { s.StartClose(); }, "++++++ATH\r", false},
+      {"Close during Disconnect", [](TerminalSession& s) { s.DisconnectAndCloseCapture(); },
+       [](TerminalSession& s) { s.StartClose(); }, "+++ATH\r", false},
+      {"Closing at once", [](TerminalSession& s) { s.HangUp(); },
+       [](TerminalSession& s) { s.Close(); }, "+++", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(settings_.path())
+        << "[Communications]\nOverride=1\n[Modem]\nDisconnect=+++~~ATH\n";
+    session_.Open(SerialSettings{}, "");
+    ASSERT_TRUE(session_.Connect());
+    SleepThroughModemString();
+    ASSERT_TRUE(session_.LoadScript(Script("a.scr", "WAIT never\n")));
+    session_.Execute();
+    ASSERT_TRUE(session_.capture().OnWithPath(dir_.File("c.cap"), false).ok());
+    device_.sent.clear();
+    c.start(session_);
+    ASSERT_TRUE(session_.modem_busy());
+    EXPECT_EQ(device_.sent, "+++");
+    c.command(session_);
+    SleepThroughModemString();
+    clock_.Wait(10 * kMillisecondsPerDelaySecond);
+    session_.ResumeModem([] { return false; });
+    EXPECT_EQ(device_.sent, c.sent);
+    EXPECT_FALSE(session_.modem_busy());
+    EXPECT_EQ(session_.connected(), c.connected);
+    EXPECT_EQ(device_.IsOpen(), c.connected);
+    EXPECT_EQ(host_.status, c.connected ? "[CONNECTED]" : "[DISCONNECTED]");
+    EXPECT_FALSE(interpreter_.has_script());
+    EXPECT_FALSE(session_.capture().on());
+    EXPECT_EQ(host_.busy_depth, 0);
+    session_.Close();
+  }
 }
 
 TEST_F(ScriptTest, FailedConnectLeavesNothingOpenAndKeepsThePendingScript) {
@@ -391,10 +495,12 @@ TEST_F(ScriptTest, CommandsDuringAPauseEndIt) {
       SCOPED_TRACE(c.name + " during " + pausing);
       session_.Open(SerialSettings{}, Script("run.scr", pausing + "ECHO next\nWAIT x\n"));
       ASSERT_TRUE(session_.Connect());
+      SleepThroughModemString();
       ASSERT_TRUE(session_.script_paused());
       host_.shown.clear();
       device_.sent.clear();
       c.command(session_);
+      SleepThroughModemString();
       EXPECT_FALSE(session_.script_paused());
       clock_.Wait(10 * kMillisecondsPerDelaySecond);
       session_.ResumeScript([] { return false; });
@@ -413,9 +519,11 @@ TEST_F(ScriptTest, TheRunLimitEndsALongPause) {
   std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=1\n";
   session_.Open(SerialSettings{}, Script("run.scr", "PAUSE 1000\nECHO never\n"));
   ASSERT_TRUE(session_.Connect());
+  SleepThroughModemString();
   ASSERT_TRUE(session_.script_paused());
   clock_.Wait(60001);
   session_.Tick();
+  SleepThroughModemString();
   EXPECT_FALSE(session_.script_paused());
   EXPECT_EQ(host_.status, "[TIME LIMIT] the run took longer than 1 minute");
   EXPECT_TRUE(session_.run_failed());
@@ -484,6 +592,7 @@ TEST_F(ScriptTest, ExecuteCancelAndHangUpEndWaits) {
   session_.Execute();
   EXPECT_EQ(messages_.shown().back().text, "Establish connection before executing script!");
   ASSERT_TRUE(session_.Connect());
+  SleepThroughModemString();
   session_.Execute();
   EXPECT_EQ(host_.status, "[WAIT] never");
   session_.Execute();  // abandons the wait, runs the next line
@@ -500,6 +609,7 @@ TEST_F(ScriptTest, ExecuteCancelAndHangUpEndWaits) {
 
   transcript_.clear();
   session_.HangUp();
+  SleepThroughModemString();
   EXPECT_EQ(transcript_, "+++<1025><1025>ATH\r<1025>");
   EXPECT_FALSE(interpreter_.has_script());
   EXPECT_EQ(host_.status, "[CONNECTED]");
@@ -538,6 +648,7 @@ TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
     host_.posted.clear();
     clock_.Wait(c.waited);
     session_.Tick();
+    SleepThroughModemString();
     if (!c.arrives.empty()) Receive({c.arrives});
     const bool expired = c.status.starts_with("[TIMEOUT]");
     EXPECT_EQ(host_.status, c.status);
@@ -578,6 +689,7 @@ TEST_F(ScriptTest, AnAutomaticRunEndsAtTheRunLimit) {
     host_.posted.clear();
     clock_.Wait(c.waited);
     session_.Tick();
+    SleepThroughModemString();
     if (c.ends) {
       const std::string minutes = c.limit.empty() || c.limit == "x" ? "15" : c.limit;
       EXPECT_EQ(host_.status, "[TIME LIMIT] the run took longer than " + minutes + " minutes");
@@ -593,6 +705,7 @@ TEST_F(ScriptTest, AnAutomaticRunEndsAtTheRunLimit) {
   std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=1\n";
   session_.Open(SerialSettings{}, "");
   ASSERT_TRUE(session_.Connect());
+  SleepThroughModemString();
   ASSERT_TRUE(session_.LoadScript(Script("manual.scr", "WAIT x\n")));
   session_.Execute();
   clock_.Wait(10 * kMinute);
@@ -639,6 +752,7 @@ TEST_F(ScriptTest, TypingSendsOnlyWhileConnectedAndEchoesWhenAsked) {
   EXPECT_EQ(device_.sent, "");
   EXPECT_EQ(host_.shown, "");
   ASSERT_TRUE(session_.Connect());
+  SleepThroughModemString();
   session_.TypeCharacter('b');
   EXPECT_EQ(device_.sent, "\rb");
   EXPECT_EQ(host_.shown, "b");

@@ -59,13 +59,6 @@ TEST(CaptureFilterTest, KeepsPrintableTabAndLineFeedAsCrLf) {
   EXPECT_EQ(CaptureFilter(std::string(3, '\n')), "\r\n\r\n\r\n");
 }
 
-TEST_F(SerialPortTest, SendTextPausesAtEachTilde) {
-  device_.Open(1, 8192, 8192);
-  port_.SendText("+++~~ATH");
-  EXPECT_EQ(transcript_, "+++<1025><1025>ATH");
-  EXPECT_EQ(clock_.elapsed(), 2050);
-}
-
 TEST_F(SerialPortTest, RefusedByteShowsTheTransmitFlags) {
   device_.Open(1, 8192, 8192);
   device_.accept_writes = false;

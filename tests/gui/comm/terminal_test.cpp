@@ -24,6 +24,7 @@
 #include "gui/comm/tty_display.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/config/comm_group.h"
+#include "instant_modem_pauses.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
@@ -106,6 +107,19 @@ class TerminalTest : public QObject {
     timer->start(0);
     // Done once the timer has fired: it stays off, or the next pause set it.
     QTRY_VERIFY(!timer->isActive() || timer->interval() > 0);
+  }
+  // Lets the clock run through the modem string on its way, pause by pause,
+  // each timer firing as it would once its time had passed.
+  void FinishModemString(TTYTerminal& terminal) {
+    auto* timer = terminal.findChild<QTimer*>("modemWaitTimer");
+    QVERIFY(timer != nullptr);
+    while (terminal.session().modem_busy()) {
+      QVERIFY(timer->isActive());
+      QCOMPARE(std::int64_t(timer->interval()), terminal.session().ModemWaitLeft());
+      clock_->Wait(timer->interval());
+      timer->start(0);
+      QTRY_VERIFY(!timer->isActive() || timer->interval() > 0);
+    }
   }
   static std::string ScreenLine(TTYTerminal& terminal, int line) {
     std::string text(terminal.display()->screen().Line(line));
@@ -200,6 +214,7 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     FindControl<QPushButton>(&terminal, 959)->click();
+    FinishModemString(terminal);
     QVERIFY(terminal.session().connected());
     QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
     QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
@@ -218,6 +233,7 @@ class TerminalTest : public QObject {
     QTRY_COMPARE(ScreenLine(terminal, 23), std::string("OK"));
 
     terminal.CommandAction(961)->trigger();
+    FinishModemString(terminal);
     QVERIFY(!terminal.session().connected());
     QCOMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
     QCOMPARE(device_->calls.back(), std::string("Close"));
@@ -237,6 +253,7 @@ class TerminalTest : public QObject {
     QCOMPARE(messages_->shown().back().text,
              std::string("Establish connection before executing script!"));
     terminal.Dispatch(959);
+    FinishModemString(terminal);
     FindControl<QPushButton>(&terminal, 951)->click();
     QCOMPARE(Text(&terminal, 953), QString("[INPUT] Press F7 to continue"));
     QTest::keyClick(terminal.display(), Qt::Key_F7);
@@ -250,7 +267,8 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     terminal.Dispatch(kTermConnect);
-    const std::int64_t after_connect = clock_->elapsed();  // the modem string's own wait
+    FinishModemString(terminal);
+    const std::int64_t after_connect = clock_->elapsed();  // the modem string's own pause
     QVERIFY(terminal.session().LoadScript(
         Script("p.scr", "OUT a~b\nPAUSE 2\nECHO paused\nWAIT x\nECHO end\n")));
     device_->sent.clear();
@@ -284,6 +302,7 @@ class TerminalTest : public QObject {
       TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
       terminal.show();
       terminal.Dispatch(kTermConnect);
+      FinishModemString(terminal);
       QVERIFY(terminal.session().LoadScript(Script("c.scr", "PAUSE 1\nOUT late\n")));
       terminal.Dispatch(kTermExecute);
       QVERIFY(terminal.session().script_paused());
@@ -297,15 +316,131 @@ class TerminalTest : public QObject {
     auto* terminal =
         new TTYTerminal(nullptr, SerialSelector::kDaily, context_, Script("x.scr", "OUT a~late\n"));
     terminal->show();
-    QTRY_VERIFY(terminal->session().script_paused());
+    QTRY_VERIFY(terminal->session().modem_busy());
+    FinishModemString(*terminal);
+    QVERIFY(terminal->session().script_paused());
     QPointer<QTimer> timer = terminal->findChild<QTimer*>("scriptPauseTimer");
     QVERIFY(timer->isActive());
     terminal->Dispatch(kTermExit);
+    FinishModemString(*terminal);  // the disconnect string
     QVERIFY(!device_->IsOpen());
     delete terminal;
     QVERIFY(timer.isNull());
     QTest::qWait(20);
     QCOMPARE(device_->sent.find("late"), std::string::npos);
+  }
+
+  // The modem strings of connect, hang-up and disconnect are states of the
+  // window too: each pause returns to the event loop, the window's own
+  // dialogs open meanwhile, and what would use the line (a key, a posted
+  // command) runs once the string is through, in the order it came. The
+  // bytes and the pauses are as they always were.
+  void ModemStringsReturnToTheEventLoop() {
+    std::string transcript;
+    device_ = std::make_unique<test::FakeSerialDevice>(&transcript);
+    clock_ = std::make_unique<test::FakeClock>(&transcript);
+    context_.device = device_.get();
+    context_.clock = clock_.get();
+    std::ofstream(settings_->path())
+        << "[Communications]\nOverride=1\n[Modem]\nInit=AT~Z\nDisconnect=ATH~0\n";
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    terminal.Dispatch(kTermConnect);
+    QCOMPARE(transcript, std::string("AT"));
+    QVERIFY(terminal.session().modem_busy());
+    QVERIFY(QApplication::overrideCursor() != nullptr);
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+
+    bool opened_during_string = false;
+    OnModal<QFontDialog>([&](QFontDialog* dialog) {
+      opened_during_string = terminal.session().modem_busy() && transcript == "AT";
+      dialog->reject();
+    });
+    terminal.Dispatch(kTermFont);
+    QVERIFY(opened_during_string);
+    terminal.PostCommand(kTermCapture);
+    QTest::keyClicks(terminal.display(), "k");
+    QTest::qWait(20);
+    QCOMPARE(transcript, std::string("AT"));
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+
+    FinishModemString(terminal);
+    QTRY_COMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
+    QTRY_COMPARE(transcript, std::string("AT<1025>Z\r<1025>k"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    terminal.Dispatch(kTermHangUp);
+    QCOMPARE(transcript, std::string("AT<1025>Z\r<1025>k+++"));
+    FinishModemString(terminal);
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    terminal.Dispatch(kTermDisconnect);
+    QVERIFY(terminal.session().connected());
+    FinishModemString(terminal);
+    QCOMPARE(transcript,
+             std::string("AT<1025>Z\r<1025>k+++<1025><1025>ATH\r<1025>ATH<1025>0\r<2050>"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QVERIFY(!device_->IsOpen());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // Cancel cuts a modem string short; closing the window cuts it and sends
+  // the disconnect string before the window goes; a window destroyed during
+  // a string drops the line at once. Nothing of a cut string goes out
+  // afterwards, and nothing runs once the window is gone.
+  void CancelOrCloseDuringAModemStringEndsCleanly() {
+    std::ofstream(settings_->path())
+        << "[Communications]\nOverride=1\n[Modem]\nInit=AT~Z\nDisconnect=ATH~0\n";
+    {
+      TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+      terminal.show();
+      terminal.Dispatch(kTermConnect);
+      FinishModemString(terminal);
+      QVERIFY(terminal.session().LoadScript(Script("w.scr", "WAIT never\n")));
+      terminal.Dispatch(kTermExecute);
+      device_->sent.clear();
+      terminal.Dispatch(kTermHangUp);
+      QCOMPARE(device_->sent, std::string("+++"));
+      FindControl<QPushButton>(&terminal, kTermCancel)->click();
+      QVERIFY(!terminal.session().modem_busy());
+      QVERIFY(!terminal.session().interpreter().has_script());
+      QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+      QVERIFY(QApplication::overrideCursor() == nullptr);
+      clock_->Wait(10 * kMillisecondsPerDelaySecond);
+      terminal.findChild<QTimer*>("modemWaitTimer")->start(0);
+      QTest::qWait(20);
+      QCOMPARE(device_->sent, std::string("+++"));
+      QVERIFY(device_->IsOpen());
+    }
+
+    device_->sent.clear();
+    auto* terminal =
+        new TTYTerminal(nullptr, SerialSelector::kDaily, context_, Script("x.scr", "OUT never\n"));
+    terminal->show();
+    QTRY_COMPARE(device_->sent, std::string("AT"));
+    terminal->close();
+    QCOMPARE(device_->sent, std::string("ATATH"));
+    QVERIFY(terminal->isVisible());
+    FinishModemString(*terminal);
+    QVERIFY(!terminal->isVisible());
+    QVERIFY(!device_->IsOpen());
+    QCOMPARE(device_->sent, std::string("ATATH0\r"));
+    delete terminal;
+
+    device_->sent.clear();
+    terminal = new TTYTerminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal->show();
+    terminal->Dispatch(kTermConnect);
+    QPointer<QTimer> timer = terminal->findChild<QTimer*>("modemWaitTimer");
+    QVERIFY(timer->isActive());
+    delete terminal;
+    QVERIFY(timer.isNull());
+    QVERIFY(!device_->IsOpen());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    clock_->Wait(10 * kMillisecondsPerDelaySecond);
+    QTest::qWait(20);
+    QCOMPARE(device_->sent, std::string("AT"));
   }
 
   // While a script's box is open (its own loop runs), no other handler of
@@ -317,6 +452,7 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     terminal.Dispatch(kTermConnect);
+    FinishModemString(terminal);
     QVERIFY(terminal.session().LoadScript(
         Script("b.scr", "FILE " + dir_->File("missing.scr") + "\nWAIT x\nECHO got it\n")));
     boxes.during = [&] {
@@ -350,6 +486,7 @@ class TerminalTest : public QObject {
     });
     feeder.start(1);
     done_ = false;
+    test::InstantModemPauses modem_pauses(*clock_);
     const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kDaily, context_, script);
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(!device_->IsOpen());
@@ -380,6 +517,7 @@ class TerminalTest : public QObject {
       }
     });
     time_passes.start(1);
+    test::InstantModemPauses modem_pauses(*clock_);
     const int result = RunDialog<TTYTerminal>(nullptr, SerialSelector::kDaily, context_, script);
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!device_->IsOpen());
@@ -391,6 +529,7 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     terminal.Dispatch(959);
+    FinishModemString(terminal);
     FindControl<QPushButton>(&terminal, 954)->click();
     QCOMPARE(Text(&terminal, 954), QString("Capturing"));
     QVERIFY(terminal.CommandAction(954)->isChecked());
@@ -399,6 +538,7 @@ class TerminalTest : public QObject {
     QTRY_COMPARE(FileText(dir_->File("CAPTURE.DAT")), std::string("captured\r\n"));
 
     terminal.Dispatch(965);
+    FinishModemString(terminal);
     QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
     QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
     QCOMPARE(Text(&terminal, 954), QString("Capture OFF"));
@@ -414,6 +554,7 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     terminal.Dispatch(959);
+    FinishModemString(terminal);
     OnModal<QDialog>([](QDialog* dialog) {
       QCOMPARE(dialog->windowTitle(), QString("Terminal Communication Settings"));
       auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
@@ -438,6 +579,9 @@ class TerminalTest : public QObject {
     terminal.move(-40, -20);
     terminal.resize(600, 400);
     terminal.Dispatch(963);
+    QVERIFY(terminal.isVisible());  // until the disconnect string is through
+    FinishModemString(terminal);
+    QVERIFY(!terminal.isVisible());
     QVERIFY(!device_->IsOpen());
     QCOMPARE(settings_->ReadSetting(settings::kTerminalWindow), std::string("0,0,600,400"));
   }
