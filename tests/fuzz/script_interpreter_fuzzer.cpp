@@ -100,7 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TerminalSession session(device, clock, settings, messages, host, scratch.path(),
                           terminal_settings);
   session.Open(SerialSettings{}, script_path);
+  // The window's timers, played at once: the clock moves on to the end of
+  // each pause of a modem string or a script, and the session goes on. A
+  // script may pause again and again; the rounds are bounded.
+  const auto play_the_timers = [&] {
+    for (int round = 0; round < 1000; ++round) {
+      if (session.modem_busy()) {
+        clock.Wait(session.ModemWaitLeft());
+        session.ResumeModem([] { return false; });
+      } else if (session.script_paused()) {
+        clock.Wait(session.PauseLeft());
+        session.ResumeScript([] { return false; });
+      } else {
+        return;
+      }
+    }
+  };
   PELLANOR_FUZZ_CHECK(session.Connect(), "the fake line connects");
+  play_the_timers();
 
   FuzzedDataProvider provider(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
   while (provider.remaining_bytes() > 0) {
@@ -108,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = provider.ConsumeIntegralInRange<std::size_t>(1, kChunkSize);
     device.Arrive(provider.ConsumeBytesAsString(length));
     session.Receive([] { return false; });
+    play_the_timers();
     switch (action) {
       case 5:
         session.ContinueScript();
@@ -121,9 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default:
         break;
     }
-    PELLANOR_FUZZ_CHECK(host.busy_depth == 0, "every busy cursor is taken down");
+    play_the_timers();
+    PELLANOR_FUZZ_CHECK(session.modem_busy() || host.busy_depth == 0,
+                        "every busy cursor is taken down");
   }
   session.Close();
+  play_the_timers();
   PELLANOR_FUZZ_CHECK(!session.interpreter().has_script() && !session.capture().on(),
                       "closing ends every script and the capture");
   PELLANOR_FUZZ_CHECK(host.busy_depth == 0, "every busy cursor is taken down");
