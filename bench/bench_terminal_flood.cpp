@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -30,10 +31,28 @@ using namespace pellanor::gui;
 
 constexpr long kFloodBytes = 10L * 1024 * 1024;
 
+// The modem strings' pauses pass at once: whenever the terminal sets its
+// modem timer, this clock moves on by the interval and the timer fires now,
+// so that connecting takes no time of the flood's.
 class InstantClock : public Clock {
  public:
-  void Wait(std::int64_t) override {}
-  std::int64_t Now() override { return 0; }
+  InstantClock() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QTimer* timer : window->findChildren<QTimer*>("modemWaitTimer")) {
+          if (!timer->isActive() || timer->interval() == 0) continue;
+          now_ += timer->interval();
+          timer->start(0);
+        }
+      }
+    });
+    poll_.start(1);
+  }
+  std::int64_t Now() override { return now_; }
+
+ private:
+  std::int64_t now_ = 0;
+  QTimer poll_;
 };
 
 class NoBoxes : public MessageService {
