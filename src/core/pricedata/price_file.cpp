@@ -467,6 +467,11 @@ PriceFileHead ReadPriceFileHead(LineReader& in) {
   return ReadHead([&](std::string& line) { return ReadMeaningfulLine(in, line); });
 }
 
+bool IsCommentLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t,");
+  return first != std::string_view::npos && line[first] == ';';
+}
+
 PriceFileHead ReadPlainPriceFileHead(LineReader& in) {
   return ReadHead([&](std::string& line) {
     if (!in.ReadPiece(line, kMeaningfulLinePiece)) return false;

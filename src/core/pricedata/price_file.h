@@ -168,6 +168,16 @@ PriceFileHead ReadPriceFileHead(LineReader& in);
 // 255 bytes), trimmed, as the updates and Merge read them.
 PriceFileHead ReadPlainPriceFileHead(LineReader& in);
 
+// Whether `line` is a comment: its first character other than blanks, tabs
+// and commas is ';'. Read as plain lines, a file that begins with a comment
+// would have the comment for its data sequence and the sequence for a
+// record, and every record written back under it would be empty: the
+// updates and Merge refuse such a file (kCommentForSequence) and leave it
+// as it is.
+bool IsCommentLine(std::string_view line);
+inline constexpr char kCommentForSequence[] =
+    "a comment stands where its data sequence line belongs";
+
 // A price file read whole: its head and every record line.
 struct PriceFileContents {
   PriceFileHead head;

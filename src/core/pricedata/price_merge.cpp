@@ -858,6 +858,9 @@ Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way) {
   source.records.AdoptText(std::move(text));  // the buffer itself does not move
   MeaningfulLines lines(view);
   source.sequence = ReadOtherHead(lines);
+  if (IsCommentLine(source.sequence)) {
+    return Status::Error(kCannotOpenFileMessage, {path}).Because(kCommentForSequence);
+  }
   source.records.Reserve(view.size() / 40);
   std::string_view line;
   const char* const begin = view.data();

@@ -67,6 +67,8 @@ class SymbolMerge {
     if (merge_->sequence().empty()) {
       status_ = Status::Error(kCannotOpenFileMessage, {file_->path()})
                     .Because("it has no data sequence line");
+    } else if (IsCommentLine(merge_->sequence())) {
+      status_ = Status::Error(kCannotOpenFileMessage, {file_->path()}).Because(kCommentForSequence);
     }
   }
 

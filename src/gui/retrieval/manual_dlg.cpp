@@ -123,14 +123,20 @@ void ManualDlg::LoadSymbol(int step) {
     ShowStatus(messages_, read);
     return;
   }
+  LineReader in(contents);
+  PriceFileHead head = ReadPlainPriceFileHead(in);
+  if (IsCommentLine(head.sequence)) {
+    ShowStatus(
+        messages_,
+        Status::Error(kCannotOpenFileMessage, {entry.file_name}).Because(kCommentForSequence));
+    return;
+  }
   file_.emplace(std::move(*opened));
   entry_ = entry;
   ui_->symbolText->setText(FromStd(entry_.symbol));
   ui_->descriptionText->setText(FromStd(entry_.description));
   ui_->fileNameText->setText(FromStd(entry_.file_name));
 
-  LineReader in(contents);
-  PriceFileHead head = ReadPlainPriceFileHead(in);
   sequence_.assign(TrimmedView(head.sequence));
   plan_ = LayoutEntryRow(*ui_->entryRow, FromStd(sequence_));
 

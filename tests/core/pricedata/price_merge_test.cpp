@@ -54,6 +54,17 @@ TEST(MergePriceFileTest, RecordsComeOutInDateOrderInTheWindowsForm) {
                           "03/03/95\t900\t45.75\t45\t45.5", "03/06/95\t700\t46\t44\t45"));
 }
 
+// A file to merge in that begins with a comment would have the comment read
+// as its sequence and its records merged in empty: it is refused.
+TEST(MergePriceFileTest, AFileThatBeginsWithACommentIsRefused) {
+  test::TempDir dir;
+  Write(dir.File("other.csv"), "; from the broker\r\nD3CVHL\r\n950306,45,700,46,44\r\n");
+  const auto merged =
+      MergePriceFile(dir.File("other.csv"), Lines({"03/01/95\t1200\t45.5\t44.25\t45"}), "D0VHLC");
+  ASSERT_FALSE(merged.ok());
+  EXPECT_NE(merged.status().ToString().find(kCommentForSequence), std::string::npos);
+}
+
 TEST(MergePriceFileTest, OpenAndOpenInterestSurviveAndCenturiesOrder) {
   test::TempDir dir;
   Write(dir.File("o.csv"), "D0VOHLCI\r\n01/03/00,5,10,11,9,10.5,321\r\n");

@@ -134,6 +134,25 @@ TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileT
 // A day is appended only after the file's latest date, compared as the
 // program orders dates; otherwise the file stays byte for byte as it was and
 // nothing is asked.
+// Read as the update reads a head, a file that begins with a comment would
+// take the comment for its sequence and get an empty record: it is refused
+// and kept, and the quote goes on to the next symbol as for any file that
+// cannot be read.
+TEST_F(ProcessDailyCaptureTest, AFileThatBeginsWithACommentIsRefusedAndKept) {
+  const std::string text = "; IBM since 1993\r\nD0VHLC\r\n03/12/93,1,1,1,1";
+  const std::string ibm = PriceFile("ibm.csv", text);
+  const std::string capture = dir_.File("CAPTURE.DAT");
+  std::ofstream(capture, std::ios::binary) << Read(Fixture("basicquotes.cap"));
+  ScriptedDate date("930315");
+  const auto result = ProcessDailyCapture(capture, {{"IBM", "", ibm}}, /*confirm=*/false,
+                                          /*keep_files=*/false, "9303151407", date, messages_);
+  EXPECT_EQ(Read(ibm), text);
+  ASSERT_EQ(result.outcomes.size(), 1u);
+  EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kCannotOpen);
+  ASSERT_FALSE(messages_.shown().empty());
+  EXPECT_NE(messages_.shown().back().text.find(kCommentForSequence), std::string::npos);
+}
+
 TEST_F(ProcessDailyCaptureTest, AppendsOnlyADayAfterTheFilesLatest) {
   const struct {
     std::string name, file, operative_date;

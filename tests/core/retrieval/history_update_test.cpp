@@ -151,6 +151,24 @@ TEST_F(HistoryTest, DeclinedAndLockedFilesStayAsTheyWere) {
   EXPECT_EQ(Read(result.session_copy), ":A\r\n930315 1 1 0 0\r\n:B\r\n930315 1 1 0 0\r\n");
 }
 
+// A file that begins with a comment, read as the updates read a head, would
+// have the comment for its sequence and its records written back empty: it
+// is refused and kept, however the comment stands.
+TEST_F(HistoryTest, AFileThatBeginsWithACommentIsRefusedAndKept) {
+  for (const std::string head : {"; prices of A\r\n", "2\r\n  ,; note\r\n"}) {
+    const std::string text = head + "DVHLC\r\n930301,1,1,1,1\r\n930302,2,2,2,2";
+    const std::string a = File("a.csv", text);
+    const std::string capture = File("cap", ":A\n930315 1 1 0 0\n");
+    const auto result =
+        MergeHistoryCapture(capture, {{"A", "", a}}, false, false, "9303151407", messages_);
+    EXPECT_EQ(Read(a), text);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    EXPECT_EQ(result.outcomes[0].kind, HistoryOutcome::kCannotOpen);
+    ASSERT_FALSE(messages_.shown().empty());
+    EXPECT_NE(messages_.shown().back().text.find(kCommentForSequence), std::string::npos);
+  }
+}
+
 TEST_F(HistoryTest, ParametersRoundTripAndDatesAreChecked) {
   EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Range", "0,930101,").ok());
   EXPECT_TRUE(settings_.WriteSetting("HistoryParams", "Frequency", "1").ok());
