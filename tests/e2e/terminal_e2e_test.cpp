@@ -11,9 +11,9 @@
 
 #include "../core/comm/comm_fakes.h"
 #include "core/comm/capture_file.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/platform/qt_serial_device.h"
+#include "gui/shell/run_dialog.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 #include "sim/quote_service.h"
