@@ -19,9 +19,9 @@
 
 #include "core/comm/capture_file.h"
 #include "core/util/file_system.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/platform/qt_serial_device.h"
+#include "gui/shell/run_dialog.h"
 #include "sim/quote_service.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"
 #include "core/util/file_system.h"
-#include "gui/app/controls.h"
 #include "gui/pricedata/datamgr.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
+#include "gui/shell/controls.h"
 
 namespace {
 

@@ -2,26 +2,29 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <cstdlib>
 
 #include "gui/app/about_dlg.h"
-#include "gui/app/commands.h"
 #include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/comm_commands.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/platform/single_instance.h"
 #include "gui/pricedata/datamgr_commands.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/retrieval_commands.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 
 void InstallCommands(MainWindow& window, AppServices& services) {
   services.messages.set_owner(&window);
-  if (services.help == nullptr) services.help = new HelpWindow(&window);
-  HelpWindow* help = services.help;
+  auto* help = new HelpWindow(&window);
+  services.show_help = [help = QPointer<HelpWindow>(help)](const QString& keyword) {
+    if (help) help->ShowKeyword(keyword);
+  };
 
   window.SetCommandHandler(kCmdExit, [&window] { window.close(); });
   window.SetCommandHandler(kCmdHelpIndex, [help] { help->ShowIndex(); });

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "gui/app/commands.h"
-#include "gui/app/controls.h"
 #include "gui/app/picture_button.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/controls.h"
 
 namespace pellanor::gui {
 namespace {

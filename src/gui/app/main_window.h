@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "gui/shell/command_host.h"
+
 class QAction;
 class QMenu;
 
@@ -15,7 +17,7 @@ namespace pellanor::gui {
 
 class PictureButton;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public CommandHost {
   Q_OBJECT
  public:
   static constexpr int kClientWidth = 490;
@@ -24,7 +26,8 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
 
   // Installs the handler of a command; its menu item and button come alive.
-  void SetCommandHandler(int command, std::function<void()> handler);
+  void SetCommandHandler(int command, std::function<void()> handler) override;
+  QWidget* CommandWindow() override { return this; }
   // Runs a command as the menu, a button or an accelerator would; a command
   // without a handler is ignored.
   void Dispatch(int command);

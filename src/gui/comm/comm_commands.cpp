@@ -1,14 +1,14 @@
 #include "gui/comm/comm_commands.h"
 
 #include "core/config/settings_keys.h"
-#include "gui/app/application.h"
-#include "gui/app/commands.h"
-#include "gui/app/main_window.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/script_chooser.h"
 #include "gui/config/modem_dlg.h"
 #include "gui/platform/qt_clock.h"
 #include "gui/platform/qt_serial_device.h"
+#include "gui/shell/app_services.h"
+#include "gui/shell/command_host.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 
@@ -51,17 +51,18 @@ bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
 
 void TerminalWindowRunner::OpenTerminal() { RunTerminalScript({}, SerialSelector::kTerminal); }
 
-void InstallCommCommands(MainWindow& window, AppServices& services) {
-  auto runner = std::make_unique<TerminalWindowRunner>(&window, services);
+void InstallCommCommands(CommandHost& host, AppServices& services) {
+  QWidget* window = host.CommandWindow();
+  auto runner = std::make_unique<TerminalWindowRunner>(window, services);
   TerminalWindowRunner* terminal = runner.get();
   services.terminal = std::move(runner);
-  window.SetCommandHandler(kCmdTerminal, [terminal] { terminal->OpenTerminal(); });
-  window.SetCommandHandler(kCmdModem, [&window, &services] {
-    if (services.settings) RunDialog<ModemDlg>(&window, *services.settings, services.messages);
+  host.SetCommandHandler(kCmdTerminal, [terminal] { terminal->OpenTerminal(); });
+  host.SetCommandHandler(kCmdModem, [window, &services] {
+    if (services.settings) RunDialog<ModemDlg>(window, *services.settings, services.messages);
   });
-  window.SetCommandHandler(kCmdScriptEditor, [&window, &services] {
+  host.SetCommandHandler(kCmdScriptEditor, [window, &services] {
     if (services.settings) {
-      ChooseScriptFile(&window, kCmdScriptEditor, *services.settings, services.messages);
+      ChooseScriptFile(window, kCmdScriptEditor, *services.settings, services.messages);
     }
   });
 }

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace pellanor::gui {
 
-class MainWindow;
+class CommandHost;
 struct AppServices;
 
 // Runs the terminal window over the program's serial devices and clock.
@@ -43,6 +43,6 @@ class TerminalWindowRunner : public TerminalRunner {
 
 // Installs the handlers of 1012, 3008 and 955 and puts the terminal runner
 // into `services`.
-void InstallCommCommands(MainWindow& window, AppServices& services);
+void InstallCommCommands(CommandHost& host, AppServices& services);
 
 }  // namespace pellanor::gui

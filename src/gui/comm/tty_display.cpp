@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/comm/terminal_host.h"
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 
 namespace pellanor::gui {
 namespace {

@@ -18,11 +18,11 @@
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
-#include "gui/app/controls.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/script_chooser.h"
 #include "gui/comm/tty_display.h"
 #include "gui/config/settings_dlg.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/run_dialog.h"
 #include "ui_TTYTerminal.h"
 
 namespace pellanor::gui {

@@ -5,11 +5,11 @@
 
 #include "core/retrieval/script_generator.h"
 #include "core/util/file_system.h"
-#include "gui/app/controls.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/script_chooser.h"
 #include "gui/config/comm_group.h"
 #include "gui/config/comm_group_widget.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/run_dialog.h"
 #include "ui_AccessDlg.h"
 #include "ui_CSIDlg.h"
 #include "ui_ScriptDlg.h"

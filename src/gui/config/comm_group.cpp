@@ -5,7 +5,7 @@
 #include <QLabel>
 
 #include "core/util/string_table.h"
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 
 namespace pellanor::gui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 #include "ui_ModemDlg.h"
 
 namespace pellanor::gui {

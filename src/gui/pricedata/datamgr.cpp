@@ -16,10 +16,10 @@
 
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/verification.h"
-#include "gui/app/controls.h"
-#include "gui/app/run_dialog.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
+#include "gui/shell/controls.h"
+#include "gui/shell/run_dialog.h"
 #include "gui/widgets/control_pictures.h"
 #include "gui/widgets/scroll_bar_groove.h"
 #include "gui/widgets/tab_columns_delegate.h"

@@ -2,12 +2,11 @@
 
 #include <memory>
 
-#include "gui/app/application.h"
-#include "gui/app/commands.h"
-#include "gui/app/help_window.h"
-#include "gui/app/main_window.h"
-#include "gui/app/run_dialog.h"
 #include "gui/pricedata/datamgr.h"
+#include "gui/shell/app_services.h"
+#include "gui/shell/command_host.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 namespace {
@@ -21,19 +20,19 @@ struct FileMaintenance {
 
 }  // namespace
 
-void InstallDataMgrCommands(MainWindow& window, AppServices& services) {
+void InstallDataMgrCommands(CommandHost& host, AppServices& services) {
   auto maintenance = std::make_shared<FileMaintenance>();
-  window.SetCommandHandler(kCmdFileMaintenance, [&window, &services, maintenance] {
-    HelpWindow* help = services.help;
+  QWidget* window = host.CommandWindow();
+  host.SetCommandHandler(kCmdFileMaintenance, [window, &services, maintenance] {
     DataMgrContext context{*services.settings,
                            services.messages,
                            maintenance->files,
                            maintenance->printer,
                            maintenance->state,
-                           [help] {
-                             if (help) help->ShowKeyword("Adjusting data");
+                           [&services] {
+                             if (services.show_help) services.show_help("Adjusting data");
                            }};
-    RunDialog<DataMgr>(&window, 0, context);
+    RunDialog<DataMgr>(window, 0, context);
   });
 }
 

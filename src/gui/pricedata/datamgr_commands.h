@@ -6,9 +6,9 @@
 
 namespace pellanor::gui {
 
-class MainWindow;
+class CommandHost;
 struct AppServices;
 
-void InstallDataMgrCommands(MainWindow& window, AppServices& services);
+void InstallDataMgrCommands(CommandHost& host, AppServices& services);
 
 }  // namespace pellanor::gui

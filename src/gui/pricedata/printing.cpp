@@ -12,7 +12,7 @@
 
 #include "core/pricedata/print_layout.h"
 #include "core/util/string_table.h"
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 #include "gui/widgets/entry_row_widget.h"
 
 namespace pellanor::gui {

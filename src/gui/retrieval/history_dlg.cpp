@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 #include "ui_HistoryDlg.h"
 
 namespace pellanor::gui {

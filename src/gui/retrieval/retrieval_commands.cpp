@@ -5,39 +5,40 @@
 #include "core/pricedata/dates.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
-#include "gui/app/application.h"
-#include "gui/app/commands.h"
-#include "gui/app/main_window.h"
-#include "gui/app/run_dialog.h"
 #include "gui/config/access_dlg.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
+#include "gui/shell/app_services.h"
+#include "gui/shell/command_host.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 namespace {
 
 // The closing summary of a run goes over whatever modal window is open (the
 // history dialog stays open across retrievals), else over the main window.
-std::function<void(const RetrievalSummary&)> SummaryDialog(MainWindow& window) {
-  return [&window](const RetrievalSummary& summary) {
+std::function<void(const RetrievalSummary&)> SummaryDialog(QWidget* window) {
+  return [window](const RetrievalSummary& summary) {
     QWidget* owner = QApplication::activeModalWidget();
-    RunDialog<RetrievalSummaryDlg>(owner ? owner : &window, 0, summary);
+    RunDialog<RetrievalSummaryDlg>(owner ? owner : window, 0, summary);
   };
 }
 
 }  // namespace
 
-void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
-  window.SetCommandHandler(kCmdDataAccess, [&window, &services] {
-    RunDialog<AccessDlg>(&window, 0,
+void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
+  QWidget* window = host.CommandWindow();
+  host.SetCommandHandler(kCmdDataAccess, [window, &services] {
+    RunDialog<AccessDlg>(window, 0,
                          AccessServices{services.access, *services.settings, services.messages});
   });
 
-  window.SetCommandHandler(kCmdDaily, [&window, &services] {
-    OperativeDateDialogPrompt date_prompt(&window, services.messages);
+  host.SetCommandHandler(kCmdDaily, [window, &services] {
+    OperativeDateDialogPrompt date_prompt(window, services.messages);
     DailyUpdateContext context{
         services.paths,
         *services.settings,
@@ -45,8 +46,8 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
         *services.terminal,
         date_prompt,
         services.messages,
-        [&window, &services] {
-          RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
+        [window, &services] {
+          RunDialog<ManualDlg>(window, 0, *services.settings, services.messages);
         },
         [] { return MakeTimeStamp(); },
         SummaryDialog(window),
@@ -55,7 +56,7 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
     RunDailyUpdate(context);
   });
 
-  window.SetCommandHandler(kCmdHistorical, [&window, &services] {
+  host.SetCommandHandler(kCmdHistorical, [window, &services] {
     HistoryContext context{services.paths,
                            *services.settings,
                            services.access,
@@ -64,13 +65,13 @@ void InstallRetrievalCommands(MainWindow& window, AppServices& services) {
                            {},
                            [] { return MakeTimeStamp(); },
                            SummaryDialog(window)};
-    context.open_history_dialog = [&window, &services, &context] {
+    context.open_history_dialog = [window, &services, &context] {
       RunDialog<HistoryDlg>(
-          &window, 0, *services.settings, services.messages,
+          window, 0, *services.settings, services.messages,
           [&context] { RetrieveHistory(context); },
-          [&window, &services] {
+          [window, &services] {
             QWidget* owner = QApplication::activeModalWidget();
-            RunDialog<SymbolsDlg>(owner ? owner : &window, SymbolsDlg::kHistoryList,
+            RunDialog<SymbolsDlg>(owner ? owner : window, SymbolsDlg::kHistoryList,
                                   *services.settings, services.messages);
           });
     };

@@ -4,9 +4,9 @@
 
 namespace pellanor::gui {
 
-class MainWindow;
+class CommandHost;
 struct AppServices;
 
-void InstallRetrievalCommands(MainWindow& window, AppServices& services);
+void InstallRetrievalCommands(CommandHost& host, AppServices& services);
 
 }  // namespace pellanor::gui

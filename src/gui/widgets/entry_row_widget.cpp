@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 
 namespace pellanor::gui {
 

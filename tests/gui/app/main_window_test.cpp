@@ -11,10 +11,10 @@
 #include <QtTest>
 
 #include "gui/app/application.h"
-#include "gui/app/commands.h"
-#include "gui/app/controls.h"
 #include "gui/app/help_window.h"
 #include "gui/app/picture_button.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/controls.h"
 
 using namespace pellanor::gui;
 
@@ -90,10 +90,14 @@ class MainWindowTest : public QObject {
 
   void F1OpensTheHelpIndexAndTopicsOpenByKeyword() {
     QTest::keyClick(window_.get(), Qt::Key_F1);
-    QVERIFY(services_->help->isVisible());
-    QCOMPARE(services_->help->CurrentPage(), QString("qrc:/help/index.html"));
+    auto* help = window_->findChild<HelpWindow*>();
+    QVERIFY(help != nullptr && help->isVisible());
+    QCOMPARE(help->CurrentPage(), QString("qrc:/help/index.html"));
     window_->Dispatch(kCmdHelpCommands);
-    QCOMPARE(services_->help->CurrentPage(), QString("qrc:/help/commands.html"));
+    QCOMPARE(help->CurrentPage(), QString("qrc:/help/commands.html"));
+    // The windows that open help by keyword reach the same help window.
+    services_->show_help("Adjusting data");
+    QCOMPARE(help->CurrentPage(), QString("qrc:/help/adjusting.html"));
     QCOMPARE(HelpWindow::PageForKeyword("adjusting DATA"), QString("qrc:/help/adjusting.html"));
     // Every help page is really there.
     for (const char* page : {"index", "commands", "procedures", "adjusting"}) {

@@ -19,12 +19,15 @@
 #include "../../core/comm/comm_fakes.h"
 #include "core/comm/terminal_layout.h"
 #include "core/config/settings_keys.h"
-#include "gui/app/controls.h"
-#include "gui/app/run_dialog.h"
 #include "gui/comm/tty_display.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/config/comm_group.h"
+<<<<<<< HEAD
 #include "instant_modem_pauses.h"
+=======
+#include "gui/shell/controls.h"
+#include "gui/shell/run_dialog.h"
+>>>>>>> wip-layer
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"

@@ -8,7 +8,7 @@
 
 #include "core/config/settings_file.h"
 #include "core/config/symbol_list.h"
-#include "gui/app/controls.h"
+#include "gui/shell/controls.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "core/config/access_settings.h"
-#include "gui/app/controls.h"
 #include "gui/config/access_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
+#include "gui/shell/controls.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"

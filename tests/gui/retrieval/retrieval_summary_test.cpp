@@ -21,13 +21,13 @@
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/retrieval_prompts.h"
 #include "gui/app/application.h"
-#include "gui/app/commands.h"
-#include "gui/app/controls.h"
 #include "gui/app/main_window.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
+#include "gui/shell/commands.h"
+#include "gui/shell/controls.h"
 #include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;

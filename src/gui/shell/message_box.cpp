@@ -1,4 +1,4 @@
-#include "gui/app/message_box.h"
+#include "gui/shell/message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,0 +1,22 @@
+// The window that carries the program's commands (menu items, buttons and
+// accelerators by command number). Each part of the program installs the
+// handlers of its own commands through it.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace pellanor::gui {
+
+class CommandHost {
+ public:
+  virtual ~CommandHost() = default;
+
+  // Installs the handler of a command; its menu item and button come alive.
+  virtual void SetCommandHandler(int command, std::function<void()> handler) = 0;
+  // The window that owns the dialogs the commands open.
+  virtual QWidget* CommandWindow() = 0;
+};
+
+}  // namespace pellanor::gui
