@@ -22,12 +22,9 @@
 #include "gui/comm/tty_display.h"
 #include "gui/comm/tty_terminal.h"
 #include "gui/config/comm_group.h"
-<<<<<<< HEAD
-#include "instant_modem_pauses.h"
-=======
 #include "gui/shell/controls.h"
 #include "gui/shell/run_dialog.h"
->>>>>>> wip-layer
+#include "instant_modem_pauses.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
