@@ -25,17 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const VerifyAllResult all = VerifyAll(contents.records, sequence);
   DateOrderCheck order;
   long first_failure = -1;
-  int first_message = 0;
+  MessageId first_message = MessageId::kNone;
   for (std::size_t i = 0; i < contents.records.size(); ++i) {
-    const int alone = VerifyRecord(contents.records[i], sequence, nullptr);
-    const int ordered = VerifyRecord(contents.records[i], sequence, &order);
-    PELLANOR_FUZZ_CHECK(
-        alone == 0 || (alone >= kEmptyFieldMessage && alone <= kMissingHighLowMessage),
-        "a failure is named by a verification message");
+    const MessageId alone = VerifyRecord(contents.records[i], sequence, nullptr);
+    const MessageId ordered = VerifyRecord(contents.records[i], sequence, &order);
+    PELLANOR_FUZZ_CHECK(alone == MessageId::kNone || (alone >= MessageId::kEmptyField &&
+                                                      alone <= MessageId::kMissingHighLow),
+                        "a failure is named by a verification message");
     // The order check only adds a reason to fail.
-    PELLANOR_FUZZ_CHECK(ordered == alone || ordered == kDateOrderMessage,
+    PELLANOR_FUZZ_CHECK(ordered == alone || ordered == MessageId::kDateOutOfOrder,
                         "order adds no other failure");
-    if (ordered != 0) {
+    if (ordered != MessageId::kNone) {
       first_failure = static_cast<long>(i);
       first_message = ordered;
       break;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   PELLANOR_FUZZ_CHECK(all.index == first_failure && all.message == first_message,
                       "the whole-file check stops where the records fail");
-  (void)MessageText(all.message == 0 ? kVerifyCompleteMessage : all.message);
+  (void)MessageText(all.message == MessageId::kNone ? MessageId::kVerifyComplete : all.message);
   (void)VerificationMessage(all.message);
   return 0;
 }

@@ -27,7 +27,7 @@ void Error(Progress& progress, const Status& status) { Error(progress, status.To
 // string-table message; a failure told in a text of its own is the data
 // refused by a check (a date or a value its field cannot hold).
 int ExitFor(const Status& status) {
-  return status.message_number() != 0 ? kExitFileError : kExitCheckFailed;
+  return status.message_id() != MessageId::kNone ? kExitFileError : kExitCheckFailed;
 }
 
 // Opens `path` in `editor` as the window's Open does. Reading never takes
@@ -84,7 +84,7 @@ int RunVerify(const std::vector<std::string>& files) {
     Progress progress("verify", 2 * files.size());
     for (const std::string& path : files) status = WorseExit(status, VerifyOne(path, progress));
   }
-  if (status == kExitDone) std::printf("%s\n", MessageText(kVerifyCompleteMessage).c_str());
+  if (status == kExitDone) std::printf("%s\n", MessageText(MessageId::kVerifyComplete).c_str());
   return status;
 }
 
@@ -97,7 +97,7 @@ int RunConvert(const std::string& report, const std::string& out, bool with_coun
     progress.Finish();
     // A report that could not be read is told by its message; one refused
     // by the conversion by its own text, under the report's name.
-    if (converted.status().message_number() != 0) {
+    if (converted.status().message_id() != MessageId::kNone) {
       Error(progress, converted.status());
       return kExitFileError;
     }
@@ -116,7 +116,7 @@ int RunConvert(const std::string& report, const std::string& out, bool with_coun
   progress.Finish();
   if (status == kExitDone) {
     std::printf("%zu records\n%s\n", editor.records().size(),
-                MessageText(PriceFileEditor::kConvertedMessage).c_str());
+                MessageText(MessageId::kVerifyConverted).c_str());
   }
   return status;
 }

@@ -69,8 +69,8 @@ bool Interactive() { return ::isatty(STDIN_FILENO) == 1; }
 // A file that could not be read or written is a file error; a value the
 // data could not hold is the data's.
 int FailureExit(const Status& status) {
-  const int number = status.message_number();
-  return number == kCannotOpenFileMessage || number == kCannotCreateFileMessage ? kExitFileError
+  const MessageId id = status.message_id();
+  return id == MessageId::kCannotOpenFile || id == MessageId::kCannotCreateFile ? kExitFileError
                                                                                 : kExitCheckFailed;
 }
 

@@ -30,13 +30,13 @@ std::string DefaultCapturePath(std::string_view program_directory) {
 
 Status CaptureFile::Open(const std::string& path) {
   PELLANOR_RETURN_IF_ERROR(Close());
-  if (path.empty()) return Status::Error(kCannotCreateFileMessage, {path}, ENOENT);
+  if (path.empty()) return Status::Error(MessageId::kCannotCreateFile, {path}, ENOENT);
   OpenOptions options;
   options.access = FileAccess::kAppend;
   options.create = true;
   options.create_mode = 0600;
   Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, options);
-  if (!file.ok()) return file.status().WithMessage(kCannotCreateFileMessage, {path});
+  if (!file.ok()) return file.status().WithMessage(MessageId::kCannotCreateFile, {path});
   file_ = std::move(*file);
   return Status::Ok();
 }

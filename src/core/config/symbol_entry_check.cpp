@@ -39,14 +39,14 @@ Status CreateDefaultPriceFile(const std::string& path) {
   Result<std::unique_ptr<File>> file = fs.Open(path, options);
   if (!file.ok()) {
     if (file.status().system_error() == EEXIST) return Status::Ok();
-    return file.status().WithMessage(kCannotCreateFileMessage, {path});
+    return file.status().WithMessage(MessageId::kCannotCreateFile, {path});
   }
   Status written = (*file)->Append(kDefaultDataSequence);
   if (written.ok()) written = (*file)->Sync();
   if (written.ok()) written = (*file)->Close();
   // A half-made file would pass the next check as existing; take it away.
   if (!written.ok()) fs.Remove(path).Ignore();  // the write's failure is the one to tell
-  return written.WithMessage(kCannotCreateFileMessage, {path});
+  return written.WithMessage(MessageId::kCannotCreateFile, {path});
 }
 
 bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
@@ -56,18 +56,18 @@ bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& 
     return text.find_first_of(",\t") != std::string::npos;
   };
   if (entry.symbol.empty() || has_separator(entry.symbol)) {
-    ShowMessage(messages, kWarningBox, 11);
+    ShowMessage(messages, kWarningBox, MessageId::kSymbolNameNeeded);
     return false;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (own_index && *own_index == i) continue;
     if (EqualsNoCase(list[i].symbol, entry.symbol)) {
-      ShowMessage(messages, kWarningBox, 10, {list[i].symbol});
+      ShowMessage(messages, kWarningBox, MessageId::kSymbolAlreadyListed, {list[i].symbol});
       return false;
     }
   }
   if (entry.file_name.empty() || has_separator(entry.file_name)) {
-    ShowMessage(messages, kWarningBox, 12);
+    ShowMessage(messages, kWarningBox, MessageId::kSymbolFileNameNeeded);
     return false;
   }
   if (FileExists(entry.file_name)) return true;

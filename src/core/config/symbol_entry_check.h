@@ -34,17 +34,17 @@ inline constexpr std::string_view kFileVerificationQuestion =
 SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view description,
                              std::string_view file_name);
 
-// Checks an entry before it goes into the list: message 11 for an empty
-// symbol, message 10 when the list already holds the symbol (without regard
-// to case; the line at `own_index` is left out), message 12 for an empty file
+// Checks an entry before it goes into the list: kSymbolNameNeeded for an empty
+// symbol, kSymbolAlreadyListed when the list already holds the symbol (without regard
+// to case; the line at `own_index` is left out), kSymbolFileNameNeeded for an empty file
 // name; a ',' or tab in the symbol or file name counts as invalid too, since
 // the stored entry could not be read back; then a missing price file is created holding "DVHLC" if
-// the user agrees (message 3 when it cannot be). True when the entry may be stored.
+// the user agrees (kCannotCreateFile when it cannot be). True when the entry may be stored.
 bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
                       std::optional<std::size_t> own_index, MessageService& messages);
 
 // Creates a price file holding exactly the default data sequence, with no
-// line end. An existing file is left alone and counts as created. Message 3
+// line end. An existing file is left alone and counts as created. kCannotCreateFile
 // with the reason when it cannot be made; no half-made file stays.
 Status CreateDefaultPriceFile(const std::string& path);
 

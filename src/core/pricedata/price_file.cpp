@@ -194,7 +194,7 @@ Result<PriceFile> PriceFile::Open(const std::string& path, PriceFileAccess acces
     Result<FileInfo> named = fs.Stat(path);
     if (named.ok() && named->SameFileAs(*opened)) return PriceFile(std::move(*file), path);
   }
-  return Status::Error(kCannotOpenFileMessage, {path})
+  return Status::Error(MessageId::kCannotOpenFile, {path})
       .Because("it was replaced again and again while it was being opened");
 }
 
@@ -203,7 +203,7 @@ PriceFile& PriceFile::operator=(PriceFile&& other) noexcept = default;
 PriceFile::~PriceFile() = default;
 
 Status PriceFile::ReadContents(LargeBuffer& contents) const {
-  if (!file_) return Status::Error(kCannotOpenFileMessage, {path_}, EBADF);
+  if (!file_) return Status::Error(MessageId::kCannotOpenFile, {path_}, EBADF);
   Result<FileInfo> info = file_->Stat();
   if (!info.ok()) return info.status();
   // One byte more than the file's size, so that a file that grew meanwhile
@@ -223,7 +223,7 @@ Status PriceFile::ReadContents(LargeBuffer& contents) const {
       return Status::Ok();
     }
     if (room > kLargestFile) {
-      return Status::Error(kCannotOpenFileMessage, {path_}, EFBIG)
+      return Status::Error(MessageId::kCannotOpenFile, {path_}, EFBIG)
           .Because("it is larger than the program reads");
     }
     room *= 2;
@@ -281,7 +281,7 @@ class Arrival final : public ArrivingText {
 }  // namespace
 
 Status PriceFile::ReadContentsWhile(LargeBuffer& contents, const TakeApart& take_apart) const {
-  if (!file_) return Status::Error(kCannotOpenFileMessage, {path_}, EBADF);
+  if (!file_) return Status::Error(MessageId::kCannotOpenFile, {path_}, EBADF);
   Result<FileInfo> info = file_->Stat();
   if (!info.ok()) return info.status();
   if (info->size >= kReadAlongsideFrom && info->size < kLargestFile) {
@@ -326,9 +326,9 @@ Status PriceFile::ReadContents(std::string& contents) const {
 }
 
 Status PriceFile::WriteRecord(std::string_view record, FileInfo& before) {
-  if (!file_) return Status::Error(kCannotCreateFileMessage, {path_}, EBADF);
+  if (!file_) return Status::Error(MessageId::kCannotCreateFile, {path_}, EBADF);
   Result<FileInfo> info = file_->Stat();
-  if (!info.ok()) return info.status().WithMessage(kCannotCreateFileMessage, {path_});
+  if (!info.ok()) return info.status().WithMessage(MessageId::kCannotCreateFile, {path_});
   before = *info;
   std::string data;
   data.reserve(record.size() + 2);
@@ -338,7 +338,7 @@ Status PriceFile::WriteRecord(std::string_view record, FileInfo& before) {
   if (written.ok()) return written;
   // Leave no half record behind for the next reader.
   if (file_->Truncate(before.size).ok()) file_->Sync().Ignore();  // the write's failure is told
-  return written.WithMessage(kCannotCreateFileMessage, {path_});
+  return written.WithMessage(MessageId::kCannotCreateFile, {path_});
 }
 
 void PriceFile::TakeBack(std::uint64_t before, std::uint64_t after) {
@@ -355,7 +355,7 @@ Status PriceFile::AppendRecord(std::string_view record) {
   const Status synced = file_->Sync();
   if (synced.ok()) return synced;
   TakeBack(before.size, before.size + 2 + record.size());
-  return synced.WithMessage(kCannotCreateFileMessage, {path_});
+  return synced.WithMessage(MessageId::kCannotCreateFile, {path_});
 }
 
 Status AppendRecord(PriceFile& file, std::string_view record) { return file.AppendRecord(record); }
@@ -405,7 +405,7 @@ PriceFileAppends::Committed PriceFileAppends::Commit() {
     const Result<File::FileSystemSync> synced = first.file_->SyncFileSystem();
     if (!synced.ok()) {
       committed.file_systems.push_back(
-          synced.status().WithMessage(kCannotCreateFileMessage, {DirectoryOf(first.path())}));
+          synced.status().WithMessage(MessageId::kCannotCreateFile, {DirectoryOf(first.path())}));
     }
     // When the file system's sync covers its files, each has only to be
     // asked for a failed write of its own, once one full sync has flushed
@@ -423,7 +423,7 @@ PriceFileAppends::Committed PriceFileAppends::Commit() {
         flushed = true;
       } else {
         held.file.TakeBack(held.before.size, held.after);
-        status = status.WithMessage(kCannotCreateFileMessage, {held.file.path()});
+        status = status.WithMessage(MessageId::kCannotCreateFile, {held.file.path()});
       }
       committed.appends[i] = std::move(status);
     }
@@ -433,11 +433,11 @@ PriceFileAppends::Committed PriceFileAppends::Commit() {
 }
 
 Message CannotOpenMessage(const std::string& path) {
-  return Message{kCannotOpenFileMessage, {path}, kErrorBox};
+  return Message{MessageId::kCannotOpenFile, {path}, kErrorBox};
 }
 
 Message CannotCreateMessage(const std::string& path) {
-  return Message{kCannotCreateFileMessage, {path}, kErrorBox};
+  return Message{MessageId::kCannotCreateFile, {path}, kErrorBox};
 }
 
 long ReadLeadingLong(std::string_view text) { return static_cast<long>(LeadingInteger(text)); }
@@ -572,10 +572,10 @@ Status ReplacePriceFileWriting(const std::string& path, const std::function<Stat
     options.access = FileAccess::kUpdate;
     options.lock = FileLock::kExclusive;
     Result<std::unique_ptr<File>> opened = fs.Open(path, options);
-    if (!opened.ok()) return opened.status().WithMessage(kCannotCreateFileMessage, {path});
+    if (!opened.ok()) return opened.status().WithMessage(MessageId::kCannotCreateFile, {path});
     held = std::move(*opened);
   } else if (old.status().system_error() != ENOENT) {
-    return old.status().WithMessage(kCannotCreateFileMessage, {path});
+    return old.status().WithMessage(MessageId::kCannotCreateFile, {path});
   }
   // Once the new version of a large file is written, the old one's pages
   // in memory are let go while the new one goes to disk, rather than all at

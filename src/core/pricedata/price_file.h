@@ -40,7 +40,7 @@ enum class PriceFileAccess {
 // An open price file. Closing (destruction) releases its lock.
 class PriceFile {
  public:
-  // Message 1 with the reason when the file cannot be opened with that
+  // kCannotOpenFile with the reason when the file cannot be opened with that
   // access: it does not exist, it is not a regular file, it is read-only (for
   // kUpdate), or another opener holds it.
   static Result<PriceFile> Open(const std::string& path, PriceFileAccess access);
@@ -53,7 +53,7 @@ class PriceFile {
 
   const std::string& path() const { return path_; }
 
-  // The whole file as it stands; message 1 with the reason when it cannot
+  // The whole file as it stands; kCannotOpenFile with the reason when it cannot
   // be read.
   Status ReadContents(std::string& contents) const;
   Status ReadContents(LargeBuffer& contents) const;
@@ -68,7 +68,7 @@ class PriceFile {
   Status ReadContentsWhile(LargeBuffer& contents, const TakeApart& take_apart) const;
 
   // Moves to the end and writes CR LF and `record` (no line end after it),
-  // and puts it on disk. The count line is not touched. Message 3 with the
+  // and puts it on disk. The count line is not touched. kCannotCreateFile with the
   // reason when the write or the sync did not complete; the file is then cut
   // back to its old length (after a failed sync, only while it still ends
   // where the append left it).
@@ -78,7 +78,7 @@ class PriceFile {
   friend class PriceFileAppends;
   // AppendRecord without the sync: `before` gets the file as it was. When
   // the write fails the file is cut back to that (and the cut synced), and
-  // message 3 with the reason.
+  // kCannotCreateFile with the reason.
   Status WriteRecord(std::string_view record, FileInfo& before);
   // Cuts off an append that did not reach the disk, taking the file back to
   // `before` bytes, when it still ends where the append left it at `after`
@@ -115,7 +115,7 @@ class PriceFileAppends {
   static std::size_t MostHeldByDefault();
 
   // Writes CR LF and `record` at the end of `file`, as AppendRecord does
-  // but without the sync, and holds the file. Message 3 with the reason when
+  // but without the sync, and holds the file. kCannotCreateFile with the reason when
   // the write did not complete; the file is then as it was and is not held.
   Status Add(PriceFile file, std::string_view record);
 
@@ -125,7 +125,7 @@ class PriceFileAppends {
 
   struct Committed {
     // Each append's fate, in the order they were added: ok when it is on
-    // disk; otherwise message 3 with the file's name and the reason, and
+    // disk; otherwise kCannotCreateFile with the file's name and the reason, and
     // the append is cut off again (unless something was written after it).
     std::vector<Status> appends;
     // A failed write the disk reported for a file system as a whole, named
@@ -192,7 +192,7 @@ PriceFileContents ParsePriceFileText(std::string_view text);
 // is no such record. A line longer than a piece gives several records, all
 // on that line.
 long RecordLineNumber(std::string_view text, std::size_t index);
-// Opens `path` with `access`, reads it and closes it. Message 1 with the
+// Opens `path` with `access`, reads it and closes it. kCannotOpenFile with the
 // reason when it cannot be opened or read.
 Result<PriceFileContents> LoadPriceFile(const std::string& path,
                                         PriceFileAccess access = PriceFileAccess::kUpdate,
@@ -206,7 +206,7 @@ std::string PriceFileText(const std::vector<std::string>& records, std::string_v
                           bool with_count);
 
 // Writes a whole price file through ReplaceFile: whole or not at all,
-// keeping its permission bits, owner and group. On failure message 3 with
+// keeping its permission bits, owner and group. On failure kCannotCreateFile with
 // the file name and the reason, and the old file exactly as it was. A
 // read-only file, or one that another opener holds for update, is not
 // replaced.

@@ -166,7 +166,7 @@ TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
       typed.record += std::string_view(fields[i]).substr(0, kTypedFieldLongest);
   }
   typed.verify_message = VerifyRecord(typed.record, document_.applied_sequence, nullptr);
-  if (typed.verify_message != 0) return typed;
+  if (typed.verify_message != MessageId::kNone) return typed;
   // The record is stored as typed, so its date must read back as typed.
   if (Status date = CheckEntryDate(typed.record, document_.applied_sequence); !date.ok()) {
     typed.status = ForRecord(date, row);

@@ -57,10 +57,11 @@ class RecordsWatcher {
 // A record typed field by field, as Insert and Change take it, and what its
 // checks said.
 struct TypedRecord {
-  std::string record;      // the fields as stored: tabs between them
-  int verify_message = 0;  // the verification message of the check it failed, 0 when none
-  Status status;           // its date does not read back as typed
-  bool ok() const { return verify_message == 0 && status.ok(); }
+  std::string record;  // the fields as stored: tabs between them
+  // The verification message of the check it failed, kNone when none.
+  MessageId verify_message = MessageId::kNone;
+  Status status;  // its date does not read back as typed
+  bool ok() const { return verify_message == MessageId::kNone && status.ok(); }
 };
 
 class PriceFileEditor {
@@ -70,9 +71,6 @@ class PriceFileEditor {
   static constexpr std::size_t kSequenceFieldLongest = 14;
   // The longest a field typed for a record may be; the rest is cut off.
   static constexpr std::size_t kTypedFieldLongest = 10;
-  // "Verify and change ... all converted information!", to be shown once a
-  // report has been converted.
-  static constexpr int kConvertedMessage = 15;
   // The date format codes to choose from, in the order they are offered.
   static constexpr std::array<char, 7> kDateFormatCodes = {'0', '1', '2', '3', '4', '5', '9'};
   // The data frequency letters to choose from, in the order they are offered.
@@ -134,13 +132,13 @@ class PriceFileEditor {
   // An empty, untitled file in kNewFileSequence, without count line.
   void New();
   // Opens the price file `path`: its records, commas turned into tabs, its
-  // sequence, and whether it has a count line. Message 1 with the reason
+  // sequence, and whether it has a count line. kCannotOpenFile with the reason
   // when it cannot be opened or read; the document then stays as it was.
   Status Open(const std::string& path, PriceFileAccess access = PriceFileAccess::kUpdate);
   // Converts the report `path` into records: the sequence its heading gives
   // (without a heading, the sequence text is applied and there are no
   // records). The file keeps the report's name but is modified and needs a
-  // name before it is saved; kConvertedMessage is what to tell the user.
+  // name before it is saved; MessageId::kVerifyConverted is what to tell the user.
   // Gives whether a heading was seen; a failure leaves everything as it was.
   Result<bool> OpenReport(const std::string& path,
                           PriceFileAccess access = PriceFileAccess::kUpdate);
@@ -171,7 +169,7 @@ class PriceFileEditor {
   // Writes the records under `name` in the applied sequence (an edit of the
   // sequence text not applied stays pending), tabs turned back into commas,
   // with the count line when with_count(). The file then has that name and
-  // nothing unsaved. A failure (message 3 and the reason) changes nothing.
+  // nothing unsaved. A failure (kCannotCreateFile and the reason) changes nothing.
   Status SaveUnder(const std::string& name);
   // The document is closed: nothing in it is left unsaved.
   void Close();

@@ -40,7 +40,7 @@ Result<RecordLines> MergeRecords(const RecordLines& records, std::string_view se
                                  MergeOrdering ordering = MergeOrdering::kAuto);
 
 // Reads the price file at `path` (for reading, others may not write it
-// meanwhile) and merges it as MergeRecords does. Message 1 with the name
+// meanwhile) and merges it as MergeRecords does. kCannotOpenFile with the name
 // and the reason when the file cannot be opened or read; a refused date
 // names the file and its line. `records` are then untouched.
 Result<RecordLines> MergePriceFile(const std::string& path, const RecordLines& records,
@@ -56,7 +56,7 @@ struct MergeSource {
   std::string sequence;
 };
 // Reads the price file at `path` for reading, as MergePriceFile does.
-// Message 1 with the name and the reason when it cannot be opened or read.
+// kCannotOpenFile with the name and the reason when it cannot be opened or read.
 Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way = ReadWay::kRead);
 
 // Where the text of a merged price file goes, a piece at a time.

@@ -13,7 +13,7 @@ namespace pellanor {
 // The bytes a copy of `source` holds.
 std::string TextModeCopy(std::string_view source);
 
-// Copies `source` to `target`. A failure (message 1 or 3) when the source
+// Copies `source` to `target`. A failure (kCannotOpenFile or kCannotCreateFile) when the source
 // cannot be read or the target cannot be written; no target appears when the
 // source is missing, and an existing target stays as it was when anything
 // fails. The target is readable by its owner only (captures may hold

@@ -52,14 +52,14 @@ bool DateOrderCheck::Advance(std::int64_t key) {
   return true;
 }
 
-int VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order) {
+MessageId VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order) {
   sequence = sequence.substr(0, kVerifiedSequenceLongest);
   TabFields fields(record);
   RecordValues v;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const char letter = sequence[i];
     std::string_view field;
-    if (!fields.Next(field) || field.empty()) return kEmptyFieldMessage;
+    if (!fields.Next(field) || field.empty()) return MessageId::kEmptyField;
     switch (FieldCodeOf(letter)) {
       case kDateField:
         v.has_date = true;
@@ -91,52 +91,52 @@ int VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCh
         break;  // any other character takes its field unchecked
     }
   }
-  if (!v.has_date || !v.has_close) return kNoDateOrCloseMessage;
+  if (!v.has_date || !v.has_close) return MessageId::kNoDateOrClose;
 
   if (v.date_code == '9') {
     if (order != nullptr) {
       const auto serial = static_cast<std::uint16_t>(ReadLeadingLong(v.date_text) & 0xFFFF);
-      if (!order->Advance(serial)) return kDateOrderMessage;
+      if (!order->Advance(serial)) return MessageId::kDateOutOfOrder;
     }
   } else {
     DateRecord date;
     ParseDate(v.date_text, v.date_code, date);
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 0 ||
         date.year > 99) {
-      return kBadDateMessage;
+      return MessageId::kBadDate;
     }
-    if (order != nullptr && !order->Advance(DateOrderKey(date))) return kDateOrderMessage;
+    if (order != nullptr && !order->Advance(DateOrderKey(date))) return MessageId::kDateOutOfOrder;
   }
 
-  if (v.close == 0) return kZeroCloseMessage;
+  if (v.close == 0) return MessageId::kZeroClose;
   if (v.has_open) {
-    if (!v.has_high || !v.has_low) return kMissingHighLowMessage;
-    if (v.high < v.open || v.low > v.open) return kOpenOutsideMessage;
+    if (!v.has_high || !v.has_low) return MessageId::kMissingHighLow;
+    if (v.high < v.open || v.low > v.open) return MessageId::kOpenOutsideHighLow;
   }
   if (v.has_high) {
-    if (!v.has_low) return kMissingHighLowMessage;
-    if (v.low > v.high) return kHighTooLowMessage;
-    if (v.high != 0 && v.close > v.high) return kHighTooLowMessage;
+    if (!v.has_low) return MessageId::kMissingHighLow;
+    if (v.low > v.high) return MessageId::kHighTooLow;
+    if (v.high != 0 && v.close > v.high) return MessageId::kHighTooLow;
   }
   if (v.has_low) {
-    if (!v.has_high) return kMissingHighLowMessage;
-    if (v.low == 0 && v.high != 0) return kLowTooHighMessage;
-    if (v.low != 0 && v.close < v.low) return kLowTooHighMessage;
+    if (!v.has_high) return MessageId::kMissingHighLow;
+    if (v.low == 0 && v.high != 0) return MessageId::kLowTooHighOrZero;
+    if (v.low != 0 && v.close < v.low) return MessageId::kLowTooHighOrZero;
   }
-  return 0;
+  return MessageId::kNone;
 }
 
 VerifyAllResult VerifyAll(const RecordLines& records, std::string_view sequence) {
   DateOrderCheck order;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const int message = VerifyRecord(records[i], sequence, &order);
-    if (message != 0) return VerifyAllResult{static_cast<long>(i), message};
+    const MessageId message = VerifyRecord(records[i], sequence, &order);
+    if (message != MessageId::kNone) return VerifyAllResult{static_cast<long>(i), message};
   }
   return VerifyAllResult{};
 }
 
-Message VerificationMessage(int number) {
-  return Message{number, {}, number == kVerifyCompleteMessage ? kInformationBox : kQuestionBox};
+Message VerificationMessage(MessageId id) {
+  return Message{id, {}, id == MessageId::kVerifyComplete ? kInformationBox : kQuestionBox};
 }
 
 }  // namespace pellanor

@@ -14,18 +14,6 @@
 
 namespace pellanor {
 
-// The string-table messages of verification.
-inline constexpr int kVerifyCompleteMessage = 23;  // every record passed
-inline constexpr int kEmptyFieldMessage = 24;      // a field is missing or empty
-inline constexpr int kNoDateOrCloseMessage = 25;   // the sequence lacks a date or a close
-inline constexpr int kBadDateMessage = 26;         // the date does not read in its format
-inline constexpr int kDateOrderMessage = 27;       // not after the previous record's date
-inline constexpr int kOpenOutsideMessage = 28;     // open above the high or below the low
-inline constexpr int kHighTooLowMessage = 29;      // high below the low or the close
-inline constexpr int kLowTooHighMessage = 30;      // low above the close, or zero
-inline constexpr int kZeroCloseMessage = 31;       // close of zero
-inline constexpr int kMissingHighLowMessage = 32;  // open, high or low without its partners
-
 // How much of the data sequence a check reads: the same fourteen characters
 // that the editor builds records from.
 inline constexpr std::size_t kVerifiedSequenceLongest = 14;
@@ -47,21 +35,21 @@ class DateOrderCheck {
 
 // Checks one record whose fields are separated by tabs (runs of tabs count
 // as one) under `sequence`. With `order`, the record's date must also come
-// after the previous one, which it then becomes. Gives 0 when the record
-// passes, otherwise the message number of the first failed check.
-int VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order);
+// after the previous one, which it then becomes. Gives kNone when the record
+// passes, otherwise the message of the first failed check.
+MessageId VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order);
 
 // The outcome of a whole-file check.
 struct VerifyAllResult {
-  long index = -1;  // the first record that failed, or -1 when all passed
-  int message = 0;  // its message number (0 when all passed)
+  long index = -1;                       // the first record that failed, or -1 when all passed
+  MessageId message = MessageId::kNone;  // its message (kNone when all passed)
 };
 
 // Checks every record in order with the date-order check.
 VerifyAllResult VerifyAll(const RecordLines& records, std::string_view sequence);
 
-// The box a verification message is shown in: 23 is information, the
-// failures are questions with an OK button.
-Message VerificationMessage(int number);
+// The box a verification message is shown in: kVerifyComplete is
+// information, the failures are questions with an OK button.
+Message VerificationMessage(MessageId id);
 
 }  // namespace pellanor

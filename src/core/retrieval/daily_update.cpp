@@ -37,7 +37,7 @@ Result<TargetFile> ReadTarget(const PriceFile& file) {
   TargetFile target;
   target.sequence = std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
   if (target.sequence.empty()) {
-    return Status::Error(kCannotOpenFileMessage, {file.path()})
+    return Status::Error(MessageId::kCannotOpenFile, {file.path()})
         .Because("it has no data sequence line");
   }
   if (IsCommentLine(target.sequence)) {

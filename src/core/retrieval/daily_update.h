@@ -57,13 +57,13 @@ struct DailyCaptureResult {
 };
 
 // Reads the capture and updates the price files of `symbols`. With `confirm`
-// every append is asked first through `messages`; message 1 (with the
+// every append is asked first through `messages`; kCannotOpenFile (with the
 // reason) is shown for a price file that cannot be opened or read, which is
 // then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a
 // session copy named from `time_stamp` is made beside the capture (not after a cancelled date).
 // The appends are put on disk together (PriceFileAppends) by the end of the run, each file's
 // before the question about the next one when `confirm` is on; an append that does not get
-// there is shown with message 3 for its file and is a kWriteFailed.
+// there is shown with kCannotCreateFile for its file and is a kWriteFailed.
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,
                                        bool keep_files, const std::string& time_stamp,

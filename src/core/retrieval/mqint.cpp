@@ -65,7 +65,7 @@ class SymbolMerge {
     merge_.emplace(std::move(contents), kLongestHistorySequence);
     // Records could not be written back in a form without its sequence.
     if (merge_->sequence().empty()) {
-      status_ = Status::Error(kCannotOpenFileMessage, {file_->path()})
+      status_ = Status::Error(MessageId::kCannotOpenFile, {file_->path()})
                     .Because("it has no data sequence line");
     } else if (IsCommentLine(merge_->sequence())) {
       status_ = Status::Error(kCannotOpenFileMessage, {file_->path()}).Because(kCommentForSequence);

@@ -54,8 +54,8 @@ struct HistoryOutcome {
     kMerged,       // `quotes` merged and the file written back; with none, it is untouched
     kNotInList,    // the symbol is not in the historical list
     kDeclined,     // the user said no
-    kCannotOpen,   // message 1: the file could not be opened or read; it is as it was
-    kWriteFailed,  // message 3: the file could not be written; it is as it was
+    kCannotOpen,   // kCannotOpenFile: the file could not be opened or read; it is as it was
+    kWriteFailed,  // kCannotCreateFile: the file could not be written; it is as it was
   };
   std::string symbol;
   std::string file_name;

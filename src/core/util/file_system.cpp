@@ -24,11 +24,11 @@ namespace pellanor {
 namespace {
 
 Status OpenFailure(const std::string& path, int error) {
-  return Status::Error(kCannotOpenFileMessage, {path}, error);
+  return Status::Error(MessageId::kCannotOpenFile, {path}, error);
 }
 
 Status WriteFailure(const std::string& path, int error) {
-  return Status::Error(kCannotCreateFileMessage, {path}, error);
+  return Status::Error(MessageId::kCannotCreateFile, {path}, error);
 }
 
 FileInfo InfoOf(const struct stat& st) {
@@ -501,7 +501,7 @@ Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t largest
     if (*n == 0) break;
     // A file that grows while it is read is held to the same limit.
     if (contents.size() + *n > largest) {
-      return Status::Error(kCannotOpenFileMessage, {path}, EFBIG)
+      return Status::Error(MessageId::kCannotOpenFile, {path}, EFBIG)
           .Because("it is larger than the program reads");
     }
     contents.append(block.data(), *n);
@@ -656,7 +656,7 @@ Status ReplaceFileWriting(const std::string& path, const std::function<Status(Fi
   const std::string directory = DirectoryOf(target);
   const std::string base = BaseNameOf(target);
   auto failed = [&](const Status& status) {
-    return status.WithMessage(kCannotCreateFileMessage, {path});
+    return status.WithMessage(MessageId::kCannotCreateFile, {path});
   };
   const std::optional<FileInfo> folder = RemoveStaleTemporaries(fs, directory, base);
 
@@ -664,7 +664,7 @@ Status ReplaceFileWriting(const std::string& path, const std::function<Status(Fi
   const bool exists = old.ok();
   if (!exists && old.status().system_error() != ENOENT) return failed(old.status());
   if ((exists && !old->regular) || base.empty()) {
-    return Status::Error(kCannotCreateFileMessage, {path}).Because("it is not a regular file");
+    return Status::Error(MessageId::kCannotCreateFile, {path}).Because("it is not a regular file");
   }
   const mode_t secret_mask = options.owner_only ? 077 : 0;
   // A new file is made with the mode asked for and the umask takes its

@@ -39,10 +39,6 @@
 
 namespace pellanor {
 
-// String-table messages for files: reading and writing.
-inline constexpr int kCannotOpenFileMessage = 1;    // "Can't open the file '%s'"
-inline constexpr int kCannotCreateFileMessage = 3;  // "Can't create the file '%s'"
-
 // The largest file the program reads.
 inline constexpr std::uint64_t kLargestFile = std::uint64_t{2} << 30;
 
@@ -111,7 +107,7 @@ class File {
   // that one Sync of a file there, flushing the disk's cache, leaves them
   // all on disk and CheckSynced tells each of a write that failed;
   // kEachFileSyncs where each of them must still be synced on its own.
-  // Message 3 when the disk reported a failed write there since this file
+  // kCannotCreateFile when the disk reported a failed write there since this file
   // was opened, whichever file's it was. By default nothing is done.
   enum class FileSystemSync { kCoversFiles, kEachFileSyncs };
   virtual Result<FileSystemSync> SyncFileSystem() { return FileSystemSync::kEachFileSyncs; }
@@ -154,7 +150,7 @@ class FileSystem {
   // another in its place with ScopedFileSystem.
   static FileSystem& Current();
 
-  // Opens `path`. Message 1 (with the reason) when it cannot be opened as
+  // Opens `path`. kCannotOpenFile (with the reason) when it cannot be opened as
   // asked: it is missing, not a regular file, larger than allowed, marked
   // read-only (for kUpdate), or locked by another opener.
   virtual Result<std::unique_ptr<File>> Open(const std::string& path,
@@ -191,7 +187,7 @@ class ScopedFileSystem {
   FileSystem* previous_;
 };
 
-// Reads a whole regular file of at most `largest` bytes. Message 1 with the
+// Reads a whole regular file of at most `largest` bytes. kCannotOpenFile with the
 // reason when it cannot.
 Result<std::string> ReadWholeFile(const std::string& path, std::uint64_t largest = kLargestFile,
                                   FileSystem& fs = FileSystem::Current());
@@ -203,7 +199,7 @@ struct ReplaceOptions {
 
 // Writes `contents` as the whole of `path` (see the promises above). A
 // symbolic link is followed, so the file it names is replaced and the link
-// stays. Message 3 with the reason when it fails; the old file is then
+// stays. kCannotCreateFile with the reason when it fails; the old file is then
 // exactly as it was.
 Status ReplaceFile(const std::string& path, std::string_view contents,
                    const ReplaceOptions& options = {}, FileSystem& fs = FileSystem::Current());

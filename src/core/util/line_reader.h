@@ -18,7 +18,7 @@ class LineReader {
  public:
   // Reads from a text held in memory (the caller keeps it alive).
   explicit LineReader(std::string_view text);
-  // Reads from a file; message 1 with the reason when it cannot be opened
+  // Reads from a file; kCannotOpenFile with the reason when it cannot be opened
   // for reading (missing, not a regular file, too large).
   static Result<LineReader> Open(const std::string& path);
 

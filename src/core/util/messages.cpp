@@ -126,17 +126,17 @@ std::string ComposeMessage(std::string_view format, const std::vector<MessageArg
   return out;
 }
 
-std::string MessageText(int number, const std::vector<MessageArg>& args) {
-  return ComposeMessage(StringTableText(number), args);
+std::string MessageText(MessageId id, const std::vector<MessageArg>& args) {
+  return ComposeMessage(StringTableText(id), args);
 }
 
-MessageAnswer ShowMessage(MessageService& service, BoxType box, int number,
+MessageAnswer ShowMessage(MessageService& service, BoxType box, MessageId id,
                           const std::vector<MessageArg>& args) {
-  return service.Show(box, MessageText(number, args), kMessageTitle);
+  return service.Show(box, MessageText(id, args), kMessageTitle);
 }
 
 MessageAnswer ShowMessage(MessageService& service, const Message& message) {
-  return ShowMessage(service, message.box, message.number, message.args);
+  return ShowMessage(service, message.box, message.id, message.args);
 }
 
 }  // namespace pellanor

@@ -4,9 +4,9 @@
 
 namespace pellanor {
 
-Status Status::Error(int number, std::vector<MessageArg> args, int system_error) {
+Status Status::Error(MessageId id, std::vector<MessageArg> args, int system_error) {
   auto state = std::make_shared<State>();
-  state->number = number;
+  state->id = id;
   state->args = std::move(args);
   state->system_error = system_error;
   return Status(std::move(state));
@@ -33,7 +33,7 @@ std::string Status::reason() const {
 
 std::string Status::text() const {
   if (!state_) return {};
-  if (state_->number != 0) return MessageText(state_->number, state_->args);
+  if (state_->id != MessageId::kNone) return MessageText(state_->id, state_->args);
   return state_->text;
 }
 
@@ -47,12 +47,12 @@ std::string Status::ToString(std::string_view separator) const {
   return out;
 }
 
-Message Status::ToMessage() const { return Message{message_number(), args(), kErrorBox}; }
+Message Status::ToMessage() const { return Message{message_id(), args(), kErrorBox}; }
 
-Status Status::WithMessage(int number, std::vector<MessageArg> args) const {
+Status Status::WithMessage(MessageId id, std::vector<MessageArg> args) const {
   if (!state_) return *this;
   auto state = std::make_shared<State>(*state_);
-  state->number = number;
+  state->id = id;
   state->args = std::move(args);
   state->text.clear();
   return Status(std::move(state));

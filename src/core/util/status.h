@@ -29,16 +29,16 @@ class [[nodiscard]] Status {
   Status() = default;
   static Status Ok() { return Status(); }
 
-  // A failure told by string-table message `number` with `args`; `system_error`
+  // A failure told by string-table message `id` with `args`; `system_error`
   // is the errno of the call that failed, 0 when the system was not the cause.
-  static Status Error(int number, std::vector<MessageArg> args = {}, int system_error = 0);
+  static Status Error(MessageId id, std::vector<MessageArg> args = {}, int system_error = 0);
   // A failure told in a text of its own.
   static Status Failure(std::string text, int system_error = 0);
 
   bool ok() const { return state_ == nullptr; }
 
-  // 0 for success and for a failure told in its own text.
-  int message_number() const { return state_ ? state_->number : 0; }
+  // kNone for success and for a failure told in its own text.
+  MessageId message_id() const { return state_ ? state_->id : MessageId::kNone; }
   const std::vector<MessageArg>& args() const;
   int system_error() const { return state_ ? state_->system_error : 0; }
   // The system's text for system_error(); empty when there is none.
@@ -54,7 +54,7 @@ class [[nodiscard]] Status {
 
   // The same failure told by another message (the reason is kept): a low
   // layer knows the path, the caller knows what the user was doing.
-  Status WithMessage(int number, std::vector<MessageArg> args) const;
+  Status WithMessage(MessageId id, std::vector<MessageArg> args) const;
   // The same failure with a reason of its own instead of the system's text
   // ("it is not a regular file").
   Status Because(std::string reason) const;
@@ -64,7 +64,7 @@ class [[nodiscard]] Status {
 
  private:
   struct State {
-    int number = 0;
+    MessageId id = MessageId::kNone;
     std::vector<MessageArg> args;
     std::string text;
     int system_error = 0;

@@ -7,50 +7,71 @@
 #include <algorithm>
 #include <array>
 
+#include "core/util/messages.h"
+
 namespace pellanor {
 namespace {
 
+// The table also holds captions and list items, which have no MessageId, so
+// it is keyed by number; a message is filed under its MessageId's value.
+constexpr int NumberOf(MessageId id) { return static_cast<int>(id); }
+
 struct StringTableEntry {
+  constexpr StringTableEntry(int number_in, std::string_view text_in)
+      : number(number_in), text(text_in) {}
+  constexpr StringTableEntry(MessageId id, std::string_view text_in)
+      : number(NumberOf(id)), text(text_in) {}
   int number;
   std::string_view text;
 };
 
 constexpr std::array kStringTable = std::to_array<StringTableEntry>({
-    {1, "Can't open the file '%s'"},    // any price file or report that will not open
-    {3, "Can't create the file '%s'"},  // price file cannot be created or saved
-    {6, "%s has been changed.  Save file before closing?"},  // file maintenance: save a named file
-                                                             // before leaving it
-    {7, "New data has been entered.  Save data to file before closing?"},  // file maintenance: save
-                                                                           // an untitled file
-                                                                           // before leaving it
-    {10, "Symbol %s is already in your list."},                // symbol list: duplicate symbol
-    {11, "You must enter up to an 8 character symbol name."},  // symbol list: empty symbol
-    {12, "You must enter a valid filename for the symbol."},   // symbol list: empty price file name
-    {13, "All data fields must be completed."},  // manual update: an entry field is empty
-    {14, "Do you want to save data for %s?"},    // manual update: unsaved entry before moving on
-    {15, "Verify and change (as necessary) all converted information!"},  // file maintenance: after
-                                                                          // converting a report
-    {20, "Pellanor - "},                            // printing: start of the print job name
-    {21, "Cannot print %s!"},                       // printing: job failed or was cancelled
-    {23, "Data verification procedure complete."},  // verification: every record passed
-    {24, "Data field cannot be empty!"},            // verification: missing or empty field
-    {25, "Data Sequence must have both a Date and a Close identifier!"},  // verification: sequence
-                                                                          // lacks date or close
-    {26, "Date field is incorrect for the currently selected date format!"},  // verification: date
-                                                                              // does not read
-    {27,
-     "Date is equal to, or before, the date in the previous data record!"},  // verification: dates
-                                                                             // out of order
-    {28,
-     "Open value is either greater than the high, or less than the low!"},    // verification: open
-                                                                              // outside high/low
-    {29, "High value is either less than the low, or less than the Close!"},  // verification: high
-                                                                              // too low
-    {30,
-     "Low value is either greater than the Close, or cannot be zero (0)!"},  // verification: low
-                                                                             // too high or zero
-    {31, "Closing value cannot be zero!"},             // verification: zero close
-    {32, "Missing data fields for High and/or Low!"},  // verification: open/high/low incomplete
+    // any price file or report that will not open
+    {MessageId::kCannotOpenFile, "Can't open the file '%s'"},
+    // price file cannot be created or saved
+    {MessageId::kCannotCreateFile, "Can't create the file '%s'"},
+    // file maintenance: save a named file before leaving it
+    {MessageId::kSaveChangedFile, "%s has been changed.  Save file before closing?"},
+    // file maintenance: save an untitled file before leaving it
+    {MessageId::kSaveNewData, "New data has been entered.  Save data to file before closing?"},
+    // symbol list: duplicate symbol
+    {MessageId::kSymbolAlreadyListed, "Symbol %s is already in your list."},
+    // symbol list: empty symbol
+    {MessageId::kSymbolNameNeeded, "You must enter up to an 8 character symbol name."},
+    // symbol list: empty price file name
+    {MessageId::kSymbolFileNameNeeded, "You must enter a valid filename for the symbol."},
+    // manual update: an entry field is empty
+    {MessageId::kFieldsIncomplete, "All data fields must be completed."},
+    // manual update: unsaved entry before moving on
+    {MessageId::kSaveEnteredData, "Do you want to save data for %s?"},
+    // file maintenance: after converting a report
+    {MessageId::kVerifyConverted, "Verify and change (as necessary) all converted information!"},
+    {20, "Pellanor - "},  // printing: start of the print job name
+    // printing: job failed or was cancelled
+    {MessageId::kCannotPrint, "Cannot print %s!"},
+    // verification: every record passed
+    {MessageId::kVerifyComplete, "Data verification procedure complete."},
+    // verification: missing or empty field
+    {MessageId::kEmptyField, "Data field cannot be empty!"},
+    // verification: sequence lacks date or close
+    {MessageId::kNoDateOrClose, "Data Sequence must have both a Date and a Close identifier!"},
+    // verification: date does not read
+    {MessageId::kBadDate, "Date field is incorrect for the currently selected date format!"},
+    // verification: dates out of order
+    {MessageId::kDateOutOfOrder,
+     "Date is equal to, or before, the date in the previous data record!"},
+    // verification: open outside high/low
+    {MessageId::kOpenOutsideHighLow,
+     "Open value is either greater than the high, or less than the low!"},
+    // verification: high too low
+    {MessageId::kHighTooLow, "High value is either less than the low, or less than the Close!"},
+    // verification: low too high or zero
+    {MessageId::kLowTooHighOrZero,
+     "Low value is either greater than the Close, or cannot be zero (0)!"},
+    // verification: zero close
+    {MessageId::kZeroClose, "Closing value cannot be zero!"},
+    // verification: open/high/low incomplete
+    {MessageId::kMissingHighLow, "Missing data fields for High and/or Low!"},
     {41,
      "Terminal Communication Settings"},  // communication settings: dialog caption for the terminal
     {48, "COM"},                          // communication settings: port name prefix
@@ -86,6 +107,8 @@ constexpr bool NumbersAscendAndUnique() {
 static_assert(NumbersAscendAndUnique(), "string table must be sorted by number, without repeats");
 
 }  // namespace
+
+std::string_view StringTableText(MessageId id) { return StringTableText(NumberOf(id)); }
 
 std::string_view StringTableText(int number) {
   const auto it = std::lower_bound(

@@ -7,8 +7,12 @@
 
 namespace pellanor {
 
+enum class MessageId;  // core/util/messages.h
+
 // The text stored under `number`, or an empty view when the table has no
 // such entry.
 std::string_view StringTableText(int number);
+// The text of message `id` before its placeholders are filled.
+std::string_view StringTableText(MessageId id);
 
 }  // namespace pellanor

@@ -28,9 +28,6 @@
 namespace pellanor::gui {
 namespace {
 
-constexpr int kSaveNamedMessage = 6;     // "%s has been changed. ..."
-constexpr int kSaveUntitledMessage = 7;  // "New data has been entered. ..."
-
 QString FromStd(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -230,8 +227,8 @@ bool DataMgr::SavePromptGoesOn() {
   if (!editor_.modified()) return true;
   const MessageAnswer answer =
       editor_.file_name().empty()
-          ? ShowMessage(context_.messages, kYesNoCancelBox, kSaveUntitledMessage)
-          : ShowMessage(context_.messages, kYesNoCancelBox, kSaveNamedMessage,
+          ? ShowMessage(context_.messages, kYesNoCancelBox, MessageId::kSaveNewData)
+          : ShowMessage(context_.messages, kYesNoCancelBox, MessageId::kSaveChangedFile,
                         {editor_.file_name()});
   if (answer == MessageAnswer::kNo) return true;
   if (answer != MessageAnswer::kYes) return false;
@@ -323,7 +320,7 @@ void DataMgr::Convert() {
     LayOutSequence();
   }
   ShowLoadedFile();
-  ShowMessage(context_.messages, kInformationBox, PriceFileEditor::kConvertedMessage);
+  ShowMessage(context_.messages, kInformationBox, MessageId::kVerifyConverted);
 }
 
 void DataMgr::RememberPendingFolder() {
@@ -518,7 +515,7 @@ std::vector<std::string> DataMgr::TypedFields() const {
 }
 
 bool DataMgr::TypedRecordTaken(const TypedRecord& typed) {
-  if (typed.verify_message != 0) {
+  if (typed.verify_message != MessageId::kNone) {
     ShowVerifyMessage(typed.verify_message);
     return false;
   }
@@ -529,7 +526,7 @@ bool DataMgr::TypedRecordTaken(const TypedRecord& typed) {
   return true;
 }
 
-void DataMgr::ShowVerifyMessage(int message) {
+void DataMgr::ShowVerifyMessage(MessageId message) {
   ShowMessage(context_.messages, VerificationMessage(message));
 }
 
@@ -578,7 +575,7 @@ void DataMgr::Verify() {
     result = editor_.Verify();
   }
   if (result.index < 0) {
-    ShowVerifyMessage(kVerifyCompleteMessage);
+    ShowVerifyMessage(MessageId::kVerifyComplete);
     return;
   }
   ShowVerifyMessage(result.message);

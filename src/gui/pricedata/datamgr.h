@@ -161,7 +161,7 @@ class DataMgr : public QDialog {
   std::vector<std::string> TypedFields() const;
   // Whether the typed record passed its checks; shows what it failed.
   bool TypedRecordTaken(const TypedRecord& typed);
-  void ShowVerifyMessage(int message);
+  void ShowVerifyMessage(MessageId message);
 
   // The editor goes after the list model that watches it.
   PriceFileEditor editor_;

@@ -135,7 +135,7 @@ void PrintLines(QWidget* window, const QString& title, const PrintSource& lines,
     dialog.hide();
   }
   if (!printed) {
-    ShowMessage(messages, kWarningBox, kCannotPrintMessage, {title.toStdString()});
+    ShowMessage(messages, kWarningBox, MessageId::kCannotPrint, {title.toStdString()});
   }
 }
 

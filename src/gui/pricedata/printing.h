@@ -41,16 +41,15 @@ struct PrintSource {
 inline constexpr int kPrintDialogTemplate = 600;
 inline constexpr int kPrintingText = 100;
 inline constexpr int kPrintCancelButton = 1;
-// String-table texts of printing.
-inline constexpr int kJobNamePrefixText = 20;   // "Pellanor - "
-inline constexpr int kCannotPrintMessage = 21;  // "Cannot print %s!"
+// String-table text of printing.
+inline constexpr int kJobNamePrefixText = 20;  // "Pellanor - "
 
 // "Pellanor - " and the title, at most 127 characters.
 QString PrintJobName(const QString& title);
 
 // Prints `lines` under the job name made from `title`. A cancelled print
 // dialog, a printer that fails and the Print dialog's Cancel all end with
-// message 21 naming the title.
+// kCannotPrint naming the title.
 void PrintLines(QWidget* window, const QString& title, const PrintSource& lines,
                 PrinterSelection& selection, MessageService& messages);
 

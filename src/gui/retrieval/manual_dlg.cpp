@@ -86,7 +86,8 @@ void ManualDlg::ShowNoSymbols() {
 
 void ManualDlg::LoadSymbol(int step) {
   if (modified_ && file_) {
-    const auto answer = ShowMessage(messages_, kYesNoBox, 14, {entry_.symbol});
+    const auto answer =
+        ShowMessage(messages_, kYesNoBox, MessageId::kSaveEnteredData, {entry_.symbol});
     if (answer == MessageAnswer::kYes) {
       std::string record;
       if (!Collect(record) || !Append(record)) return;
@@ -159,7 +160,7 @@ void ManualDlg::LoadSymbol(int step) {
 
 bool ManualDlg::Collect(std::string& record) {
   if (!CollectEntry(ui_->entryRow->Texts(plan_.field_count()), record)) {
-    ShowMessage(messages_, kErrorBox, 13);
+    ShowMessage(messages_, kErrorBox, MessageId::kFieldsIncomplete);
     return false;
   }
   // The record is appended as typed, so its date must read back as typed.
@@ -176,7 +177,7 @@ bool ManualDlg::Collect(std::string& record) {
 
 bool ManualDlg::Append(const std::string& record) {
   const Status appended = file_ ? AppendRecord(*file_, record)
-                                : Status::Error(kCannotCreateFileMessage, {entry_.file_name});
+                                : Status::Error(MessageId::kCannotCreateFile, {entry_.file_name});
   if (!appended.ok()) {
     ShowStatus(messages_, appended);
     return false;

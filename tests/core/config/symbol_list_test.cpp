@@ -111,7 +111,7 @@ TEST(CheckSymbolEntry, ChecksInOrderAndCreatesAMissingFileOnYes) {
   ASSERT_TRUE(test::ReadFileInto(missing, created));
   EXPECT_EQ(created, "DVHLC");
 
-  // When the file cannot be made, message 3 names it.
+  // When the file cannot be made, kCannotCreateFile names it.
   test::ScriptedMessages messages;
   messages.Answer(MessageAnswer::kYes);
   const std::string bad = dir.File("no/such/dir/x.csv");

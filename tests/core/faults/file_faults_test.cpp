@@ -404,7 +404,7 @@ TEST(FileFaults, AnAppendThatDoesNotReachTheDiskIsCutOffAloneAndOnlyItself) {
         const PriceFileAppends::Committed committed = appends.Commit();
         ASSERT_TRUE(faults.fired());
         ASSERT_EQ(committed.appends.size(), 1u);
-        EXPECT_EQ(committed.appends[0].message_number(), kCannotCreateFileMessage);
+        EXPECT_EQ(committed.appends[0].message_id(), MessageId::kCannotCreateFile);
         EXPECT_EQ(committed.appends[0].args(), std::vector<MessageArg>{path});
       }
     }

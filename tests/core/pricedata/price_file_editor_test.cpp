@@ -206,9 +206,9 @@ TEST(PriceFileEditorTest, InsertChangeDeleteAndTheModifiedState) {
 
   // A record that fails its check changes nothing.
   typed = editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "46"});
-  EXPECT_EQ(typed.verify_message, kHighTooLowMessage);
+  EXPECT_EQ(typed.verify_message, MessageId::kHighTooLow);
   typed = editor.Insert(9, {"03/03/95", "", "46", "45", "45.75"});
-  EXPECT_EQ(typed.verify_message, kEmptyFieldMessage);
+  EXPECT_EQ(typed.verify_message, MessageId::kEmptyField);
   EXPECT_EQ(editor.records()[0], "03/01/95\t1234567890\t45.5\t44.25\t45");
   ASSERT_TRUE(editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "45.25"}).ok());
   EXPECT_EQ(editor.records()[0], "03/01/95\t1200\t45.5\t44.25\t45.25");
@@ -266,7 +266,7 @@ TEST(PriceFileEditorTest, AConvertedReportNeedsANameAndIsModified) {
   EXPECT_TRUE(editor.modified());
   EXPECT_TRUE(editor.needs_name());
   EXPECT_TRUE(editor.save_needs_name());
-  EXPECT_EQ(MessageText(PriceFileEditor::kConvertedMessage).rfind("Verify and change", 0), 0u);
+  EXPECT_EQ(MessageText(MessageId::kVerifyConverted).rfind("Verify and change", 0), 0u);
 
   // A merge does not make it the report's own file.
   const std::string other = dir.Write("other.csv", "WVHLC\r\n03/15/95,10,47,46,46.5\r\n");

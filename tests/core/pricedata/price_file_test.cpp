@@ -285,7 +285,7 @@ TEST(PriceFileTest, FailedSavesLeaveTheOldFileIntact) {
   const Status failed = SavePriceFile(path, many, "D0VHLC", true);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.ToMessage(), (Message{3, {path}, kErrorBox}));
+  EXPECT_EQ(failed.ToMessage(), (Message{MessageId::kCannotCreateFile, {path}, kErrorBox}));
   EXPECT_EQ(failed.system_error(), EFBIG);
   EXPECT_EQ(Contents(path), old_text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -293,7 +293,8 @@ TEST(PriceFileTest, FailedSavesLeaveTheOldFileIntact) {
             1);
 
   // A folder that does not exist, a read-only file, a folder in its place.
-  EXPECT_EQ(SavePriceFile(dir.File("no/such.csv"), many, "DV", false).message_number(), 3);
+  EXPECT_EQ(SavePriceFile(dir.File("no/such.csv"), many, "DV", false).message_id(),
+            MessageId::kCannotCreateFile);
   ::chmod(path.c_str(), 0444);
   EXPECT_EQ(SavePriceFile(path, many, "DV", false).ToMessage(), CannotCreateMessage(path));
   EXPECT_EQ(Contents(path), old_text);
@@ -376,7 +377,7 @@ TEST(PriceFileTest, UpdateLocksKeepOtherOpenersOut) {
     EXPECT_TRUE(PriceFile::Open(path, PriceFileAccess::kReadOnly).ok());
     EXPECT_FALSE(PriceFile::Open(path, PriceFileAccess::kUpdate).ok());
   }
-  EXPECT_EQ(CannotOpenMessage(path), (Message{1, {path}, kErrorBox}));
+  EXPECT_EQ(CannotOpenMessage(path), (Message{MessageId::kCannotOpenFile, {path}, kErrorBox}));
 }
 
 TEST(PriceFileTest, ReadOnlyFilesOpenOnlyForReading) {

@@ -17,7 +17,7 @@ RecordLines Lines(const std::vector<std::string>& lines) {
 struct RecordCase {
   const char* sequence;
   const char* record;
-  int message;  // 0: passes
+  MessageId message;  // kNone: passes
 };
 
 // A good record, then the same record with one thing spoiled.
@@ -31,50 +31,53 @@ TEST_P(VerifyRecordTest, GivesTheFirstFailedCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, VerifyRecordTest,
-    ::testing::Values(RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t45", 0},
-                      // 24: an empty volume field leaves the record a field short.
-                      RecordCase{"D0VHLC", "03/01/95\t\t45.5\t44.25\t45", 24},
-                      RecordCase{"D0VHLC", "", 24},
-                      // 25: no close (or no date) in the sequence.
-                      RecordCase{"D0VHL", "03/01/95\t1200\t45.5\t44.25", 25},
-                      RecordCase{"VHLC", "1200\t45.5\t44.25\t45", 25},
-                      // 26: the date does not read in its format.
-                      RecordCase{"D0VHLC", "13/01/95\t1200\t45.5\t44.25\t45", 26},
-                      RecordCase{"D0VHLC", "1/32/95\t1200\t45.5\t44.25\t45", 26},
-                      RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", 26},
-                      RecordCase{"D3VHLC", "03/01/95\t1200\t45.5\t44.25\t45", 26},
-                      // A serialized date is not checked by itself.
-                      RecordCase{"D9VHLC", "abc\t1200\t45.5\t44.25\t45", 0},
-                      // 28: open below the low.
-                      RecordCase{"D0VOHLC", "03/01/95\t1200\t44\t45.5\t44.25\t45", 28},
-                      RecordCase{"D0VOHLC", "03/01/95\t1200\t44.5\t45.5\t44.25\t45", 0},
-                      // 29: close above the high; a low above the high is found first.
-                      RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t46", 29},
-                      RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t45.75\t45", 29},
-                      // 30: a zero low under a real high; high and low both 0 pass.
-                      RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t0\t45", 30},
-                      RecordCase{"D0VHLC", "03/01/95\t1200\t0\t0\t45", 0},
-                      RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t44", 30},
-                      // 31 comes before any open, high or low check.
-                      RecordCase{"D0VOHLC", "03/01/95\t1200\t50\t45.5\t44.25\t0", 31},
-                      // 32: an open without high and low.
-                      RecordCase{"DVC", "03/01/95\t1200\t45", 0},
-                      RecordCase{"D0VOC", "03/01/95\t1200\t44\t45", 32},
-                      // Eight field letters, seven fields: never more than a message.
-                      RecordCase{"D0VOHLCIV", "03/01/95\t1\t45\t46\t44\t45\t7", 24}));
+    ::testing::Values(
+        RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        // kEmptyField: an empty volume field leaves the record a field short.
+        RecordCase{"D0VHLC", "03/01/95\t\t45.5\t44.25\t45", MessageId::kEmptyField},
+        RecordCase{"D0VHLC", "", MessageId::kEmptyField},
+        // kNoDateOrClose: no close (or no date) in the sequence.
+        RecordCase{"D0VHL", "03/01/95\t1200\t45.5\t44.25", MessageId::kNoDateOrClose},
+        RecordCase{"VHLC", "1200\t45.5\t44.25\t45", MessageId::kNoDateOrClose},
+        // kBadDate: the date does not read in its format.
+        RecordCase{"D0VHLC", "13/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "1/32/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D3VHLC", "03/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        // A serialized date is not checked by itself.
+        RecordCase{"D9VHLC", "abc\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        // kOpenOutsideHighLow: open below the low.
+        RecordCase{"D0VOHLC", "03/01/95\t1200\t44\t45.5\t44.25\t45",
+                   MessageId::kOpenOutsideHighLow},
+        RecordCase{"D0VOHLC", "03/01/95\t1200\t44.5\t45.5\t44.25\t45", MessageId::kNone},
+        // kHighTooLow: close above the high; a low above the high is found first.
+        RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t46", MessageId::kHighTooLow},
+        RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t45.75\t45", MessageId::kHighTooLow},
+        // kLowTooHighOrZero: a zero low under a real high; high and low both 0 pass.
+        RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t0\t45", MessageId::kLowTooHighOrZero},
+        RecordCase{"D0VHLC", "03/01/95\t1200\t0\t0\t45", MessageId::kNone},
+        RecordCase{"D0VHLC", "03/01/95\t1200\t45.5\t44.25\t44", MessageId::kLowTooHighOrZero},
+        // kZeroClose comes before any open, high or low check.
+        RecordCase{"D0VOHLC", "03/01/95\t1200\t50\t45.5\t44.25\t0", MessageId::kZeroClose},
+        // kMissingHighLow: an open without high and low.
+        RecordCase{"DVC", "03/01/95\t1200\t45", MessageId::kNone},
+        RecordCase{"D0VOC", "03/01/95\t1200\t44\t45", MessageId::kMissingHighLow},
+        // Eight field letters, seven fields: never more than a message.
+        RecordCase{"D0VOHLCIV", "03/01/95\t1\t45\t46\t44\t45\t7", MessageId::kEmptyField}));
 
 TEST(VerifyAllTest, DateOrderByTheOrderingKey) {
   // Equal dates fail at the second record; a later century passes.
   EXPECT_EQ(VerifyAll(Lines({"03/01/95\t1\t2\t1\t1.5", "03/01/95\t1\t2\t1\t1.5"}), "D0VHLC").index,
             1);
   EXPECT_EQ(
-      VerifyAll(Lines({"03/01/95\t1\t2\t1\t1.5", "03/01/95\t1\t2\t1\t1.5"}), "D0VHLC").message, 27);
+      VerifyAll(Lines({"03/01/95\t1\t2\t1\t1.5", "03/01/95\t1\t2\t1\t1.5"}), "D0VHLC").message,
+      MessageId::kDateOutOfOrder);
   EXPECT_EQ(VerifyAll(Lines({"12/31/99\t1\t2\t1\t1.5", "01/03/00\t1\t2\t1\t1.5"}), "D0VHLC").index,
             -1);
   const VerifyAllResult earlier =
       VerifyAll(Lines({"01/03/00\t1\t2\t1\t1.5", "12/31/99\t1\t2\t1\t1.5"}), "D0VHLC");
   EXPECT_EQ(earlier.index, 1);
-  EXPECT_EQ(earlier.message, 27);
+  EXPECT_EQ(earlier.message, MessageId::kDateOutOfOrder);
   // Serialized dates compare as day numbers; "abc" reads as 0.
   EXPECT_EQ(VerifyAll(Lines({"34759\t1\t2\t1\t1.5", "abc\t1\t2\t1\t1.5"}), "D9VHLC").index, 1);
   EXPECT_EQ(VerifyAll(Lines({"34759\t1\t2\t1\t1.5", "34760\t1\t2\t1\t1.5"}), "D9VHLC").index, -1);
@@ -83,13 +86,13 @@ TEST(VerifyAllTest, DateOrderByTheOrderingKey) {
       VerifyAll(Lines({"03/01/95\t1\t2\t1\t1.5", "03/02/95\t1\t2\t1\t0", "03/01/95\t1\t2\t1\t1.5"}),
                 "D0VHLC");
   EXPECT_EQ(bad.index, 1);
-  EXPECT_EQ(bad.message, 31);
+  EXPECT_EQ(bad.message, MessageId::kZeroClose);
 }
 
 TEST(VerifyAllTest, EmptyListPassesAndMessagesHaveTheirBoxes) {
   EXPECT_EQ(VerifyAll(RecordLines(), "D0VHLC").index, -1);
-  EXPECT_EQ(VerificationMessage(23).box, kInformationBox);
-  EXPECT_EQ(VerificationMessage(27).box, kQuestionBox);
+  EXPECT_EQ(VerificationMessage(MessageId::kVerifyComplete).box, kInformationBox);
+  EXPECT_EQ(VerificationMessage(MessageId::kDateOutOfOrder).box, kQuestionBox);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(ProcessDailyCaptureTest, ADeclinedQuoteGoesToTheNextSymbolAndAFailedFileT
                 "  2 2 2 2\nTHIRD                      3 3 3 3\n");
   messages_.Answer(MessageAnswer::kNo);   // a declines FIRST
   messages_.Answer(MessageAnswer::kYes);  // b takes FIRST
-  messages_.Answer(MessageAnswer::kOk);   // message 1 for the missing file, which takes SECOND
+  messages_.Answer(MessageAnswer::kOk);  // kCannotOpenFile for the missing file, which takes SECOND
   messages_.Answer(MessageAnswer::kYes);  // c takes THIRD
   ScriptedDate date("930315");
   const auto result = ProcessDailyCapture(

@@ -171,7 +171,7 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfSensibleSize) {
     SCOPED_TRACE(c.path);
     Result<std::string> read = ReadWholeFile(c.path, c.largest);
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.status().message_number(), kCannotOpenFileMessage);
+    EXPECT_EQ(read.status().message_id(), MessageId::kCannotOpenFile);
     EXPECT_EQ(read.status().reason(), c.reason);
   }
   EXPECT_EQ(*ReadWholeFile(big, 100), std::string(100, 'x'));

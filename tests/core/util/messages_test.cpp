@@ -53,7 +53,8 @@ TEST(ComposeMessage, CutsAt159AndNeverOverruns) {
 TEST(ShowMessage, ShowsTheStringTableTextUnderTheProgramTitle) {
   test::ScriptedMessages messages;
   messages.Answer(MessageAnswer::kYes);
-  EXPECT_EQ(ShowMessage(messages, kYesNoBox, 1, {std::string("C:\\DATA\\IBM.CSV")}),
+  EXPECT_EQ(ShowMessage(messages, kYesNoBox, MessageId::kCannotOpenFile,
+                        {std::string("C:\\DATA\\IBM.CSV")}),
             MessageAnswer::kYes);
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_EQ(messages.shown()[0].text, "Can't open the file 'C:\\DATA\\IBM.CSV'");
@@ -62,18 +63,40 @@ TEST(ShowMessage, ShowsTheStringTableTextUnderTheProgramTitle) {
 }
 
 TEST(StringTable, HoldsTheNumberedTextsWithinTheirLimit) {
-  EXPECT_EQ(StringTableText(3), "Can't create the file '%s'");
-  EXPECT_EQ(StringTableText(23), "Data verification procedure complete.");
+  EXPECT_EQ(StringTableText(MessageId::kCannotCreateFile), "Can't create the file '%s'");
+  EXPECT_EQ(StringTableText(MessageId::kVerifyComplete), "Data verification procedure complete.");
   EXPECT_EQ(StringTableText(53), "2400");
   EXPECT_TRUE(StringTableText(2).empty());
   EXPECT_TRUE(StringTableText(-1).empty());
   for (int number = 0; number < 5000; ++number) {
     EXPECT_LE(StringTableText(number).size(), kLongestMessageFormat) << number;
   }
-  for (int number : {1, 3, 6, 7, 10, 11, 12, 13, 14, 15, 20, 21, 41, 48, 61, 65, 69, 70, 72}) {
+  for (int number : {20, 41, 48, 61, 65, 69, 70, 72}) {
     EXPECT_FALSE(StringTableText(number).empty()) << number;
   }
-  for (int number = 23; number <= 32; ++number) EXPECT_FALSE(StringTableText(number).empty());
+  for (MessageId id : {MessageId::kCannotOpenFile,
+                       MessageId::kCannotCreateFile,
+                       MessageId::kSaveChangedFile,
+                       MessageId::kSaveNewData,
+                       MessageId::kSymbolAlreadyListed,
+                       MessageId::kSymbolNameNeeded,
+                       MessageId::kSymbolFileNameNeeded,
+                       MessageId::kFieldsIncomplete,
+                       MessageId::kSaveEnteredData,
+                       MessageId::kVerifyConverted,
+                       MessageId::kCannotPrint,
+                       MessageId::kVerifyComplete,
+                       MessageId::kEmptyField,
+                       MessageId::kNoDateOrClose,
+                       MessageId::kBadDate,
+                       MessageId::kDateOutOfOrder,
+                       MessageId::kOpenOutsideHighLow,
+                       MessageId::kHighTooLow,
+                       MessageId::kLowTooHighOrZero,
+                       MessageId::kZeroClose,
+                       MessageId::kMissingHighLow}) {
+    EXPECT_FALSE(StringTableText(id).empty()) << static_cast<int>(id);
+  }
 }
 
 }  // namespace

@@ -398,7 +398,7 @@ class DataMgrTest : public QObject {
     QVERIFY(state_.modified);
     QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("a.csv"));
 
-    // A merged file held by another opener: message 1, nothing changes.
+    // A merged file held by another opener: kCannotOpenFile, nothing changes.
     std::optional<Result<PriceFile>> holder;
     holder.emplace(PriceFile::Open(Path("b.csv").toStdString(), PriceFileAccess::kUpdate));
     QVERIFY(holder->ok());

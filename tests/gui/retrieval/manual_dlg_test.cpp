@@ -99,7 +99,7 @@ class ManualDlgTest : public QObject {
     SetSymbols({"A,a," + Path("a.csv"), "B,b," + Path("b.csv")});
     test::ScriptedMessages messages;
     messages.Answer(MessageAnswer::kYes);  // save? with an empty field: refused
-    messages.Answer(MessageAnswer::kOk);   // message 13
+    messages.Answer(MessageAnswer::kOk);   // kFieldsIncomplete
     messages.Answer(MessageAnswer::kYes);  // save? now complete
     auto dlg = Open(messages);
     TypeRow(dlg.get(), {"2/1/93", "10", "3", "2"});  // Close left empty

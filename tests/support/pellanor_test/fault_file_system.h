@@ -96,7 +96,7 @@ class FaultFileSystem : public FileSystem {
   const std::optional<File::FileSystemSync>& file_system_sync() const { return file_system_sync_; }
 
   Result<std::unique_ptr<File>> Open(const std::string& path, const OpenOptions& options) override {
-    if (Hit(Fault::kOpen)) return Status::Error(kCannotOpenFileMessage, {path}, error_);
+    if (Hit(Fault::kOpen)) return Status::Error(MessageId::kCannotOpenFile, {path}, error_);
     return Wrap(base_.Open(path, options));
   }
   Result<FileInfo> Stat(const std::string& path) override { return base_.Stat(path); }
@@ -107,12 +107,12 @@ class FaultFileSystem : public FileSystem {
   }
   Result<std::unique_ptr<File>> CreateTemporary(const std::string& directory,
                                                 const std::string& base, mode_t mode) override {
-    if (Hit(Fault::kOpen)) return Status::Error(kCannotCreateFileMessage, {base}, error_);
+    if (Hit(Fault::kOpen)) return Status::Error(MessageId::kCannotCreateFile, {base}, error_);
     return Wrap(base_.CreateTemporary(directory, base, mode));
   }
   Status Publish(File& temporary, const std::string& target) override;
   Status SyncDirectory(const std::string& directory) override {
-    if (Hit(Fault::kSync)) return Status::Error(kCannotCreateFileMessage, {directory}, error_);
+    if (Hit(Fault::kSync)) return Status::Error(MessageId::kCannotCreateFile, {directory}, error_);
     return base_.SyncDirectory(directory);
   }
 
@@ -143,21 +143,21 @@ class FaultFile : public File {
   Result<FileInfo> Stat() override { return inner_->Stat(); }
   Result<std::size_t> Read(char* data, std::size_t size) override {
     if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path()))
-      return Fail(kCannotOpenFileMessage);
+      return Fail(MessageId::kCannotOpenFile);
     return inner_->Read(data, size);
   }
   Result<std::size_t> ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
     if (faults_.Hit(Fault::kRead) || faults_.Unreadable(path()))
-      return Fail(kCannotOpenFileMessage);
+      return Fail(MessageId::kCannotOpenFile);
     return inner_->ReadAt(offset, data, size);
   }
   Status Append(std::string_view data) override {
     if (faults_.Hit(Fault::kWrite)) {
       if (faults_.short_write() && data.size() > 1) {
         inner_->Append(data.substr(0, data.size() / 2)).Ignore();  // the failure below is the news
-        return Status::Error(kCannotCreateFileMessage, {path()}, ENOSPC);
+        return Status::Error(MessageId::kCannotCreateFile, {path()}, ENOSPC);
       }
-      return Fail(kCannotCreateFileMessage);
+      return Fail(MessageId::kCannotCreateFile);
     }
     return inner_->Append(data);
   }
@@ -175,30 +175,30 @@ class FaultFile : public File {
           left -= half.back().size();
         }
         inner_->AppendPieces(half).Ignore();  // the failure below is the news
-        return Status::Error(kCannotCreateFileMessage, {path()}, ENOSPC);
+        return Status::Error(MessageId::kCannotCreateFile, {path()}, ENOSPC);
       }
-      return Fail(kCannotCreateFileMessage);
+      return Fail(MessageId::kCannotCreateFile);
     }
     return inner_->AppendPieces(pieces);
   }
   Status Truncate(std::uint64_t size) override {
-    if (faults_.Hit(Fault::kWrite)) return Fail(kCannotCreateFileMessage);
+    if (faults_.Hit(Fault::kWrite)) return Fail(MessageId::kCannotCreateFile);
     return inner_->Truncate(size);
   }
   Status Sync() override {
-    if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
+    if (faults_.Hit(Fault::kSync)) return Fail(MessageId::kCannotCreateFile);
     return inner_->Sync();
   }
   // A sync of the whole file system, and the question each file is asked
   // after it, count as syncs.
   Result<FileSystemSync> SyncFileSystem() override {
-    if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
+    if (faults_.Hit(Fault::kSync)) return Fail(MessageId::kCannotCreateFile);
     Result<FileSystemSync> synced = inner_->SyncFileSystem();
     if (synced.ok() && faults_.file_system_sync()) return *faults_.file_system_sync();
     return synced;
   }
   Status CheckSynced() override {
-    if (faults_.Hit(Fault::kSync)) return Fail(kCannotCreateFileMessage);
+    if (faults_.Hit(Fault::kSync)) return Fail(MessageId::kCannotCreateFile);
     return inner_->CheckSynced();
   }
   Status SetMode(mode_t mode) override { return inner_->SetMode(mode); }
@@ -206,7 +206,7 @@ class FaultFile : public File {
   Status Close() override { return inner_->Close(); }
 
  private:
-  Status Fail(int message) { return Status::Error(message, {path()}, faults_.error()); }
+  Status Fail(MessageId message) { return Status::Error(message, {path()}, faults_.error()); }
 
   std::unique_ptr<File> inner_;
   FaultFileSystem& faults_;
@@ -218,7 +218,7 @@ inline Result<std::unique_ptr<File>> FaultFileSystem::Wrap(Result<std::unique_pt
 }
 
 inline Status FaultFileSystem::Publish(File& temporary, const std::string& target) {
-  if (Hit(Fault::kRename)) return Status::Error(kCannotCreateFileMessage, {target}, error_);
+  if (Hit(Fault::kRename)) return Status::Error(MessageId::kCannotCreateFile, {target}, error_);
   return base_.Publish(static_cast<FaultFile&>(temporary).inner(), target);
 }
 

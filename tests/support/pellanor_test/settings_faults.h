@@ -69,7 +69,7 @@ class SettingsFaults : public FaultFileSystem {
   Result<std::unique_ptr<File>> CreateTemporary(const std::string& directory,
                                                 const std::string& base, mode_t mode) override {
     if (fault_ == SettingsFault::kReadOnlyFolder && !lifted_) {
-      return Status::Error(kCannotCreateFileMessage, {base}, EROFS);
+      return Status::Error(MessageId::kCannotCreateFile, {base}, EROFS);
     }
     return FaultFileSystem::CreateTemporary(directory, base, mode);
   }
