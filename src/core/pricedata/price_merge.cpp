@@ -859,7 +859,7 @@ Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way) {
   MeaningfulLines lines(view);
   source.sequence = ReadOtherHead(lines);
   if (IsCommentLine(source.sequence)) {
-    return Status::Error(kCannotOpenFileMessage, {path}).Because(kCommentForSequence);
+    return Status::Error(MessageId::kCannotOpenFile, {path}).Because(kCommentForSequence);
   }
   source.records.Reserve(view.size() / 40);
   std::string_view line;

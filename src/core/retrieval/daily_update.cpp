@@ -41,7 +41,7 @@ Result<TargetFile> ReadTarget(const PriceFile& file) {
         .Because("it has no data sequence line");
   }
   if (IsCommentLine(target.sequence)) {
-    return Status::Error(kCannotOpenFileMessage, {file.path()}).Because(kCommentForSequence);
+    return Status::Error(MessageId::kCannotOpenFile, {file.path()}).Because(kCommentForSequence);
   }
   // The latest date rather than the last record's, so that a file out of
   // order is not given a day it holds further up.

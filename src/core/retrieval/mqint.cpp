@@ -68,7 +68,8 @@ class SymbolMerge {
       status_ = Status::Error(MessageId::kCannotOpenFile, {file_->path()})
                     .Because("it has no data sequence line");
     } else if (IsCommentLine(merge_->sequence())) {
-      status_ = Status::Error(kCannotOpenFileMessage, {file_->path()}).Because(kCommentForSequence);
+      status_ =
+          Status::Error(MessageId::kCannotOpenFile, {file_->path()}).Because(kCommentForSequence);
     }
   }
 

@@ -129,7 +129,7 @@ void ManualDlg::LoadSymbol(int step) {
   if (IsCommentLine(head.sequence)) {
     ShowStatus(
         messages_,
-        Status::Error(kCannotOpenFileMessage, {entry.file_name}).Because(kCommentForSequence));
+        Status::Error(MessageId::kCannotOpenFile, {entry.file_name}).Because(kCommentForSequence));
     return;
   }
   file_.emplace(std::move(*opened));
