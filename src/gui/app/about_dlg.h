@@ -13,6 +13,8 @@ namespace pellanor::gui {
 class AboutDlg : public QDialog {
   Q_OBJECT
  public:
+  enum Control { kPicture = 100 };
+
   explicit AboutDlg(QWidget* owner, int start_parameter = 0);
   ~AboutDlg() override;
 

@@ -33,7 +33,7 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
   InstallCommCommands(window, services);
   window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
-    RunDialog<SymbolsDlg>(&window, SymbolsDlg::kDailyList, *services.settings, services.messages);
+    RunDialog<SymbolsDlg>(&window, SymbolsDlg::List::kDaily, *services.settings, services.messages);
   });
   InstallDataMgrCommands(window, services);
   window.SetCommandHandler(kCmdManual, [&window, &services] {

@@ -11,15 +11,14 @@
 #include "gui/shell/controls.h"
 #include "gui/shell/run_dialog.h"
 #include "ui_AccessDlg.h"
-#include "ui_CSIDlg.h"
 #include "ui_ScriptDlg.h"
+#include "ui_ServiceAccessDlg.h"
 
 namespace pellanor::gui {
 namespace {
 
-constexpr int kDailyFirstOption = 521;
-constexpr int kHistoryFirstOption = 531;
-constexpr int kBrowse = 997;
+constexpr int kDailyFirstOption = AccessDlg::kDailyNone;
+constexpr int kHistoryFirstOption = AccessDlg::kHistoryNone;
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 std::string ToStd(const QString& text) { return text.toStdString(); }
@@ -30,7 +29,7 @@ QString KindTitle(const char* method, AccessKind kind) {
 
 }  // namespace
 
-AccessDlg::AccessDlg(QWidget* owner, int /*start_parameter*/, AccessServices services)
+AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
     : QDialog(owner), ui_(std::make_unique<Ui::AccessDlg>()), services_(services) {
   ui_->setupUi(this);
   for (const auto& [kind, first] : {std::pair{AccessKind::kDaily, kDailyFirstOption},
@@ -70,19 +69,18 @@ void AccessDlg::Choose(AccessKind kind, int method) {
   }
   services_.access.Of(kind).method = static_cast<std::int16_t>(method);
   Mark();
-  const int parameter = static_cast<int>(kind);
   if (method == static_cast<int>(AccessMethod::kService)) {
-    RunDialog<CSIDlg>(this, parameter, services_);
+    RunDialog<ServiceAccessDlg>(this, kind, services_);
   } else if (method == static_cast<int>(AccessMethod::kUserScript)) {
-    RunDialog<ScriptDlg>(this, parameter, services_);
+    RunDialog<ScriptDlg>(this, kind, services_);
   }
 }
 
-CSIDlg::CSIDlg(QWidget* owner, int start_parameter, AccessServices services)
+ServiceAccessDlg::ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServices services)
     : QDialog(owner),
-      ui_(std::make_unique<Ui::CSIDlg>()),
+      ui_(std::make_unique<Ui::ServiceAccessDlg>()),
       services_(services),
-      kind_(AccessKindOf(start_parameter)) {
+      kind_(kind) {
   ui_->setupUi(this);
   setWindowTitle(KindTitle("CompuServe", kind_));
   const AccessSettings& access = services_.access.Of(kind_);
@@ -95,9 +93,9 @@ CSIDlg::CSIDlg(QWidget* owner, int start_parameter, AccessServices services)
   ui_->keepFilesBox->setChecked(access.keep_files);
 }
 
-CSIDlg::~CSIDlg() = default;
+ServiceAccessDlg::~ServiceAccessDlg() = default;
 
-bool CSIDlg::CheckCaptureFile(const std::string& path) {
+bool ServiceAccessDlg::CheckCaptureFile(const std::string& path) {
   if (path.empty()) {
     ShowTitled(services_.messages,
                {kWarningBox, "You must specify a valid capture file.", kCaptureErrorTitle});
@@ -121,7 +119,7 @@ bool CSIDlg::CheckCaptureFile(const std::string& path) {
   return true;
 }
 
-void CSIDlg::accept() {
+void ServiceAccessDlg::accept() {
   const std::string capture = ToStd(ui_->captureEdit->text().left(195));
   if (!CheckCaptureFile(capture)) return;
   // The values are taken into memory only once all of them are stored; when
@@ -150,11 +148,8 @@ void CSIDlg::accept() {
   QDialog::accept();
 }
 
-ScriptDlg::ScriptDlg(QWidget* owner, int start_parameter, AccessServices services)
-    : QDialog(owner),
-      ui_(std::make_unique<Ui::ScriptDlg>()),
-      services_(services),
-      kind_(AccessKindOf(start_parameter)) {
+ScriptDlg::ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services)
+    : QDialog(owner), ui_(std::make_unique<Ui::ScriptDlg>()), services_(services), kind_(kind) {
   ui_->setupUi(this);
   setWindowTitle(KindTitle("Script", kind_));
   const AccessSettings& access = services_.access.Of(kind_);

@@ -8,22 +8,18 @@
 #include <QDialog>
 #include <memory>
 
+#include "core/comm/terminal_host.h"
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
 #include "core/util/messages.h"
 
 namespace Ui {
 class AccessDlg;
-class CSIDlg;
 class ScriptDlg;
+class ServiceAccessDlg;
 }  // namespace Ui
 
 namespace pellanor::gui {
-
-// The start parameter of the detail dialogs: 3 daily, 2 historical.
-inline AccessKind AccessKindOf(int start_parameter) {
-  return start_parameter == 2 ? AccessKind::kHistory : AccessKind::kDaily;
-}
 
 struct AccessServices {
   AllAccessSettings& access;
@@ -34,7 +30,18 @@ struct AccessServices {
 class AccessDlg : public QDialog {
   Q_OBJECT
  public:
-  AccessDlg(QWidget* owner, int start_parameter, AccessServices services);
+  // Each option has a radio button and a push button under the same number;
+  // the methods of a retrieval follow its first option in order.
+  enum Control {
+    kDailyNone = 521,
+    kDailyService = 522,
+    kDailyScript = 523,
+    kHistoryNone = 531,
+    kHistoryService = 532,
+    kHistoryScript = 533,
+  };
+
+  AccessDlg(QWidget* owner, AccessServices services);
   ~AccessDlg() override;
 
  private:
@@ -45,20 +52,29 @@ class AccessDlg : public QDialog {
   AccessServices services_;
 };
 
-class CSIDlg : public QDialog {
+class ServiceAccessDlg : public QDialog {
   Q_OBJECT
  public:
   inline static const char kCaptureErrorTitle[] = "Capture File Error";
 
-  CSIDlg(QWidget* owner, int start_parameter, AccessServices services);
-  ~CSIDlg() override;
+  enum Control {
+    kPhone = 426,
+    kUserId = 427,
+    kPassword = 428,
+    kKeepFiles = 966,
+    kConfirm = 998,
+    kCaptureFile = 999,
+  };
+
+  ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServices services);
+  ~ServiceAccessDlg() override;
 
   void accept() override;
 
  private:
   bool CheckCaptureFile(const std::string& path);
 
-  std::unique_ptr<Ui::CSIDlg> ui_;
+  std::unique_ptr<Ui::ServiceAccessDlg> ui_;
   AccessServices services_;
   AccessKind kind_;
 };
@@ -66,7 +82,12 @@ class CSIDlg : public QDialog {
 class ScriptDlg : public QDialog {
   Q_OBJECT
  public:
-  ScriptDlg(QWidget* owner, int start_parameter, AccessServices services);
+  enum Control {
+    kScriptFile = 950,
+    kBrowse = kTermBrowse,
+  };
+
+  ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services);
   ~ScriptDlg() override;
 
   void accept() override;

@@ -15,11 +15,15 @@ struct ModemField {
   const settings::Key* key;
 };
 const ModemField kFields[] = {
-    {851, &settings::kModemInit},       {852, &settings::kModemDial},
-    {853, &settings::kModemConnect},    {854, &settings::kModemDisconnect},
-    {855, &settings::kModemOk},         {856, &settings::kModemError},
-    {857, &settings::kModemNoCarrier},  {858, &settings::kModemBusy},
-    {859, &settings::kModemNoDialTone},
+    {ModemDlg::kInit, &settings::kModemInit},
+    {ModemDlg::kDial, &settings::kModemDial},
+    {ModemDlg::kConnect, &settings::kModemConnect},
+    {ModemDlg::kDisconnect, &settings::kModemDisconnect},
+    {ModemDlg::kOkResponse, &settings::kModemOk},
+    {ModemDlg::kError, &settings::kModemError},
+    {ModemDlg::kNoCarrier, &settings::kModemNoCarrier},
+    {ModemDlg::kBusy, &settings::kModemBusy},
+    {ModemDlg::kNoDialTone, &settings::kModemNoDialTone},
 };
 constexpr int kLongest = 255;
 

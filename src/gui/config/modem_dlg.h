@@ -18,6 +18,18 @@ namespace pellanor::gui {
 class ModemDlg : public QDialog {
   Q_OBJECT
  public:
+  enum Control {
+    kInit = 851,
+    kDial = 852,
+    kConnect = 853,
+    kDisconnect = 854,
+    kOkResponse = 855,
+    kError = 856,
+    kNoCarrier = 857,
+    kBusy = 858,
+    kNoDialTone = 859,
+  };
+
   // A failure to store the strings is told through `messages`.
   ModemDlg(QWidget* owner, SettingsFile& settings, MessageService& messages);
   ~ModemDlg() override;

@@ -26,15 +26,14 @@ void ForceUpperCase(QLineEdit* edit) {
 
 }  // namespace
 
-SymbolsDlg::SymbolsDlg(QWidget* owner, int start_parameter, SettingsFile& settings,
-                       MessageService& messages)
+SymbolsDlg::SymbolsDlg(QWidget* owner, List list, SettingsFile& settings, MessageService& messages)
     : QDialog(owner),
       ui_(std::make_unique<Ui::SymbolsDlg>()),
       model_(new QStringListModel(this)),
       settings_(settings),
       messages_(messages) {
   ui_->setupUi(this);
-  const bool history = start_parameter == kHistoryList;
+  const bool history = list == List::kHistory;
   section_ = QString::fromUtf8(history ? settings::kHistorySymbols.data()
                                        : settings::kDailySymbols.data());
   setWindowTitle(section_);

@@ -23,9 +23,8 @@ namespace pellanor::gui {
 class SymbolsDlg : public QDialog {
   Q_OBJECT
  public:
-  // Start parameter 1 edits the historical list, any other value the daily one.
-  static constexpr int kHistoryList = 1;
-  static constexpr int kDailyList = 2;
+  // Which symbol list the dialog edits.
+  enum class List { kDaily, kHistory };
   static inline const QString kNewLine = QStringLiteral("-new-");
 
   enum Control {
@@ -40,7 +39,7 @@ class SymbolsDlg : public QDialog {
     kSymbol = 802,
   };
 
-  SymbolsDlg(QWidget* owner, int start_parameter, SettingsFile& settings, MessageService& messages);
+  SymbolsDlg(QWidget* owner, List list, SettingsFile& settings, MessageService& messages);
   ~SymbolsDlg() override;
 
   // The list's lines as shown: the parts separated by tabs, "-new-" last.

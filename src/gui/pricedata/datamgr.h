@@ -24,6 +24,7 @@
 #include "core/util/messages.h"
 #include "gui/pricedata/file_dialogs.h"
 #include "gui/pricedata/printing.h"
+#include "gui/shell/controls.h"
 
 class QAction;
 class QButtonGroup;
@@ -71,11 +72,11 @@ class DataMgr : public QDialog {
     kStatus = 324,
     kMerge = 325,
     kRecordList = 908,
-    kExit = 2,
+    kExit = kCancel,
   };
   enum Command {
-    kCmdOk = 1,
-    kCmdCancel = 2,
+    kCmdOk = kOk,
+    kCmdCancel = kCancel,
     kCmdNew = 1001,
     kCmdOpen = 1002,
     kCmdSave = 1003,
@@ -86,7 +87,7 @@ class DataMgr : public QDialog {
     kCmdMerge = 1010,
     kCmdExit = 1013,
     kCmdAdjust = 1014,
-    kCmdVerify = 303,
+    kCmdVerify = kVerify,
   };
   static constexpr char kUntitled[] = "-Untitled-";
 

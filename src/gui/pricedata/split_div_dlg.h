@@ -9,6 +9,7 @@
 
 #include "core/pricedata/split_adjust.h"
 #include "core/util/messages.h"
+#include "gui/shell/controls.h"
 
 namespace Ui {
 class SplitDivDlg;
@@ -32,8 +33,8 @@ class SplitDivDlg : public QDialog {
     kSecondLabel = 837,
     kFactorLabel = 838,
     kHelp = 107,
-    kAdjust = 1,
-    kCancel = 2,
+    kAdjust = kOk,
+    kCancel = gui::kCancel,
   };
 
   // `result` receives the checked request when the dialog ends with 1

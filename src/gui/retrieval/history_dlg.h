@@ -20,7 +20,9 @@ class HistoryDlg : public QDialog {
   Q_OBJECT
  public:
   enum Control {
-    kDaily = 810,
+    kDaily = 810,  // the frequencies follow in order
+    kWeekly = 811,
+    kMonthly = 812,
     kRangeSelection = 813,
     kRecentSelection = 814,
     kFrom = 815,

@@ -33,7 +33,7 @@ std::function<void(const RetrievalSummary&)> SummaryDialog(QWidget* window) {
 void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
   QWidget* window = host.CommandWindow();
   host.SetCommandHandler(kCmdDataAccess, [window, &services] {
-    RunDialog<AccessDlg>(window, 0,
+    RunDialog<AccessDlg>(window,
                          AccessServices{services.access, *services.settings, services.messages});
   });
 
@@ -71,7 +71,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
           [&context] { RetrieveHistory(context); },
           [window, &services] {
             QWidget* owner = QApplication::activeModalWidget();
-            RunDialog<SymbolsDlg>(owner ? owner : window, SymbolsDlg::kHistoryList,
+            RunDialog<SymbolsDlg>(owner ? owner : window, SymbolsDlg::List::kHistory,
                                   *services.settings, services.messages);
           });
     };

@@ -9,6 +9,12 @@ namespace pellanor::gui {
 
 inline constexpr char kControlIdProperty[] = "controlId";
 
+// The numbers of the standard buttons every dialog shares.
+enum StandardControl : int {
+  kOk = 1,
+  kCancel = 2,
+};
+
 inline void SetControlId(QObject* control, int id) { control->setProperty(kControlIdProperty, id); }
 
 inline int ControlId(const QObject* control) {

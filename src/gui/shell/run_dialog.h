@@ -1,6 +1,6 @@
-// Running a modal dialog: the dialog is made with its owner and its start
-// parameter, the owner takes no input while it is open, and the call returns
-// the code the dialog ended with.
+// Running a modal dialog: the dialog is made with its owner and whatever
+// else its constructor takes, the owner takes no input while it is open, and
+// the call returns the code the dialog ended with.
 #pragma once
 
 #include <QDialog>

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "gui/app/about_dlg.h"
 #include "gui/app/application.h"
 #include "gui/app/help_window.h"
 #include "gui/app/picture_button.h"
@@ -59,20 +60,20 @@ class MainWindowTest : public QObject {
       int command;
     };
     const Item items[] = {
-        {"&File", "&File Maintenance...", 1011},
-        {"&File", "E&xit", 1006},
-        {"&Update", "&Daily...", 2002},
-        {"&Update", "&Historical...", 2003},
-        {"&Update", "&Manual...", 2001},
-        {"&Configure", "&Daily Symbols...", 3005},
-        {"&Configure", "Data &Access...", 3009},
-        {"&Configure", "&Modem...", 3008},
-        {"&Configure", "&Script Editor...", 955},
-        {"", "&Terminal!", 1012},
-        {"&Help", "&Index", 4004},
-        {"&Help", "&Commands", 4006},
-        {"&Help", "&Procedures", 4007},
-        {"&Help", "&About Pellanor...", 4002},
+        {"&File", "&File Maintenance...", kCmdFileMaintenance},
+        {"&File", "E&xit", kCmdExit},
+        {"&Update", "&Daily...", kCmdDaily},
+        {"&Update", "&Historical...", kCmdHistorical},
+        {"&Update", "&Manual...", kCmdManual},
+        {"&Configure", "&Daily Symbols...", kCmdDailySymbols},
+        {"&Configure", "Data &Access...", kCmdDataAccess},
+        {"&Configure", "&Modem...", kCmdModem},
+        {"&Configure", "&Script Editor...", kCmdScriptEditor},
+        {"", "&Terminal!", kCmdTerminal},
+        {"&Help", "&Index", kCmdHelpIndex},
+        {"&Help", "&Commands", kCmdHelpCommands},
+        {"&Help", "&Procedures", kCmdHelpProcedures},
+        {"&Help", "&About Pellanor...", kCmdAbout},
     };
     QStringList top;
     for (QAction* action : window_->menuBar()->actions()) top << action->text();
@@ -115,8 +116,8 @@ class MainWindowTest : public QObject {
       for (QLabel* label : box->findChildren<QLabel*>()) {
         if (label->text().startsWith("Version")) version = label->text();
       }
-      picture_left = FindControl<QLabel>(box, 100)->x();
-      FindControl<QPushButton>(box, 1)->click();
+      picture_left = FindControl<QLabel>(box, AboutDlg::kPicture)->x();
+      FindControl<QPushButton>(box, kOk)->click();
     });
     window_->Dispatch(kCmdAbout);
     QCOMPARE(version, QString("Version 1.02 - March 1993"));

@@ -67,7 +67,7 @@ class CommDialogsTest : public QObject {
     for (int id : {kCommDtrDsr, kCommRtsCts, kCommNewLine, kCommLocalEcho}) {
       QVERIFY(!Box(&dialog, id)->isChecked());
     }
-    FindControl<QPushButton>(&dialog, 1)->click();
+    FindControl<QPushButton>(&dialog, kOk)->click();
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
              std::string("1,0,0,0,1,7,4,2,0,-236"));
   }
@@ -91,7 +91,7 @@ class CommDialogsTest : public QObject {
       SettingsDlg dialog(nullptr, record, *settings_, *messages_);
       List(&dialog, kCommParity)->setCurrentText("Even");
       Box(&dialog, kCommLocalEcho)->setChecked(false);
-      FindControl<QPushButton>(&dialog, 2)->click();
+      FindControl<QPushButton>(&dialog, kCancel)->click();
     }
     QCOMPARE(int(record.parity), int(kParityOdd));
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
@@ -118,11 +118,11 @@ class CommDialogsTest : public QObject {
     std::ofstream(settings_->path()) << "[Modem]\nHangUp=ATH0\n";
     {
       ModemDlg dialog(nullptr, *settings_, *messages_);
-      for (int id = 851; id <= 859; ++id)
+      for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id)
         QVERIFY(FindControl<QLineEdit>(&dialog, id)->text().isEmpty());
-      FindControl<QLineEdit>(&dialog, 851)->setText("ATZ^M");
-      FindControl<QLineEdit>(&dialog, 854)->setText("+++~~ATH");
-      FindControl<QPushButton>(&dialog, 1)->click();
+      FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->setText("ATZ^M");
+      FindControl<QLineEdit>(&dialog, ModemDlg::kDisconnect)->setText("+++~~ATH");
+      FindControl<QPushButton>(&dialog, kOk)->click();
     }
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("ATZ^M"));
     QCOMPARE(settings_->ReadSetting(settings::kModemDisconnect), std::string("+++~~ATH"));
@@ -132,9 +132,9 @@ class CommDialogsTest : public QObject {
     QCOMPARE(settings_->ReadSetting(settings::kModemHangUp), std::string("ATH0"));
     {
       ModemDlg dialog(nullptr, *settings_, *messages_);
-      QCOMPARE(FindControl<QLineEdit>(&dialog, 851)->text(), QString("ATZ^M"));
-      FindControl<QLineEdit>(&dialog, 851)->setText("changed");
-      FindControl<QPushButton>(&dialog, 2)->click();
+      QCOMPARE(FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->text(), QString("ATZ^M"));
+      FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->setText("changed");
+      FindControl<QPushButton>(&dialog, kCancel)->click();
     }
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("ATZ^M"));
   }
@@ -152,7 +152,7 @@ class CommDialogsTest : public QObject {
     dialog.show();
     List(&dialog, kCommBaud)->setCurrentText("9600");
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dialog, 1)->click();
+    Button(&dialog, kOk)->click();
     QVERIFY(dialog.isVisible());
     QCOMPARE(List(&dialog, kCommBaud)->currentText(), QString("9600"));
     QVERIFY(record == old_record);
@@ -162,7 +162,7 @@ class CommDialogsTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dialog, 1)->click();
+    Button(&dialog, kOk)->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(record.baud, kBaud9600);
@@ -178,13 +178,13 @@ class CommDialogsTest : public QObject {
     const std::string before = WriteSettings();
     ModemDlg dialog(nullptr, *settings_, *messages_);
     dialog.show();
-    for (int id = 851; id <= 859; ++id) {
+    for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id) {
       FindControl<QLineEdit>(&dialog, id)->setText(QString("AT%1").arg(id));
     }
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dialog, 1)->click();
+    Button(&dialog, kOk)->click();
     QVERIFY(dialog.isVisible());
-    for (int id = 851; id <= 859; ++id) {
+    for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id) {
       QCOMPARE(FindControl<QLineEdit>(&dialog, id)->text(), QString("AT%1").arg(id));
     }
     QCOMPARE(test::ReadBytes(settings_->path()), before);
@@ -193,7 +193,7 @@ class CommDialogsTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dialog, 1)->click();
+    Button(&dialog, kOk)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("AT851"));
     QCOMPARE(settings_->ReadSetting(settings::kModemNoDialTone), std::string("AT859"));

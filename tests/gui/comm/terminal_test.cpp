@@ -176,27 +176,34 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     QCOMPARE(terminal.windowTitle(), QString("Pellanor - Terminal"));
-    QCOMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
-    QCOMPARE(Text(&terminal, 959), QString("Connect"));
-    QCOMPARE(Text(&terminal, 954), QString("Capture OFF"));
-    QCOMPARE(Text(&terminal, 956), QString("Load..."));
-    QCOMPARE(Text(&terminal, 951), QString("Execute!"));
-    QCOMPARE(Text(&terminal, 965), QString("Hang Up"));
-    QVERIFY(Enabled(&terminal, 959) && Enabled(&terminal, 956));
-    QVERIFY(!Enabled(&terminal, 951) && !Enabled(&terminal, 952) && !Enabled(&terminal, 954));
-    QVERIFY(FindControl<TTYDisplay>(&terminal, 958) != nullptr);
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, kTermConnect), QString("Connect"));
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, kTermLoad), QString("Load..."));
+    QCOMPARE(Text(&terminal, kTermExecute), QString("Execute!"));
+    QCOMPARE(Text(&terminal, kTermHangUp), QString("Hang Up"));
+    QVERIFY(Enabled(&terminal, kTermConnect) && Enabled(&terminal, kTermLoad));
+    QVERIFY(!Enabled(&terminal, kTermExecute) && !Enabled(&terminal, kTermCancel) &&
+            !Enabled(&terminal, kTermCapture));
+    QVERIFY(FindControl<TTYDisplay>(&terminal, kTermDisplay) != nullptr);
     struct Item {
       int command;
       const char* text;
       bool enabled;
     };
     const Item items[] = {
-        {959, "&Connect", true},       {961, "&Disconnect", false},
-        {954, "Capture", false},       {965, "Hang Up", true},
-        {963, "E&xit", true},          {956, "&Load...", true},
-        {951, "&Execute", false},      {952, "&Cancel", false},
-        {957, "Edit Script...", true}, {962, "&Communications...", true},
-        {700, "&Font...", true},       {955, "&Script Editor...", true},
+        {kTermConnect, "&Connect", true},
+        {kTermDisconnect, "&Disconnect", false},
+        {kTermCapture, "Capture", false},
+        {kTermHangUp, "Hang Up", true},
+        {kTermExit, "E&xit", true},
+        {kTermLoad, "&Load...", true},
+        {kTermExecute, "&Execute", false},
+        {kTermCancel, "&Cancel", false},
+        {kTermEditScript, "Edit Script...", true},
+        {kTermCommunications, "&Communications...", true},
+        {kTermFont, "&Font...", true},
+        {kTermScriptEditor, "&Script Editor...", true},
     };
     for (const Item& item : items) {
       QAction* action = terminal.CommandAction(item.command);
@@ -213,14 +220,14 @@ class TerminalTest : public QObject {
   void ConnectTypeReceiveAndDisconnect() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    FindControl<QPushButton>(&terminal, 959)->click();
+    FindControl<QPushButton>(&terminal, kTermConnect)->click();
     FinishModemString(terminal);
     QVERIFY(terminal.session().connected());
-    QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
-    QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
-    QVERIFY(Enabled(&terminal, 954));
-    QVERIFY(!terminal.CommandAction(959)->isEnabled());
-    QVERIFY(terminal.CommandAction(961)->isEnabled());
+    QCOMPARE(Text(&terminal, kTermConnect), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+    QVERIFY(Enabled(&terminal, kTermCapture));
+    QVERIFY(!terminal.CommandAction(kTermConnect)->isEnabled());
+    QVERIFY(terminal.CommandAction(kTermDisconnect)->isEnabled());
 
     QTest::keyClicks(terminal.display(), "at");
     QTest::keyClick(terminal.display(), Qt::Key_Return);
@@ -232,10 +239,10 @@ class TerminalTest : public QObject {
     device_->listener()->DataArrived();
     QTRY_COMPARE(ScreenLine(terminal, 23), std::string("OK"));
 
-    terminal.CommandAction(961)->trigger();
+    terminal.CommandAction(kTermDisconnect)->trigger();
     FinishModemString(terminal);
     QVERIFY(!terminal.session().connected());
-    QCOMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
     QCOMPARE(device_->calls.back(), std::string("Close"));
     QTest::keyClicks(terminal.display(), "x");  // typing while disconnected does nothing
     QCOMPARE(device_->sent, std::string("\rat\r\t\r"));
@@ -247,15 +254,15 @@ class TerminalTest : public QObject {
     terminal.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&terminal));
     QVERIFY(terminal.session().LoadScript(Script("a.scr", "INPUT\nECHO after F7\n")));
-    QCOMPARE(Text(&terminal, 950), QString::fromStdString(dir_->File("a.scr")));
-    QVERIFY(Enabled(&terminal, 951) && Enabled(&terminal, 952));
-    FindControl<QPushButton>(&terminal, 951)->click();
+    QCOMPARE(Text(&terminal, kTermScriptName), QString::fromStdString(dir_->File("a.scr")));
+    QVERIFY(Enabled(&terminal, kTermExecute) && Enabled(&terminal, kTermCancel));
+    FindControl<QPushButton>(&terminal, kTermExecute)->click();
     QCOMPARE(messages_->shown().back().text,
              std::string("Establish connection before executing script!"));
-    terminal.Dispatch(959);
+    terminal.Dispatch(kTermConnect);
     FinishModemString(terminal);
-    FindControl<QPushButton>(&terminal, 951)->click();
-    QCOMPARE(Text(&terminal, 953), QString("[INPUT] Press F7 to continue"));
+    FindControl<QPushButton>(&terminal, kTermExecute)->click();
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[INPUT] Press F7 to continue"));
     QTest::keyClick(terminal.display(), Qt::Key_F7);
     QCOMPARE(ScreenLine(terminal, 23), std::string("after F7"));
   }
@@ -528,40 +535,40 @@ class TerminalTest : public QObject {
   void CaptureHangUpAndTheVanishedDevice() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(959);
+    terminal.Dispatch(kTermConnect);
     FinishModemString(terminal);
-    FindControl<QPushButton>(&terminal, 954)->click();
-    QCOMPARE(Text(&terminal, 954), QString("Capturing"));
-    QVERIFY(terminal.CommandAction(954)->isChecked());
+    FindControl<QPushButton>(&terminal, kTermCapture)->click();
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
+    QVERIFY(terminal.CommandAction(kTermCapture)->isChecked());
     device_->Arrive("captured\n");
     device_->listener()->DataArrived();
     QTRY_COMPARE(FileText(dir_->File("CAPTURE.DAT")), std::string("captured\r\n"));
 
-    terminal.Dispatch(965);
+    terminal.Dispatch(kTermHangUp);
     FinishModemString(terminal);
-    QCOMPARE(Text(&terminal, 953), QString("[CONNECTED]"));
-    QCOMPARE(Text(&terminal, 959), QString("Disconnect"));
-    QCOMPARE(Text(&terminal, 954), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, kTermConnect), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
     QVERIFY(device_->sent.find("+++ATH\r") != std::string::npos);
 
     device_->Vanish();
     device_->listener()->DeviceLost();
-    QTRY_COMPARE(Text(&terminal, 953), QString("[DISCONNECTED]"));
+    QTRY_COMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
     QVERIFY(!terminal.session().connected());
   }
 
   void CommunicationsFontAndPlacementAreSaved() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(959);
+    terminal.Dispatch(kTermConnect);
     FinishModemString(terminal);
     OnModal<QDialog>([](QDialog* dialog) {
       QCOMPARE(dialog->windowTitle(), QString("Terminal Communication Settings"));
       auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
       baud->setCurrentIndex(baud->findText("9600"));
-      FindControl<QPushButton>(dialog, 1)->click();
+      FindControl<QPushButton>(dialog, kOk)->click();
     });
-    terminal.Dispatch(962);
+    terminal.Dispatch(kTermCommunications);
     QCOMPARE(terminal_settings_.baud, kBaud9600);
     QCOMPARE(terminal.session().active().baud, kBaud9600);
     QCOMPARE(device_->configured.baud, kBaud9600);
@@ -569,7 +576,7 @@ class TerminalTest : public QObject {
              std::string("1,0,0,0,1,7,4,2,0,-234"));
 
     ChooseBoldBlueFont(20);
-    terminal.Dispatch(700);
+    terminal.Dispatch(kTermFont);
     const FontDescription font =
         ParseFontDescription(settings_->ReadSetting(settings::kTerminalFont));
     QCOMPARE(int(font.weight), 700);
@@ -578,7 +585,7 @@ class TerminalTest : public QObject {
 
     terminal.move(-40, -20);
     terminal.resize(600, 400);
-    terminal.Dispatch(963);
+    terminal.Dispatch(kTermExit);
     QVERIFY(terminal.isVisible());  // until the disconnect string is through
     FinishModemString(terminal);
     QVERIFY(!terminal.isVisible());
@@ -595,8 +602,8 @@ class TerminalTest : public QObject {
       dialog->selectFile(QString::fromStdString(script));
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    terminal.Dispatch(956);
-    QCOMPARE(Text(&terminal, 950), QString::fromStdString(script));
+    terminal.Dispatch(kTermLoad);
+    QCOMPARE(Text(&terminal, kTermScriptName), QString::fromStdString(script));
     QCOMPARE(settings_->ReadSetting(settings::kScriptDir), dir_->path().string() + "/");
   }
 
@@ -627,11 +634,11 @@ class TerminalTest : public QObject {
       OnModal<QDialog>([&stayed_open](QDialog* dialog) {
         auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
         baud->setCurrentIndex(baud->findText("9600"));
-        FindControl<QPushButton>(dialog, 1)->click();
+        FindControl<QPushButton>(dialog, kOk)->click();
         stayed_open = dialog->isVisible() && baud->currentText() == "9600";
-        FindControl<QPushButton>(dialog, 2)->click();
+        FindControl<QPushButton>(dialog, kCancel)->click();
       });
-      terminal.Dispatch(962);
+      terminal.Dispatch(kTermCommunications);
       QVERIFY(stayed_open);
       QCOMPARE(terminal_settings_.baud, SerialSettings{}.baud);
       expect_told(1, faults.reason());
@@ -639,14 +646,14 @@ class TerminalTest : public QObject {
     {
       test::SettingsFaults faults(fault, settings_->path());
       ChooseBoldBlueFont();
-      terminal.Dispatch(700);
+      terminal.Dispatch(kTermFont);
       QCOMPARE(int(terminal.display()->font_description().weight), 700);
       QCOMPARE(terminal.display()->color(), std::uint32_t{0xFF0000});
       expect_told(2, faults.reason());
     }
     {
       test::SettingsFaults faults(fault, settings_->path());
-      terminal.Dispatch(963);
+      terminal.Dispatch(kTermExit);
       QVERIFY(!terminal.isVisible());
       QVERIFY(!device_->IsOpen());
       expect_told(3, faults.reason());

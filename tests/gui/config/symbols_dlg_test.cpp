@@ -46,7 +46,7 @@ class SymbolsDlgTest : public QObject {
 
   void EmptyListShowsOnlyNewWithFocusInTheSymbol() {
     test::ScriptedMessages messages;
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QCOMPARE(dlg.windowTitle(), QString("Daily Symbols"));
@@ -66,7 +66,7 @@ class SymbolsDlgTest : public QObject {
         {{"Symbol1", "1"}, {"Symbol2", "2"}, {"Symbol3", "3"}, {"Symbol4", "4"}, {"Symbol5", "5"}});
     QVERIFY(filled.ok());
     test::ScriptedMessages messages;
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     Button(&dlg, SymbolsDlg::kDeleteAll)->click();
     const struct {
       QString symbol, description, file;
@@ -76,13 +76,13 @@ class SymbolsDlgTest : public QObject {
     for (const auto& e : entries) {
       TypeEntry(dlg, e.symbol, e.description, e.file);
       // Typing is edit mode: OK waits until the entry is in.
-      QVERIFY(!Button(&dlg, 1)->isEnabled());
+      QVERIFY(!Button(&dlg, kOk)->isEnabled());
       QVERIFY(Button(&dlg, SymbolsDlg::kInsert)->isEnabled());
       QVERIFY(!Button(&dlg, SymbolsDlg::kChange)->isEnabled());
       Button(&dlg, SymbolsDlg::kInsert)->click();
     }
     QCOMPARE(dlg.Lines().last(), QString("-new-"));
-    Button(&dlg, 1)->click();
+    Button(&dlg, kOk)->click();
     QCOMPARE(dlg.result(), 1);
     QVERIFY(messages.shown().empty());
     EXPECT_VALUES({"A,First; one," + File("A.CSV").toStdString(),
@@ -97,12 +97,12 @@ class SymbolsDlgTest : public QObject {
     test::ScriptedMessages messages;
     messages.Answer(MessageAnswer::kNo);
     messages.Answer(MessageAnswer::kYes);
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     TypeEntry(dlg, "NEW", "", File("New.csv"));
     Button(&dlg, SymbolsDlg::kInsert)->click();
     QCOMPARE(dlg.Lines(), QStringList({"-new-"}));  // No: the list is unchanged
     QVERIFY(!QFile::exists(File("New.csv")));
-    QVERIFY(!Button(&dlg, 1)->isEnabled());  // still editing
+    QVERIFY(!Button(&dlg, kOk)->isEnabled());  // still editing
     Button(&dlg, SymbolsDlg::kInsert)->click();
     QCOMPARE(dlg.Lines().size(), 2);
     std::string bytes;
@@ -119,7 +119,7 @@ class SymbolsDlgTest : public QObject {
                           {"Symbol2", "DEC,Digital," + File("ibm.csv").toStdString()}});
     QVERIFY(filled.ok());
     test::ScriptedMessages messages;
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), "Big Blue");
     QVERIFY(Button(&dlg, SymbolsDlg::kChange)->isEnabled());
     Button(&dlg, SymbolsDlg::kChange)->click();
@@ -140,12 +140,12 @@ class SymbolsDlgTest : public QObject {
     std::string before;
     test::ReadFileInto(settings_->path(), before);
     test::ScriptedMessages messages;
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kHistoryList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kHistory, *settings_, messages);
     QCOMPARE(dlg.windowTitle(), QString("History Symbols"));
     QVERIFY(Button(&dlg, SymbolsDlg::kSelectAllDaily)->isEnabled());
     Button(&dlg, SymbolsDlg::kSelectAllDaily)->click();
     QCOMPARE(dlg.Lines(), QStringList({"IBM\tIntl\t/d/ibm.csv", "IBM\tIntl\t/d/ibm.csv", "-new-"}));
-    Button(&dlg, 2)->click();
+    Button(&dlg, kCancel)->click();
     QCOMPARE(dlg.result(), 0);
     std::string after;
     test::ReadFileInto(settings_->path(), after);
@@ -162,14 +162,14 @@ class SymbolsDlgTest : public QObject {
     std::string before;
     QVERIFY(test::ReadFileInto(settings_->path(), before));
     test::ScriptedMessages messages;
-    SymbolsDlg dlg(nullptr, SymbolsDlg::kDailyList, *settings_, messages);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     dlg.show();
     TypeEntry(dlg, "B", "Second", File("B.csv"));
     Button(&dlg, SymbolsDlg::kInsert)->click();
     const QStringList lines = dlg.Lines();
     QCOMPARE(lines.size(), 3);
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dlg, 1)->click();
+    Button(&dlg, kOk)->click();
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.Lines(), lines);
     std::string after;
@@ -180,7 +180,7 @@ class SymbolsDlgTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dlg, 1)->click();
+    Button(&dlg, kOk)->click();
     QCOMPARE(dlg.result(), 1);
     EXPECT_VALUES({"B,Second," + File("B.csv").toStdString(), "OLD,Old,/d/old.csv"});
   }

@@ -24,6 +24,7 @@
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
 #include "gui/shell/controls.h"
+#include "gui/widgets/entry_row_widget.h"
 #include "pellanor_test/fixtures.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/qt_files.h"
@@ -33,6 +34,12 @@ using namespace pellanor;
 using namespace pellanor::gui;
 
 namespace {
+
+// The date formats and frequencies the tests choose.
+constexpr int kMmDdYy = DataMgr::kFirstDateFormat;
+constexpr int kYyMmDd = DataMgr::kFirstDateFormat + 3;
+constexpr int kDaily = DataMgr::kFirstFrequency;
+constexpr int kWeekly = DataMgr::kFirstFrequency + 1;
 
 // File dialogs answered from a script: each call takes the next answer (an
 // empty one is Cancel) and is recorded.
@@ -95,7 +102,9 @@ class DataMgrTest : public QObject {
   }
 
   QString Text(QWidget* dlg, int id) { return FindControl<QLabel>(dlg, id)->text(); }
-  QLineEdit* Field(QWidget* dlg, int k) { return FindControl<QLineEdit>(dlg, 900 + k); }
+  QLineEdit* Field(QWidget* dlg, int k) {
+    return FindControl<QLineEdit>(dlg, EntryRowWidget::kFirstField + k - 1);
+  }
   QLineEdit* Sequence(QWidget* dlg) { return FindControl<QLineEdit>(dlg, DataMgr::kSequence); }
   QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
   QRadioButton* Radio(QWidget* dlg, int id) { return FindControl<QRadioButton>(dlg, id); }
@@ -130,10 +139,11 @@ class DataMgrTest : public QObject {
     QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("New Record 1"));
     const QStringList captions = {"Date", "Volume", "High", "Low", "Close", ""};
     for (int k = 0; k < 6; ++k) {
-      QCOMPARE(FindControl<QLabel>(dlg.get(), 920 + k)->text(), captions[k]);
+      QCOMPARE(FindControl<QLabel>(dlg.get(), EntryRowWidget::kFirstCaption + k)->text(),
+               captions[k]);
     }
-    QVERIFY(Radio(dlg.get(), 311)->isChecked());
-    QVERIFY(Radio(dlg.get(), 318)->isChecked());
+    QVERIFY(Radio(dlg.get(), kMmDdYy)->isChecked());
+    QVERIFY(Radio(dlg.get(), kDaily)->isChecked());
     QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
 
     Write("ten.csv", QByteArray("10\r\n") + kTenRecords);
@@ -202,19 +212,19 @@ class DataMgrTest : public QObject {
   void RadioButtonsRewriteTheSequenceAndApplyRewritesEveryRecord() {
     Write("ten.csv", kTenRecords);
     auto dlg = OpenFile("ten.csv");
-    Radio(dlg.get(), 314)->click();  // yymmdd
+    Radio(dlg.get(), kYyMmDd)->click();
     QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));
     QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());
-    Radio(dlg.get(), 319)->click();  // Weekly: the records wait for Apply
+    Radio(dlg.get(), kWeekly)->click();  // the records wait for Apply
     QCOMPARE(Sequence(dlg.get())->text(), QString("W3VHLC"));
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45"));
     // Back to what is applied: nothing to apply.
-    Radio(dlg.get(), 318)->click();
-    Radio(dlg.get(), 311)->click();
+    Radio(dlg.get(), kDaily)->click();
+    Radio(dlg.get(), kMmDdYy)->click();
     QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
     test::TypeInto(Sequence(dlg.get()), "w9vohlc");
     QCOMPARE(Sequence(dlg.get())->text(), QString("W9VOHLC"));
-    Radio(dlg.get(), 314)->click();
+    Radio(dlg.get(), kYyMmDd)->click();
     QCOMPARE(Sequence(dlg.get())->text(), QString("W3VOHLC"));
     test::TypeInto(Sequence(dlg.get()), "D3VHLC");
 
@@ -225,7 +235,7 @@ class DataMgrTest : public QObject {
       QVERIFY2(dlg->model().RowText(i).startsWith("9503"), qPrintable(dlg->model().RowText(i)));
     }
     QCOMPARE(dlg->model().RowText(9), QString("950314\t1010\t45.5\t44.5\t45.25"));
-    QVERIFY(Radio(dlg.get(), 314)->isChecked());
+    QVERIFY(Radio(dlg.get(), kYyMmDd)->isChecked());
     QVERIFY(state_.modified);
 
     // Save writes the applied sequence even with an edit pending.
@@ -420,8 +430,9 @@ class DataMgrTest : public QObject {
     QCOMPARE(Rows(*dlg), QStringList({"03/01/95\t1200\t45 1/2\t44 1/4\t45",
                                       "03/08/95\t950\t46\t45 1/8\t45.5", " "}));
     QCOMPARE(Shown(2), QString("Verify and change (as necessary) all converted information!"));
-    QVERIFY(Radio(dlg.get(), 319)->isChecked());
-    QCOMPARE(FindControl<QLabel>(dlg.get(), 920)->text(), QString("Date"));
+    QVERIFY(Radio(dlg.get(), kWeekly)->isChecked());
+    QCOMPARE(FindControl<QLabel>(dlg.get(), EntryRowWidget::kFirstCaption)->text(),
+             QString("Date"));
     // Save asks for a name rather than write over the report, even after a
     // merge; cancelling it writes nothing.
     files_.opens.push_back(Path("a.csv"));
@@ -733,7 +744,7 @@ class DataMgrTest : public QObject {
     QCOMPARE(Shown(0), QString("Data field cannot be empty!"));
     dlg->Dispatch(DataMgr::kCmdVerify);  // the first record has all eight fields
     QCOMPARE(dlg->selected_row(), 1);
-    Radio(dlg.get(), 314)->click();
+    Radio(dlg.get(), kYyMmDd)->click();
     Button(dlg.get(), DataMgr::kApply)->click();
     QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
     QCOMPARE(Read("bad.csv"), bytes);  // nothing written without Save

@@ -9,6 +9,7 @@
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
 #include "gui/shell/controls.h"
+#include "gui/widgets/entry_row_widget.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
@@ -32,8 +33,12 @@ class ManualDlgTest : public QObject {
     }
     QVERIFY(settings_->ReplaceSection("Daily Symbols", keys).ok());
   }
-  QLineEdit* Field(QWidget* dlg, int k) { return FindControl<QLineEdit>(dlg, 900 + k); }
-  QString Caption(QWidget* dlg, int k) { return FindControl<QLabel>(dlg, 919 + k)->text(); }
+  QLineEdit* Field(QWidget* dlg, int k) {
+    return FindControl<QLineEdit>(dlg, EntryRowWidget::kFirstField + k - 1);
+  }
+  QString Caption(QWidget* dlg, int k) {
+    return FindControl<QLabel>(dlg, EntryRowWidget::kFirstCaption + k - 1)->text();
+  }
   QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
   void TypeRow(QWidget* dlg, const QStringList& values) {
     for (int i = 0; i < values.size(); ++i) test::TypeInto(Field(dlg, i + 1), values[i]);

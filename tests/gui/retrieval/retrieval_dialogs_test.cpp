@@ -40,30 +40,30 @@ class RetrievalDialogsTest : public QObject {
   void ChoosingAMethodSavesItAtOnceEvenWhenTheDetailsAreCancelled() {
     access_.daily.phone = "555-0000";
     test::ScriptedMessages messages;
-    AccessDlg dlg(nullptr, 0, {access_, *settings_, messages});
-    QVERIFY(Control<QRadioButton>(&dlg, 521)->isChecked());
+    AccessDlg dlg(nullptr, {access_, *settings_, messages});
+    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyNone)->isChecked());
     QStringList titles;
     int opened = 0;
     auto cancel_details = [&](QWidget* details) {
       titles << details->windowTitle();
       ++opened;
-      Control(details, 2)->click();
+      Control(details, kCancel)->click();
     };
     test::WhenModal(cancel_details);
-    Control(&dlg, 522)->click();  // the push button of the option
+    Control(&dlg, AccessDlg::kDailyService)->click();  // the push button of the option
     QCOMPARE(access_.daily.method, std::int16_t{1});
     QCOMPARE(QString::fromStdString(settings_->ReadSetting("DailyAccess", "Type", "", 255)),
              QString("1"));
     QCOMPARE(access_.daily.phone, std::string("555-0000"));
-    QVERIFY(Control<QRadioButton>(&dlg, 522)->isChecked());
+    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyService)->isChecked());
     // Choosing it again opens its details again; None opens nothing.
     test::WhenModal(cancel_details);
-    Control<QRadioButton>(&dlg, 522)->click();
+    Control<QRadioButton>(&dlg, AccessDlg::kDailyService)->click();
     test::WhenModal(cancel_details);
-    Control(&dlg, 533)->click();
+    Control(&dlg, AccessDlg::kHistoryScript)->click();
     QCOMPARE(titles, QStringList({"CompuServe Daily Access", "CompuServe Daily Access",
                                   "Script History Access"}));
-    Control(&dlg, 521)->click();
+    Control(&dlg, AccessDlg::kDailyNone)->click();
     QCOMPARE(opened, 3);
     QCOMPARE(access_.daily.method, std::int16_t{0});
     QCOMPARE(access_.history.method, std::int16_t{2});
@@ -72,17 +72,18 @@ class RetrievalDialogsTest : public QObject {
   void ServiceDetailsCheckTheCaptureFileAndWriteBothSections() {
     access_.history.phone = "777";
     test::ScriptedMessages messages;
-    CSIDlg dlg(nullptr, 3, {access_, *settings_, messages});
-    auto* password = Control<QLineEdit>(&dlg, 428);
+    ServiceAccessDlg dlg(nullptr, AccessKind::kDaily, {access_, *settings_, messages});
+    auto* password = Control<QLineEdit>(&dlg, ServiceAccessDlg::kPassword);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
-    test::TypeInto(Control<QLineEdit>(&dlg, 426), "555-1212");
-    test::TypeInto(Control<QLineEdit>(&dlg, 427), "70000,100");
+    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kPhone), "555-1212");
+    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kUserId), "70000,100");
     test::TypeInto(password, "SECRET");
-    Control<QCheckBox>(&dlg, 998)->setChecked(false);
+    Control<QCheckBox>(&dlg, ServiceAccessDlg::kConfirm)->setChecked(false);
 
-    Control(&dlg, 1)->click();  // no capture file
-    test::TypeInto(Control<QLineEdit>(&dlg, 999), Path("no/such/dir/CAPTURE.DAT"));
-    Control(&dlg, 1)->click();
+    Control(&dlg, kOk)->click();  // no capture file
+    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kCaptureFile),
+                   Path("no/such/dir/CAPTURE.DAT"));
+    Control(&dlg, kOk)->click();
     QCOMPARE(messages.shown().size(), size_t{2});
     QCOMPARE(QString::fromStdString(messages.shown()[0].text),
              QString("You must specify a valid capture file."));
@@ -94,8 +95,8 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY(access_.daily.phone.empty());  // nothing taken yet
 
     // A path keeps its case.
-    test::TypeInto(Control<QLineEdit>(&dlg, 999), Path("Capture.dat"));
-    Control(&dlg, 1)->click();
+    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kCaptureFile), Path("Capture.dat"));
+    Control(&dlg, kOk)->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(QFile::exists(Path("Capture.dat")));
     const AllAccessSettings stored = LoadAccessSettings(*settings_);
@@ -117,7 +118,7 @@ class RetrievalDialogsTest : public QObject {
     access_ = LoadAccessSettings(*settings_);
     const QByteArray before = test::ReadFileBytes(Path("p.INI"));
     test::ScriptedMessages messages;
-    AccessDlg dlg(nullptr, 0, {access_, *settings_, messages});
+    AccessDlg dlg(nullptr, {access_, *settings_, messages});
     dlg.show();
     int opened = 0;
     QTimer closer;
@@ -129,9 +130,9 @@ class RetrievalDialogsTest : public QObject {
     });
     closer.start(5);
     test::SettingsFaults faults(fault, settings_->path());
-    Control(&dlg, 522)->click();
+    Control(&dlg, AccessDlg::kDailyService)->click();
     QCOMPARE(opened, 0);
-    QVERIFY(Control<QRadioButton>(&dlg, 523)->isChecked());
+    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyScript)->isChecked());
     QCOMPARE(access_.daily.method, std::int16_t{2});
     QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
     const std::string problem =
@@ -160,16 +161,19 @@ class RetrievalDialogsTest : public QObject {
     const AccessServices services{access_, *settings_, messages};
     std::unique_ptr<QDialog> dlg;
     if (service) {
-      dlg = std::make_unique<CSIDlg>(nullptr, 3, services);
+      dlg = std::make_unique<ServiceAccessDlg>(nullptr, AccessKind::kDaily, services);
     } else {
-      dlg = std::make_unique<ScriptDlg>(nullptr, 3, services);
+      dlg = std::make_unique<ScriptDlg>(nullptr, AccessKind::kDaily, services);
     }
     dlg->show();
-    if (service) test::TypeInto(Control<QLineEdit>(dlg.get(), 999), Path("CAPTURE.DAT"));
-    QLineEdit* field = Control<QLineEdit>(dlg.get(), service ? 426 : 950);
+    if (service)
+      test::TypeInto(Control<QLineEdit>(dlg.get(), ServiceAccessDlg::kCaptureFile),
+                     Path("CAPTURE.DAT"));
+    QLineEdit* field = service ? Control<QLineEdit>(dlg.get(), ServiceAccessDlg::kPhone)
+                               : Control<QLineEdit>(dlg.get(), ScriptDlg::kScriptFile);
     test::TypeInto(field, "typed");
     test::SettingsFaults faults(fault, settings_->path());
-    Control(dlg.get(), 1)->click();
+    Control(dlg.get(), kOk)->click();
     QVERIFY(dlg->isVisible());
     QCOMPARE(field->text(), QString("typed"));
     QVERIFY(access_.daily == old.daily && access_.history == old.history);
@@ -179,7 +183,7 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Control(dlg.get(), 1)->click();
+    Control(dlg.get(), kOk)->click();
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     const AllAccessSettings stored = LoadAccessSettings(*settings_);
     QCOMPARE(service ? stored.daily.phone : stored.daily.script, std::string("typed"));
@@ -192,12 +196,12 @@ class RetrievalDialogsTest : public QObject {
     auto* field = Control<QLineEdit>(&dlg, OperativeDateDlg::kDateField);
     QCOMPARE(field->text(), QString("930315"));
     test::TypeInto(field, "931332");
-    Control(&dlg, 1)->click();
+    Control(&dlg, kOk)->click();
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("Operative date is not a valid date!"));
     QCOMPARE(dlg.result(), 0);
     test::TypeInto(field, "930316");
-    Control(&dlg, 1)->click();
+    Control(&dlg, kOk)->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.date(), std::string("930316"));
   }
@@ -212,7 +216,7 @@ class RetrievalDialogsTest : public QObject {
         nullptr, 0, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
     QCoreApplication::processEvents();
     QCOMPARE(symbol_lists, 1);  // the list opens first
-    QVERIFY(Control<QRadioButton>(&dlg, 811)->isChecked());
+    QVERIFY(Control<QRadioButton>(&dlg, HistoryDlg::kWeekly)->isChecked());
     QVERIFY(Control<QRadioButton>(&dlg, HistoryDlg::kRangeSelection)->isChecked());
     QCOMPARE(Control<QLineEdit>(&dlg, HistoryDlg::kFrom)->text(), QString("930101"));
     QVERIFY(!Control<QLineEdit>(&dlg, HistoryDlg::kCount)->isEnabled());
@@ -232,8 +236,8 @@ class RetrievalDialogsTest : public QObject {
     Control<QRadioButton>(&dlg, HistoryDlg::kRecentSelection)->click();
     QVERIFY(!Control<QLineEdit>(&dlg, HistoryDlg::kFrom)->isEnabled());
     test::TypeInto(Control<QLineEdit>(&dlg, HistoryDlg::kCount), "50");
-    Control<QRadioButton>(&dlg, 812)->click();
-    Control(&dlg, 1)->click();
+    Control<QRadioButton>(&dlg, HistoryDlg::kMonthly)->click();
+    Control(&dlg, kOk)->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Range", "", 255)),
              QString("1,50"));
