@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   PrinterSelection printer;
   DataMgrState state;
   DataMgrContext context{settings, messages, files, printer, state, {}};
-  DataMgr window(nullptr, 0, context);
+  DataMgr window(nullptr, context);
   window.show();
   QCoreApplication::processEvents();
   // The engine and the window take turns, so that a burst of load on the

@@ -4,8 +4,7 @@
 
 namespace pellanor::gui {
 
-AboutDlg::AboutDlg(QWidget* owner, int /*start_parameter*/)
-    : QDialog(owner), ui_(std::make_unique<Ui::AboutDlg>()) {
+AboutDlg::AboutDlg(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::AboutDlg>()) {
   ui_->setupUi(this);
   ui_->icon->setPixmap(QPixmap(":/images/pellanor-32.png"));
   QFont name_font = ui_->programName->font();

@@ -15,7 +15,7 @@ class AboutDlg : public QDialog {
  public:
   enum Control { kPicture = 100 };
 
-  explicit AboutDlg(QWidget* owner, int start_parameter = 0);
+  explicit AboutDlg(QWidget* owner);
   ~AboutDlg() override;
 
  private:

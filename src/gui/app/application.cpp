@@ -30,14 +30,14 @@ void InstallCommands(MainWindow& window, AppServices& services) {
   window.SetCommandHandler(kCmdHelpIndex, [help] { help->ShowIndex(); });
   window.SetCommandHandler(kCmdHelpCommands, [help] { help->ShowKeyword("commands"); });
   window.SetCommandHandler(kCmdHelpProcedures, [help] { help->ShowKeyword("procedures"); });
-  window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window, 0); });
+  window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window); });
   InstallCommCommands(window, services);
   window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
     RunDialog<SymbolsDlg>(&window, SymbolsDlg::List::kDaily, *services.settings, services.messages);
   });
   InstallDataMgrCommands(window, services);
   window.SetCommandHandler(kCmdManual, [&window, &services] {
-    RunDialog<ManualDlg>(&window, 0, *services.settings, services.messages);
+    RunDialog<ManualDlg>(&window, *services.settings, services.messages);
   });
   InstallRetrievalCommands(window, services);
   // Closing the main window ends the program: the help goes first.

@@ -53,7 +53,7 @@ class WaitCursor {
 
 }  // namespace
 
-DataMgr::DataMgr(QWidget* owner, int /*start_parameter*/, DataMgrContext& context)
+DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
     : QDialog(owner),
       editor_(context.state),
       ui_(std::make_unique<Ui::DataMgr>()),
@@ -552,7 +552,7 @@ void DataMgr::Delete() {
 }
 
 void DataMgr::Adjust() {
-  if (RunDialog<SplitDivDlg>(this, 0, context_.messages, context_.show_adjust_help,
+  if (RunDialog<SplitDivDlg>(this, context_.messages, context_.show_adjust_help,
                              state_.adjustment) == 0) {
     return;
   }

@@ -91,7 +91,7 @@ class DataMgr : public QDialog {
   };
   static constexpr char kUntitled[] = "-Untitled-";
 
-  DataMgr(QWidget* owner, int start_parameter, DataMgrContext& context);
+  DataMgr(QWidget* owner, DataMgrContext& context);
   ~DataMgr() override;
 
   // Carries out a command of the menu, a button or a key.

@@ -32,7 +32,7 @@ void InstallDataMgrCommands(CommandHost& host, AppServices& services) {
                            [&services] {
                              if (services.show_help) services.show_help("Adjusting data");
                            }};
-    RunDialog<DataMgr>(window, 0, context);
+    RunDialog<DataMgr>(window, context);
   });
 }
 

@@ -9,8 +9,8 @@
 
 namespace pellanor::gui {
 
-SplitDivDlg::SplitDivDlg(QWidget* owner, int /*start_parameter*/, MessageService& messages,
-                         std::function<void()> show_help, Adjustment& result)
+SplitDivDlg::SplitDivDlg(QWidget* owner, MessageService& messages, std::function<void()> show_help,
+                         Adjustment& result)
     : QDialog(owner),
       ui_(std::make_unique<Ui::SplitDivDlg>()),
       messages_(messages),

@@ -40,8 +40,8 @@ class SplitDivDlg : public QDialog {
   // `result` receives the checked request when the dialog ends with 1
   // ("Adjust Data!"); Cancel ends with 0 and leaves it alone. `show_help`
   // opens the help topic "Adjusting data".
-  SplitDivDlg(QWidget* owner, int start_parameter, MessageService& messages,
-              std::function<void()> show_help, Adjustment& result);
+  SplitDivDlg(QWidget* owner, MessageService& messages, std::function<void()> show_help,
+              Adjustment& result);
   ~SplitDivDlg() override;
 
   void accept() override;  // Adjust Data!

@@ -7,9 +7,8 @@
 
 namespace pellanor::gui {
 
-HistoryDlg::HistoryDlg(QWidget* owner, int /*start_parameter*/, SettingsFile& settings,
-                       MessageService& messages, std::function<void()> retrieve,
-                       std::function<void()> edit_symbols)
+HistoryDlg::HistoryDlg(QWidget* owner, SettingsFile& settings, MessageService& messages,
+                       std::function<void()> retrieve, std::function<void()> edit_symbols)
     : QDialog(owner),
       ui_(std::make_unique<Ui::HistoryDlg>()),
       settings_(settings),

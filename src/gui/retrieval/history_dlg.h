@@ -33,7 +33,7 @@ class HistoryDlg : public QDialog {
   };
 
   // `retrieve` runs one retrieval; `edit_symbols` opens the historical list.
-  HistoryDlg(QWidget* owner, int start_parameter, SettingsFile& settings, MessageService& messages,
+  HistoryDlg(QWidget* owner, SettingsFile& settings, MessageService& messages,
              std::function<void()> retrieve, std::function<void()> edit_symbols);
   ~HistoryDlg() override;
 

@@ -30,8 +30,7 @@ QString RecordLine(std::string_view record) {
 
 }  // namespace
 
-ManualDlg::ManualDlg(QWidget* owner, int /*start_parameter*/, SettingsFile& settings,
-                     MessageService& messages)
+ManualDlg::ManualDlg(QWidget* owner, SettingsFile& settings, MessageService& messages)
     : QDialog(owner),
       ui_(std::make_unique<Ui::ManualDlg>()),
       model_(new QStringListModel(this)),

@@ -35,7 +35,7 @@ class ManualDlg : public QDialog {
     kAdd = 911,
   };
 
-  ManualDlg(QWidget* owner, int start_parameter, SettingsFile& settings, MessageService& messages);
+  ManualDlg(QWidget* owner, SettingsFile& settings, MessageService& messages);
   ~ManualDlg() override;
 
   // The record lines on show (fields separated by tabs).

@@ -24,7 +24,7 @@ namespace {
 std::function<void(const RetrievalSummary&)> SummaryDialog(QWidget* window) {
   return [window](const RetrievalSummary& summary) {
     QWidget* owner = QApplication::activeModalWidget();
-    RunDialog<RetrievalSummaryDlg>(owner ? owner : window, 0, summary);
+    RunDialog<RetrievalSummaryDlg>(owner ? owner : window, summary);
   };
 }
 
@@ -47,7 +47,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
         date_prompt,
         services.messages,
         [window, &services] {
-          RunDialog<ManualDlg>(window, 0, *services.settings, services.messages);
+          RunDialog<ManualDlg>(window, *services.settings, services.messages);
         },
         [] { return MakeTimeStamp(); },
         SummaryDialog(window),
@@ -67,8 +67,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
                            SummaryDialog(window)};
     context.open_history_dialog = [window, &services, &context] {
       RunDialog<HistoryDlg>(
-          window, 0, *services.settings, services.messages,
-          [&context] { RetrieveHistory(context); },
+          window, *services.settings, services.messages, [&context] { RetrieveHistory(context); },
           [window, &services] {
             QWidget* owner = QApplication::activeModalWidget();
             RunDialog<SymbolsDlg>(owner ? owner : window, SymbolsDlg::List::kHistory,

@@ -33,8 +33,7 @@ std::optional<QStyle::StandardPixmap> SignOf(MessageIcon icon) {
 
 }  // namespace
 
-RetrievalSummaryDlg::RetrievalSummaryDlg(QWidget* owner, int /*start_parameter*/,
-                                         const RetrievalSummary& summary)
+RetrievalSummaryDlg::RetrievalSummaryDlg(QWidget* owner, const RetrievalSummary& summary)
     : QDialog(owner),
       ui_(std::make_unique<Ui::RetrievalSummaryDlg>()),
       model_(new QStandardItemModel(0, kColumnCount, this)) {

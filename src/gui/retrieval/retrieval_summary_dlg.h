@@ -24,7 +24,7 @@ class RetrievalSummaryDlg : public QDialog {
  public:
   enum Column { kSymbolColumn, kFileColumn, kOutcomeColumn, kColumnCount };
 
-  RetrievalSummaryDlg(QWidget* owner, int start_parameter, const RetrievalSummary& summary);
+  RetrievalSummaryDlg(QWidget* owner, const RetrievalSummary& summary);
   ~RetrievalSummaryDlg() override;
 
   // One row per summary line, in the order of the run.

@@ -88,7 +88,7 @@ class DataMgrTest : public QObject {
 
   // A fresh window on fresh state, its queued New already run.
   std::unique_ptr<DataMgr> OpenWindow() {
-    auto dlg = std::make_unique<DataMgr>(nullptr, 0, *context_);
+    auto dlg = std::make_unique<DataMgr>(nullptr, *context_);
     dlg->show();
     QCoreApplication::processEvents();
     return dlg;
@@ -487,7 +487,7 @@ class DataMgrTest : public QObject {
     Adjustment result;
     int helps = 0;
     SplitDivDlg dlg(
-        nullptr, 0, messages, [&helps] { ++helps; }, result);
+        nullptr, messages, [&helps] { ++helps; }, result);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));  // focus changes need an active window
     auto field = [&dlg](int id) { return FindControl<QLineEdit>(&dlg, id); };

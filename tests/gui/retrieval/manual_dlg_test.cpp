@@ -45,7 +45,7 @@ class ManualDlgTest : public QObject {
   }
   // Opens the dialog and waits for its first symbol.
   std::unique_ptr<ManualDlg> Open(test::ScriptedMessages& messages) {
-    auto dlg = std::make_unique<ManualDlg>(nullptr, 0, *settings_, messages);
+    auto dlg = std::make_unique<ManualDlg>(nullptr, *settings_, messages);
     dlg->show();
     QTest::qWait(0);
     QCoreApplication::processEvents();

@@ -213,7 +213,7 @@ class RetrievalDialogsTest : public QObject {
     int symbol_lists = 0;
     int retrievals = 0;
     HistoryDlg dlg(
-        nullptr, 0, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
+        nullptr, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
     QCoreApplication::processEvents();
     QCOMPARE(symbol_lists, 1);  // the list opens first
     QVERIFY(Control<QRadioButton>(&dlg, HistoryDlg::kWeekly)->isChecked());

@@ -202,7 +202,7 @@ class RetrievalSummaryTest : public QObject {
     QFETCH(bool, sign);
     const RetrievalSummary summary{
         {{MessageIcon(icon), MessageButtons::kOk}, text.toStdString(), kDailyTitle}, {}};
-    RetrievalSummaryDlg dlg(nullptr, 0, summary);
+    RetrievalSummaryDlg dlg(nullptr, summary);
     QCOMPARE(dlg.windowTitle(), QString(kDailyTitle));
     QCOMPARE(dlg.findChild<QLabel*>("messageLabel")->text(), text);
     auto* icon_label = dlg.findChild<QLabel*>("iconLabel");
@@ -232,8 +232,7 @@ class RetrievalSummaryTest : public QObject {
     const QImage error = StyleSign(QStyle::SP_MessageBoxCritical);
     const QImage signs[] = {none, error, warning, none, error};
 
-    RetrievalSummaryDlg dlg(nullptr, 0,
-                            {{kWarningBox, kRetrievalFailedText, kHistoryTitle}, lines});
+    RetrievalSummaryDlg dlg(nullptr, {{kWarningBox, kRetrievalFailedText, kHistoryTitle}, lines});
     const QAbstractItemModel* model = dlg.outcomes();
     QCOMPARE(model->rowCount(), int(lines.size()));
     QStringList headers;
