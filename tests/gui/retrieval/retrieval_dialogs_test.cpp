@@ -9,6 +9,8 @@
 
 #include "core/config/access_settings.h"
 #include "gui/config/access_dlg.h"
+#include "gui/config/script_dlg.h"
+#include "gui/config/service_access_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/shell/controls.h"

@@ -1,0 +1,57 @@
+#include "gui/config/script_dlg.h"
+
+#include <QPushButton>
+
+#include "gui/comm/script_chooser.h"
+#include "gui/config/comm_group.h"
+#include "gui/config/comm_group_widget.h"
+#include "gui/shell/message_box.h"
+#include "ui_ScriptDlg.h"
+
+namespace pellanor::gui {
+namespace {
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+ScriptDlg::ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services)
+    : QDialog(owner), ui_(std::make_unique<Ui::ScriptDlg>()), services_(services), kind_(kind) {
+  ui_->setupUi(this);
+  setWindowTitle(AccessDialogTitle("Script", kind_));
+  const AccessSettings& access = services_.access.Of(kind_);
+  FillCommGroup(this, access.serial, PortDevices(services_.settings));
+  ui_->scriptEdit->setText(FromStd(access.script));
+  connect(ui_->browseButton, &QPushButton::clicked, this, [this] {
+    std::string buffer = chosen_.empty() ? services_.access.Of(kind_).script : chosen_;
+    if (ChooseScriptFile(this, kBrowse, services_.settings, services_.messages, &buffer)) {
+      chosen_ = buffer;
+      ui_->scriptEdit->setText(FromStd(buffer));
+    }
+  });
+}
+
+ScriptDlg::~ScriptDlg() = default;
+
+void ScriptDlg::accept() {
+  // As in the service dialog: memory takes the values once they are stored.
+  AllAccessSettings all = services_.access;
+  AccessSettings& access = all.Of(kind_);
+  access.script = ToStd(ui_->scriptEdit->text().left(195));
+  ReadCommGroup(this, access.serial);
+  Status saved = services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    if (!saved.ok()) break;
+    saved = SaveSerialSettings(services_.settings, AccessKeysOf(kind).communications,
+                               all.Of(kind).serial);
+  }
+  if (!saved.ok()) {
+    ShowStatus(services_.messages, saved);
+    return;
+  }
+  services_.access = all;
+  QDialog::accept();
+}
+
+}  // namespace pellanor::gui

@@ -1,0 +1,38 @@
+// The script access dialog of one retrieval: the user's own script and
+// the serial settings it runs with.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "core/comm/terminal_host.h"
+#include "gui/config/access_services.h"
+
+namespace Ui {
+class ScriptDlg;
+}  // namespace Ui
+
+namespace pellanor::gui {
+
+class ScriptDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum Control {
+    kScriptFile = 950,
+    kBrowse = kTermBrowse,
+  };
+
+  ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services);
+  ~ScriptDlg() override;
+
+  void accept() override;
+
+ private:
+  std::unique_ptr<Ui::ScriptDlg> ui_;
+  AccessServices services_;
+  AccessKind kind_;
+  std::string chosen_;  // the file last chosen with Browse
+};
+
+}  // namespace pellanor::gui
