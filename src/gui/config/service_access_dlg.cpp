@@ -5,16 +5,10 @@
 #include "gui/config/comm_group.h"
 #include "gui/config/comm_group_widget.h"
 #include "gui/shell/message_box.h"
+#include "gui/shell/std_text.h"
 #include "ui_ServiceAccessDlg.h"
 
 namespace pellanor::gui {
-namespace {
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
-std::string ToStd(const QString& text) { return text.toStdString(); }
-
-}  // namespace
-
 ServiceAccessDlg::ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServices services)
     : QDialog(owner),
       ui_(std::make_unique<Ui::ServiceAccessDlg>()),

@@ -5,13 +5,12 @@
 
 #include "core/config/symbol_entry_check.h"
 #include "core/util/text.h"
+#include "gui/shell/std_text.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_SymbolsDlg.h"
 
 namespace pellanor::gui {
 namespace {
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 // Keeps a field in capitals as the user types, without moving the cursor.
 void ForceUpperCase(QLineEdit* edit) {

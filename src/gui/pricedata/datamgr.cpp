@@ -20,6 +20,7 @@
 #include "gui/pricedata/split_div_dlg.h"
 #include "gui/shell/controls.h"
 #include "gui/shell/run_dialog.h"
+#include "gui/shell/std_text.h"
 #include "gui/widgets/control_pictures.h"
 #include "gui/widgets/scroll_bar_groove.h"
 #include "gui/widgets/tab_columns_delegate.h"
@@ -27,10 +28,6 @@
 
 namespace pellanor::gui {
 namespace {
-
-QString FromStd(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Field 310 takes upper case only, whatever is typed.
 class UpperCaseValidator : public QValidator {

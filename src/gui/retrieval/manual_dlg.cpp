@@ -7,6 +7,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/util/line_reader.h"
 #include "core/util/text.h"
+#include "gui/shell/std_text.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_ManualDlg.h"
 
@@ -17,10 +18,6 @@ namespace {
 constexpr std::size_t kSymbolLongest = 9;
 constexpr std::size_t kDescriptionLongest = 95;
 constexpr std::size_t kFileNameLongest = 95;
-
-QString FromStd(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString RecordLine(std::string_view record) {
   QString line = FromStd(record);

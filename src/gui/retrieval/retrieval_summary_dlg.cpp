@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "gui/shell/std_text.h"
 #include "ui_RetrievalSummaryDlg.h"
 
 namespace pellanor::gui {
 namespace {
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 // The sign a message box of this kind would carry; nothing for a plain one.
 std::optional<QStyle::StandardPixmap> SignOf(MessageIcon icon) {
