@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pricedata/meaningful_lines.h"
 #include "core/pricedata/record_lines.h"
 #include "core/util/file_system.h"
 #include "core/util/line_reader.h"
@@ -22,6 +21,8 @@
 #include "core/util/status.h"
 
 namespace pellanor {
+
+class ArrivingText;  // core/pricedata/meaningful_lines.h
 
 // The longest data sequence text a save writes.
 inline constexpr std::size_t kLongestSavedSequence = 126;
