@@ -10,9 +10,9 @@ AboutDlg::AboutDlg(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Ab
   QFont name_font = ui_->programName->font();
   name_font.setBold(true);
   ui_->programName->setFont(name_font);
-  ui_->line102->setText(tr("End-of-day market price files"));
-  ui_->line101->setText(tr("updated by modem, by script or by hand,"));
-  ui_->line104->setText(tr("and kept in order in one place."));
+  ui_->firstLine->setText(tr("End-of-day market price files"));
+  ui_->secondLine->setText(tr("updated by modem, by script or by hand,"));
+  ui_->thirdLine->setText(tr("and kept in order in one place."));
 
   // The picture keeps its top edge, takes its natural size and is centred in
   // the room the layout gave it.

@@ -13,8 +13,6 @@ namespace pellanor::gui {
 class AboutDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control { kPicture = 100 };
-
   explicit AboutDlg(QWidget* owner);
   ~AboutDlg() override;
 

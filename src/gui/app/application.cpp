@@ -26,17 +26,18 @@ void InstallCommands(MainWindow& window, AppServices& services) {
     if (help) help->ShowKeyword(keyword);
   };
 
-  window.SetCommandHandler(kCmdExit, [&window] { window.close(); });
-  window.SetCommandHandler(kCmdHelpIndex, [help] { help->ShowIndex(); });
-  window.SetCommandHandler(kCmdHelpCommands, [help] { help->ShowKeyword("commands"); });
-  window.SetCommandHandler(kCmdHelpProcedures, [help] { help->ShowKeyword("procedures"); });
-  window.SetCommandHandler(kCmdAbout, [&window] { RunDialog<AboutDlg>(&window); });
+  window.SetCommandHandler(MainCommand::kExit, [&window] { window.close(); });
+  window.SetCommandHandler(MainCommand::kHelpIndex, [help] { help->ShowIndex(); });
+  window.SetCommandHandler(MainCommand::kHelpCommands, [help] { help->ShowKeyword("commands"); });
+  window.SetCommandHandler(MainCommand::kHelpProcedures,
+                           [help] { help->ShowKeyword("procedures"); });
+  window.SetCommandHandler(MainCommand::kAbout, [&window] { RunDialog<AboutDlg>(&window); });
   InstallCommCommands(window, services);
-  window.SetCommandHandler(kCmdDailySymbols, [&window, &services] {
+  window.SetCommandHandler(MainCommand::kDailySymbols, [&window, &services] {
     RunDialog<SymbolsDlg>(&window, SymbolsDlg::List::kDaily, *services.settings, services.messages);
   });
   InstallDataMgrCommands(window, services);
-  window.SetCommandHandler(kCmdManual, [&window, &services] {
+  window.SetCommandHandler(MainCommand::kManual, [&window, &services] {
     RunDialog<ManualDlg>(&window, *services.settings, services.messages);
   });
   InstallRetrievalCommands(window, services);

@@ -8,7 +8,7 @@
 
 #include "gui/app/picture_button.h"
 #include "gui/shell/commands.h"
-#include "gui/shell/controls.h"
+#include "gui/shell/menu_builder.h"
 
 namespace pellanor::gui {
 namespace {
@@ -16,13 +16,17 @@ namespace {
 const QColor kBackground(192, 192, 192);
 
 struct ButtonSpec {
-  int command;
+  MainCommand command;
+  const char* name;
   int x;
   int face_x;
 };
 constexpr ButtonSpec kButtons[] = {
-    {kCmdFileMaintenance, 20, 1}, {kCmdTerminal, 110, 92},    {kCmdDaily, 200, 183},
-    {kCmdManual, 290, 274},       {kCmdHistorical, 380, 365},
+    {MainCommand::kFileMaintenance, "fileMaintenanceButton", 20, 1},
+    {MainCommand::kTerminal, "terminalButton", 110, 92},
+    {MainCommand::kDaily, "dailyButton", 200, 183},
+    {MainCommand::kManual, "manualButton", 290, 274},
+    {MainCommand::kHistorical, "historicalButton", 380, 365},
 };
 
 // The client area: logo and the two caption lines on light grey.
@@ -67,8 +71,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowCloseButtonHint);
   auto* client = new LauncherArea(QPixmap(":/images/logo.png"), this);
   setCentralWidget(client);
-  BuildButtons(client);
   BuildMenu();
+  BuildButtons(client);
 
   // The frame cannot change the size; minimizing still works.
   adjustSize();
@@ -79,89 +83,77 @@ void MainWindow::BuildButtons(QWidget* client) {
   const QPixmap strip(":/images/mainbtn.png");
   for (const ButtonSpec& spec : kButtons) {
     auto* button = new PictureButton(strip, spec.face_x, client);
-    button->setObjectName(QString("button%1").arg(spec.command));
-    SetControlId(button, spec.command);
+    button->setObjectName(QString::fromLatin1(spec.name));
     button->move(spec.x, 1);
-    connect(button, &QAbstractButton::clicked, this,
-            [this, command = spec.command] { Dispatch(command); });
+    QAction* action = CommandAction(spec.command);
+    AttachButton(button, action);
+    button->setToolTip(action->text().remove('&').remove("..."));
     buttons_[spec.command] = button;
   }
-}
-
-QAction* MainWindow::AddCommand(QMenu* menu, const QString& text, int command) {
-  QAction* action = menu ? menu->addAction(text) : menuBar()->addAction(text);
-  action->setProperty("commandId", command);
-  connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
-  actions_[command] = action;
-  return action;
 }
 
 void MainWindow::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("PLmenu");
+  MenuBuilder menu(this, bar);
+  auto add = [this, &menu](MainCommand command, const char* name, const QString& text) {
+    QAction* action = menu.Add(name, text);
+    // A command is enabled once its subsystem has installed its handler.
+    action->setEnabled(false);
+    action->setToolTip(action->text().remove('&'));
+    actions_[command] = action;
+    return action;
+  };
 
-  QMenu* file = bar->addMenu(tr("&File"));
-  AddCommand(file, tr("&File Maintenance..."), kCmdFileMaintenance);
-  file->addSeparator();
-  AddCommand(file, tr("E&xit"), kCmdExit);
+  menu.Menu(tr("&File"));
+  add(MainCommand::kFileMaintenance, "fileMaintenanceAction", tr("&File Maintenance..."));
+  menu.Separator();
+  add(MainCommand::kExit, "exitAction", tr("E&xit"));
 
-  QMenu* update = bar->addMenu(tr("&Update"));
-  AddCommand(update, tr("&Daily..."), kCmdDaily);
-  AddCommand(update, tr("&Historical..."), kCmdHistorical);
-  update->addSeparator();
-  AddCommand(update, tr("&Manual..."), kCmdManual);
+  menu.Menu(tr("&Update"));
+  add(MainCommand::kDaily, "dailyAction", tr("&Daily..."));
+  add(MainCommand::kHistorical, "historicalAction", tr("&Historical..."));
+  menu.Separator();
+  add(MainCommand::kManual, "manualAction", tr("&Manual..."));
 
-  QMenu* configure = bar->addMenu(tr("&Configure"));
-  AddCommand(configure, tr("&Daily Symbols..."), kCmdDailySymbols);
-  configure->addSeparator();
-  AddCommand(configure, tr("Data &Access..."), kCmdDataAccess);
-  configure->addSeparator();
-  AddCommand(configure, tr("&Modem..."), kCmdModem);
-  AddCommand(configure, tr("&Script Editor..."), kCmdScriptEditor);
+  menu.Menu(tr("&Configure"));
+  add(MainCommand::kDailySymbols, "dailySymbolsAction", tr("&Daily Symbols..."));
+  menu.Separator();
+  add(MainCommand::kDataAccess, "dataAccessAction", tr("Data &Access..."));
+  menu.Separator();
+  add(MainCommand::kModem, "modemAction", tr("&Modem..."));
+  add(MainCommand::kScriptEditor, "scriptEditorAction", tr("&Script Editor..."));
 
-  AddCommand(nullptr, tr("&Terminal!"), kCmdTerminal);
+  menu.OnBar();
+  add(MainCommand::kTerminal, "terminalAction", tr("&Terminal!"));
 
-  QMenu* help = bar->addMenu(tr("&Help"));
+  menu.Menu(tr("&Help"));
   // F1 brings up the help index. (F7 belongs to the terminal window; here it
   // has nothing to do.)
-  AddCommand(help, tr("&Index"), kCmdHelpIndex)->setShortcut(QKeySequence(Qt::Key_F1));
-  AddCommand(help, tr("&Commands"), kCmdHelpCommands);
-  AddCommand(help, tr("&Procedures"), kCmdHelpProcedures);
-  help->addSeparator();
-  AddCommand(help, tr("&About Pellanor..."), kCmdAbout);
-
-  for (const auto& [command, action] : actions_) UpdateCommandState(command);
+  add(MainCommand::kHelpIndex, "helpIndexAction", tr("&Index"))
+      ->setShortcut(QKeySequence(Qt::Key_F1));
+  add(MainCommand::kHelpCommands, "helpCommandsAction", tr("&Commands"));
+  add(MainCommand::kHelpProcedures, "helpProceduresAction", tr("&Procedures"));
+  menu.Separator();
+  add(MainCommand::kAbout, "aboutAction", tr("&About Pellanor..."));
 }
 
-void MainWindow::UpdateCommandState(int command) {
-  // A command is enabled once its subsystem has installed its handler.
-  const bool available = HasHandler(command);
-  if (QAction* action = CommandAction(command)) {
-    action->setEnabled(available);
-    action->setToolTip(action->text().remove('&'));
-  }
-  if (PictureButton* button = CommandButton(command)) {
-    button->setEnabled(available);
-    button->setToolTip(CommandAction(command)->text().remove('&').remove("..."));
-  }
+void MainWindow::SetCommandHandler(MainCommand command, std::function<void()> handler) {
+  QAction* action = CommandAction(command);
+  if (action == nullptr) return;
+  handled_.insert(command);
+  // One handler per command: a second replaces the first.
+  action->disconnect(this);
+  connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+  action->setEnabled(true);
 }
 
-void MainWindow::SetCommandHandler(int command, std::function<void()> handler) {
-  handlers_[command] = std::move(handler);
-  UpdateCommandState(command);
-}
-
-void MainWindow::Dispatch(int command) {
-  const auto found = handlers_.find(command);
-  if (found != handlers_.end()) found->second();
-}
-
-QAction* MainWindow::CommandAction(int command) const {
+QAction* MainWindow::CommandAction(MainCommand command) const {
   const auto found = actions_.find(command);
   return found == actions_.end() ? nullptr : found->second;
 }
 
-PictureButton* MainWindow::CommandButton(int command) const {
+PictureButton* MainWindow::CommandButton(MainCommand command) const {
   const auto found = buttons_.find(command);
   return found == buttons_.end() ? nullptr : found->second;
 }
@@ -182,7 +174,7 @@ void MainWindow::changeEvent(QEvent* event) {
       if (target == nullptr || !target->isEnabled()) {
         // On the first activation, or when the remembered control is gone,
         // the File Maintenance button takes the focus.
-        target = CommandButton(kCmdFileMaintenance);
+        target = CommandButton(MainCommand::kFileMaintenance);
       }
       if (target != nullptr) target->setFocus(Qt::ActiveWindowFocusReason);
     } else if (QWidget* focus = focusWidget(); focus != nullptr && isAncestorOf(focus)) {

@@ -1,12 +1,14 @@
 // The main window: a small fixed launcher with five picture buttons, the logo
-// and two caption lines, and the menu. Every command goes through one command
-// table; a command whose handler is not installed stays disabled.
+// and two caption lines, and the menu. Each command is a named QAction
+// ("dailyAction"), its picture button a second face of it; a command whose
+// handler is not installed stays disabled.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "gui/shell/command_host.h"
 
@@ -26,16 +28,13 @@ class MainWindow : public QMainWindow, public CommandHost {
   explicit MainWindow(QWidget* parent = nullptr);
 
   // Installs the handler of a command; its menu item and button come alive.
-  void SetCommandHandler(int command, std::function<void()> handler) override;
+  void SetCommandHandler(MainCommand command, std::function<void()> handler) override;
   QWidget* CommandWindow() override { return this; }
-  // Runs a command as the menu, a button or an accelerator would; a command
-  // without a handler is ignored.
-  void Dispatch(int command);
-  bool HasHandler(int command) const { return handlers_.count(command) != 0; }
+  bool HasHandler(MainCommand command) const { return handled_.count(command) != 0; }
 
   // The menu item or button of a command (nullptr when it has none).
-  QAction* CommandAction(int command) const;
-  PictureButton* CommandButton(int command) const;
+  QAction* CommandAction(MainCommand command) const;
+  PictureButton* CommandButton(MainCommand command) const;
 
   // The origin that centres an extent on a screen, truncating toward zero; a
   // screen smaller than the window gives a negative origin, which is kept.
@@ -57,12 +56,10 @@ class MainWindow : public QMainWindow, public CommandHost {
  private:
   void BuildMenu();
   void BuildButtons(QWidget* client);
-  QAction* AddCommand(QMenu* menu, const QString& text, int command);
-  void UpdateCommandState(int command);
 
-  std::map<int, std::function<void()>> handlers_;
-  std::map<int, QAction*> actions_;
-  std::map<int, PictureButton*> buttons_;
+  std::set<MainCommand> handled_;
+  std::map<MainCommand, QAction*> actions_;
+  std::map<MainCommand, PictureButton*> buttons_;
   QPointer<QWidget> remembered_focus_;
 };
 

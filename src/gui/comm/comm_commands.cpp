@@ -56,13 +56,13 @@ void InstallCommCommands(CommandHost& host, AppServices& services) {
   auto runner = std::make_unique<TerminalWindowRunner>(window, services);
   TerminalWindowRunner* terminal = runner.get();
   services.terminal = std::move(runner);
-  host.SetCommandHandler(kCmdTerminal, [terminal] { terminal->OpenTerminal(); });
-  host.SetCommandHandler(kCmdModem, [window, &services] {
+  host.SetCommandHandler(MainCommand::kTerminal, [terminal] { terminal->OpenTerminal(); });
+  host.SetCommandHandler(MainCommand::kModem, [window, &services] {
     if (services.settings) RunDialog<ModemDlg>(window, *services.settings, services.messages);
   });
-  host.SetCommandHandler(kCmdScriptEditor, [window, &services] {
+  host.SetCommandHandler(MainCommand::kScriptEditor, [window, &services] {
     if (services.settings) {
-      ChooseScriptFile(window, kCmdScriptEditor, *services.settings, services.messages);
+      ChooseScriptFile(window, kTermScriptEditor, *services.settings, services.messages);
     }
   });
 }

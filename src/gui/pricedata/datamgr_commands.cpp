@@ -23,7 +23,7 @@ struct FileMaintenance {
 void InstallDataMgrCommands(CommandHost& host, AppServices& services) {
   auto maintenance = std::make_shared<FileMaintenance>();
   QWidget* window = host.CommandWindow();
-  host.SetCommandHandler(kCmdFileMaintenance, [window, &services, maintenance] {
+  host.SetCommandHandler(MainCommand::kFileMaintenance, [window, &services, maintenance] {
     DataMgrContext context{*services.settings,
                            services.messages,
                            maintenance->files,

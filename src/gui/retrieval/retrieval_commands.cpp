@@ -32,12 +32,12 @@ std::function<void(const RetrievalSummary&)> SummaryDialog(QWidget* window) {
 
 void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
   QWidget* window = host.CommandWindow();
-  host.SetCommandHandler(kCmdDataAccess, [window, &services] {
+  host.SetCommandHandler(MainCommand::kDataAccess, [window, &services] {
     RunDialog<AccessDlg>(window,
                          AccessServices{services.access, *services.settings, services.messages});
   });
 
-  host.SetCommandHandler(kCmdDaily, [window, &services] {
+  host.SetCommandHandler(MainCommand::kDaily, [window, &services] {
     OperativeDateDialogPrompt date_prompt(window, services.messages);
     DailyUpdateContext context{
         services.paths,
@@ -56,7 +56,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
     RunDailyUpdate(context);
   });
 
-  host.SetCommandHandler(kCmdHistorical, [window, &services] {
+  host.SetCommandHandler(MainCommand::kHistorical, [window, &services] {
     HistoryContext context{services.paths,
                            *services.settings,
                            services.access,

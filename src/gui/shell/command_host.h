@@ -1,9 +1,11 @@
-// The window that carries the program's commands (menu items, buttons and
-// accelerators by command number). Each part of the program installs the
-// handlers of its own commands through it.
+// The window that carries the program's main commands (menu items, buttons
+// and accelerators). Each part of the program installs the handlers of its
+// own commands through it.
 #pragma once
 
 #include <functional>
+
+#include "gui/shell/commands.h"
 
 class QWidget;
 
@@ -14,7 +16,7 @@ class CommandHost {
   virtual ~CommandHost() = default;
 
   // Installs the handler of a command; its menu item and button come alive.
-  virtual void SetCommandHandler(int command, std::function<void()> handler) = 0;
+  virtual void SetCommandHandler(MainCommand command, std::function<void()> handler) = 0;
   // The window that owns the dialogs the commands open.
   virtual QWidget* CommandWindow() = 0;
 };

@@ -1,25 +1,25 @@
-// Command numbers of the main window's menu, picture buttons and keyboard
-// accelerators.
+// The commands of the main window: its menu items, picture buttons and
+// keyboard accelerators. Each part of the program installs the handlers of
+// its own commands through the CommandHost.
 #pragma once
 
 namespace pellanor::gui {
 
-enum Command : int {
-  kCmdScriptEditor = 955,
-  kCmdContinueScript = 964,  // F7: a script waiting for the user goes on
-  kCmdExit = 1006,
-  kCmdFileMaintenance = 1011,
-  kCmdTerminal = 1012,
-  kCmdManual = 2001,
-  kCmdDaily = 2002,
-  kCmdHistorical = 2003,
-  kCmdDailySymbols = 3005,
-  kCmdModem = 3008,
-  kCmdDataAccess = 3009,
-  kCmdAbout = 4002,
-  kCmdHelpIndex = 4004,
-  kCmdHelpCommands = 4006,
-  kCmdHelpProcedures = 4007,
+enum class MainCommand : int {
+  kScriptEditor = 955,
+  kExit = 1006,
+  kFileMaintenance = 1011,
+  kTerminal = 1012,
+  kManual = 2001,
+  kDaily = 2002,
+  kHistorical = 2003,
+  kDailySymbols = 3005,
+  kModem = 3008,
+  kDataAccess = 3009,
+  kAbout = 4002,
+  kHelpIndex = 4004,
+  kHelpCommands = 4006,
+  kHelpProcedures = 4007,
 };
 
 }  // namespace pellanor::gui

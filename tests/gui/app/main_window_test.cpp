@@ -15,9 +15,10 @@
 #include "gui/app/help_window.h"
 #include "gui/app/picture_button.h"
 #include "gui/shell/commands.h"
-#include "gui/shell/controls.h"
+#include "pellanor_test/named.h"
 
 using namespace pellanor::gui;
+using pellanor::test::Named;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -44,36 +45,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
 
-    const int commands[] = {kCmdFileMaintenance, kCmdTerminal, kCmdDaily, kCmdManual,
-                            kCmdHistorical};
+    const char* buttons[] = {"fileMaintenanceButton", "terminalButton", "dailyButton",
+                             "manualButton", "historicalButton"};
     const int xs[] = {20, 110, 200, 290, 380};
     for (int i = 0; i < 5; ++i) {
-      auto* button = FindControl<PictureButton>(window_.get(), commands[i]);
-      QVERIFY(button != nullptr);
-      QCOMPARE(button->geometry(), QRect(xs[i], 1, 89, 66));
+      QCOMPARE(Named<PictureButton>(window_.get(), buttons[i])->geometry(),
+               QRect(xs[i], 1, 89, 66));
     }
   }
 
-  void MenuCarriesEveryCommandWithItsNumber() {
+  void MenuCarriesEveryCommandUnderItsName() {
     struct Item {
       QString menu, text;
-      int command;
+      MainCommand command;
+      const char* name;
     };
     const Item items[] = {
-        {"&File", "&File Maintenance...", kCmdFileMaintenance},
-        {"&File", "E&xit", kCmdExit},
-        {"&Update", "&Daily...", kCmdDaily},
-        {"&Update", "&Historical...", kCmdHistorical},
-        {"&Update", "&Manual...", kCmdManual},
-        {"&Configure", "&Daily Symbols...", kCmdDailySymbols},
-        {"&Configure", "Data &Access...", kCmdDataAccess},
-        {"&Configure", "&Modem...", kCmdModem},
-        {"&Configure", "&Script Editor...", kCmdScriptEditor},
-        {"", "&Terminal!", kCmdTerminal},
-        {"&Help", "&Index", kCmdHelpIndex},
-        {"&Help", "&Commands", kCmdHelpCommands},
-        {"&Help", "&Procedures", kCmdHelpProcedures},
-        {"&Help", "&About Pellanor...", kCmdAbout},
+        {"&File", "&File Maintenance...", MainCommand::kFileMaintenance, "fileMaintenanceAction"},
+        {"&File", "E&xit", MainCommand::kExit, "exitAction"},
+        {"&Update", "&Daily...", MainCommand::kDaily, "dailyAction"},
+        {"&Update", "&Historical...", MainCommand::kHistorical, "historicalAction"},
+        {"&Update", "&Manual...", MainCommand::kManual, "manualAction"},
+        {"&Configure", "&Daily Symbols...", MainCommand::kDailySymbols, "dailySymbolsAction"},
+        {"&Configure", "Data &Access...", MainCommand::kDataAccess, "dataAccessAction"},
+        {"&Configure", "&Modem...", MainCommand::kModem, "modemAction"},
+        {"&Configure", "&Script Editor...", MainCommand::kScriptEditor, "scriptEditorAction"},
+        {"", "&Terminal!", MainCommand::kTerminal, "terminalAction"},
+        {"&Help", "&Index", MainCommand::kHelpIndex, "helpIndexAction"},
+        {"&Help", "&Commands", MainCommand::kHelpCommands, "helpCommandsAction"},
+        {"&Help", "&Procedures", MainCommand::kHelpProcedures, "helpProceduresAction"},
+        {"&Help", "&About Pellanor...", MainCommand::kAbout, "aboutAction"},
     };
     QStringList top;
     for (QAction* action : window_->menuBar()->actions()) top << action->text();
@@ -82,11 +83,11 @@ class MainWindowTest : public QObject {
       QAction* action = window_->CommandAction(item.command);
       QVERIFY2(action != nullptr, qPrintable(item.text));
       QCOMPARE(action->text(), item.text);
-      QCOMPARE(action->property("commandId").toInt(), item.command);
+      QCOMPARE(Named<QAction>(window_.get(), item.name), action);
       // A command without a handler cannot be chosen.
       QCOMPARE(action->isEnabled(), window_->HasHandler(item.command));
     }
-    QVERIFY(window_->HasHandler(kCmdExit) && window_->HasHandler(kCmdAbout));
+    QVERIFY(window_->HasHandler(MainCommand::kExit) && window_->HasHandler(MainCommand::kAbout));
   }
 
   void F1OpensTheHelpIndexAndTopicsOpenByKeyword() {
@@ -94,7 +95,7 @@ class MainWindowTest : public QObject {
     auto* help = window_->findChild<HelpWindow*>();
     QVERIFY(help != nullptr && help->isVisible());
     QCOMPARE(help->CurrentPage(), QString("qrc:/help/index.html"));
-    window_->Dispatch(kCmdHelpCommands);
+    pellanor::test::Trigger(window_.get(), "helpCommandsAction");
     QCOMPARE(help->CurrentPage(), QString("qrc:/help/commands.html"));
     // The windows that open help by keyword reach the same help window.
     services_->show_help("Adjusting data");
@@ -116,18 +117,18 @@ class MainWindowTest : public QObject {
       for (QLabel* label : box->findChildren<QLabel*>()) {
         if (label->text().startsWith("Version")) version = label->text();
       }
-      picture_left = FindControl<QLabel>(box, AboutDlg::kPicture)->x();
-      FindControl<QPushButton>(box, kOk)->click();
+      picture_left = Named<QLabel>(box, "picture")->x();
+      Named<QPushButton>(box, "okButton")->click();
     });
-    window_->Dispatch(kCmdAbout);
+    pellanor::test::Trigger(window_.get(), "aboutAction");
     QCOMPARE(version, QString("Version 1.02 - March 1993"));
     QCOMPARE(picture_left, 10 + (400 - 377) / 2);
   }
 
   void PressedButtonShowsTheShadow() {
     // Give the File Maintenance button something to do so it is enabled.
-    window_->SetCommandHandler(kCmdFileMaintenance, [] {});
-    PictureButton* button = window_->CommandButton(kCmdFileMaintenance);
+    window_->SetCommandHandler(MainCommand::kFileMaintenance, [] {});
+    PictureButton* button = window_->CommandButton(MainCommand::kFileMaintenance);
     const QImage flat = button->grab().toImage();
     button->setDown(true);
     const QImage pressed = button->grab().toImage();
@@ -144,7 +145,7 @@ class MainWindowTest : public QObject {
   }
 
   void ExitEndsTheProgramWithCodeZero() {
-    QTimer::singleShot(0, [this] { window_->CommandAction(kCmdExit)->trigger(); });
+    QTimer::singleShot(0, [this] { pellanor::test::Trigger(window_.get(), "exitAction"); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });  // a hang fails, not waits
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!window_->isVisible());

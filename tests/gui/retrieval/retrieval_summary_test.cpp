@@ -28,6 +28,7 @@
 #include "gui/retrieval/retrieval_summary_dlg.h"
 #include "gui/shell/commands.h"
 #include "gui/shell/controls.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/temp_dir.h"
 
 using namespace pellanor;
@@ -277,7 +278,7 @@ class RetrievalSummaryTest : public QObject {
     services_->access.daily.confirm = false;
 
     ModalAnswerer user;
-    window_->Dispatch(kCmdDaily);
+    pellanor::test::Trigger(window_.get(), "dailyAction");
 
     QCOMPARE(terminal_->runs, std::vector<SerialSelector>{SerialSelector::kDaily});
     QCOMPARE(user.strays, QStringList());
@@ -316,7 +317,7 @@ class RetrievalSummaryTest : public QObject {
     services_->access.history.confirm = false;
 
     ModalAnswerer user;
-    window_->Dispatch(kCmdHistorical);
+    pellanor::test::Trigger(window_.get(), "historicalAction");
 
     QCOMPARE(user.strays, QStringList());
     QCOMPARE(user.boxes, QStringList());
