@@ -9,14 +9,14 @@
 namespace pellanor::gui {
 namespace {
 
-QString Text(int number) {
-  const std::string_view text = StringTableText(number);
+QString Text(TextId id) {
+  const std::string_view text = StringTableText(id);
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void FillCoded(QComboBox* list, std::span<const CodedItem> items, int code) {
   list->clear();
-  for (const CodedItem& item : items) list->addItem(Text(item.string_number), item.code);
+  for (const CodedItem& item : items) list->addItem(Text(item.text), item.code);
   list->setCurrentIndex(list->findData(code));
 }
 

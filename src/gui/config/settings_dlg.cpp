@@ -7,11 +7,7 @@
 #include "ui_SettingsDlg.h"
 
 namespace pellanor::gui {
-namespace {
-
-constexpr int kTitleText = 41;  // "Terminal Communication Settings"
-
-}  // namespace
+namespace {}  // namespace
 
 SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings,
                          MessageService& messages)
@@ -21,7 +17,7 @@ SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& s
       settings_(settings),
       messages_(messages) {
   ui_->setupUi(this);
-  setWindowTitle(QString::fromLatin1(StringTableText(kTitleText).data()));
+  setWindowTitle(QString::fromLatin1(StringTableText(TextId::kTerminalSettingsTitle).data()));
   std::vector<QString> devices;
   const int count = PortCount(settings_);
   for (int n = 1; n <= count; ++n)

@@ -108,7 +108,7 @@ PrinterSelection::PrinterSelection()
 PrinterSelection::~PrinterSelection() = default;
 
 QString PrintJobName(const QString& title) {
-  const std::string_view prefix = StringTableText(kJobNamePrefixText);
+  const std::string_view prefix = StringTableText(TextId::kPrintJobPrefix);
   QString name = QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) + title;
   name.truncate(kLongestJobName);
   return name;

@@ -37,9 +37,6 @@ struct PrintSource {
   std::function<std::string_view(std::size_t)> line;
 };
 
-// String-table text of printing.
-inline constexpr int kJobNamePrefixText = 20;  // "Pellanor - "
-
 // "Pellanor - " and the title, at most 127 characters.
 QString PrintJobName(const QString& title);
 
