@@ -114,7 +114,8 @@ DataMgr::~DataMgr() {
   // The widgets outlive this part of the window: one that loses the focus
   // as it goes (the sequence field ends its editing) must find no handler
   // of a window that is no longer there.
-  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void DataMgr::BuildMenu() {
