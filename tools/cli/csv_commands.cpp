@@ -125,8 +125,8 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
     status = WorseExit(status, kExitCheckFailed);
     std::string lines;
     for (const Finding& finding : findings) {
-      lines += path + ":" + std::to_string(places.LineOf(finding.index)) + ": " + finding.what +
-               "\n";
+      lines +=
+          path + ":" + std::to_string(places.LineOf(finding.index)) + ": " + finding.what + "\n";
     }
     progress.Finish();
     std::fputs(lines.c_str(), stdout);

@@ -58,7 +58,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
   const char code = DateFormatChar(shape.date_format);
   const bool daily = DataFrequency(sequence) == 'D';
   bool has[kMaxFields + 1] = {};
-  for (int i = 0; i < shape.field_count; ++i) has[shape.field_codes[static_cast<std::size_t>(i)]] = true;
+  for (int i = 0; i < shape.field_count; ++i)
+    has[shape.field_codes[static_cast<std::size_t>(i)]] = true;
 
   std::unordered_map<std::int64_t, std::size_t> first_of_day;
   first_of_day.reserve(records.size());
@@ -86,8 +87,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
         const std::string iso = IsoDate(year, date.month, date.day);
         if (auto [at, fresh] = first_of_day.emplace(day, i); !fresh) {
           found(i, Finding::Kind::kDuplicateDate,
-                "duplicate date " + iso + " (also on line " +
-                    std::to_string(line_of(at->second)) + ")");
+                "duplicate date " + iso + " (also on line " + std::to_string(line_of(at->second)) +
+                    ")");
         } else if (have_previous && day < previous.day) {
           found(i, Finding::Kind::kOutOfOrder,
                 "date " + iso + " is out of order: it comes after " +
@@ -98,9 +99,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
           if (missing > options.gap_weekdays) {
             found(i, Finding::Kind::kGap,
                   "gap of " + std::to_string(missing) + (missing == 1 ? " weekday" : " weekdays") +
-                      " since " +
-                      IsoDate(previous.year, previous.month, previous.day_of_month) + " (line " +
-                      std::to_string(line_of(previous.index)) + ")");
+                      " since " + IsoDate(previous.year, previous.month, previous.day_of_month) +
+                      " (line " + std::to_string(line_of(previous.index)) + ")");
           }
         }
         if (!have_previous || day > previous.day) {
@@ -113,15 +113,15 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
     static constexpr struct {
       FieldCode code;
       const char* name;
-    } kPrices[] = {{kOpenField, "Open"}, {kHighField, "High"}, {kLowField, "Low"},
-                   {kCloseField, "Close"}};
+    } kPrices[] = {
+        {kOpenField, "Open"}, {kHighField, "High"}, {kLowField, "Low"}, {kCloseField, "Close"}};
     for (const auto& price : kPrices) {
       if (!has[price.code] || !GetFieldText(layout, price.code, text)) continue;
       const double value = ParsePrice(text);
       if (value <= 0) {
         found(i, Finding::Kind::kNotPositive,
-              std::string(price.name) + " is " + (value < 0 ? "negative" : "zero") + " ('" +
-                  text + "')");
+              std::string(price.name) + " is " + (value < 0 ? "negative" : "zero") + " ('" + text +
+                  "')");
       }
     }
     if (has[kHighField] && has[kLowField]) {
@@ -139,8 +139,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
           const double percent = (close / previous_close - 1) * 100;
           if (std::fabs(percent) > options.jump_percent) {
             found(i, Finding::Kind::kJump,
-                  "Close moves " + std::string(percent > 0 ? "+" : "") + Number(std::round(percent)) +
-                      "% from " + Number(previous_close) + " (line " +
+                  "Close moves " + std::string(percent > 0 ? "+" : "") +
+                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (line " +
                       std::to_string(line_of(previous_close_index)) + ") to " + Number(close) +
                       ": a missed split?");
           }

@@ -25,7 +25,15 @@ struct CheckOptions {
 };
 
 struct Finding {
-  enum class Kind { kNotADay, kDuplicateDate, kOutOfOrder, kGap, kNotPositive, kHighBelowLow, kJump };
+  enum class Kind {
+    kNotADay,
+    kDuplicateDate,
+    kOutOfOrder,
+    kGap,
+    kNotPositive,
+    kHighBelowLow,
+    kJump
+  };
   std::size_t index = 0;  // the record, from 0
   Kind kind = Kind::kNotADay;
   std::string what;  // one line, without the record's place

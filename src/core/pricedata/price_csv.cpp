@@ -251,8 +251,8 @@ bool IsFractionNotation(std::string_view text) {
 std::optional<std::string> FittedNumber(double value) {
   for (int decimals = 6; decimals >= 0; --decimals) {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     if (text.find('.') != std::string_view::npos) {
       while (text.back() == '0') text.remove_suffix(1);
@@ -301,10 +301,10 @@ Result<std::string> ExportCsv(const RecordLines& records, std::string_view seque
     ParseDate(date_text, code, date);
     const int year = FullYearIn(date, code);
     if (!GetFieldText(layout, kDateField, field) || !IsCalendarDay(year, date.month, date.day)) {
-      return ForRecord(Status::Failure("the date '" + std::string(date_text) +
-                                       "' is not a day in the " +
-                                       std::string(DateFormatName(code)) + " date format."),
-                       i);
+      return ForRecord(
+          Status::Failure("the date '" + std::string(date_text) + "' is not a day in the " +
+                          std::string(DateFormatName(code)) + " date format."),
+          i);
     }
     out += IsoDate(year, date.month, date.day);
     for (const Column& column : kExportColumns) {
@@ -408,8 +408,8 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
       if (i > 0) out.record += ',';
       const auto field = static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)]);
       if (field == kDateField) {
-        if (Status written = AppendDayIn(day->year, day->month, day->day, date_text, code,
-                                         out.record);
+        if (Status written =
+                AppendDayIn(day->year, day->month, day->day, date_text, code, out.record);
             !written.ok()) {
           return LineFailure(row.line, written.text());
         }
@@ -417,8 +417,8 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
       }
       const Known known = KnownOf(field);
       const std::string_view text_value = value(known);
-      const bool scaled = options.adjusted && known != Known::kVolume &&
-                          known != Known::kOpenInterest;
+      const bool scaled =
+          options.adjusted && known != Known::kVolume && known != Known::kOpenInterest;
       const std::optional<double> decimal = ReadDecimal(text_value);
       if (!decimal && !IsFractionNotation(text_value)) {
         return LineFailure(row.line, std::string(KnownName(known)) + " '" +
