@@ -25,7 +25,6 @@
 #include "gui/pricedata/datamgr.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
-#include "gui/shell/controls.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
   files.open = file;
   const auto open_start = std::chrono::steady_clock::now();
   f.open = Milliseconds([&] {
-    window.Dispatch(DataMgr::kCmdOpen);
+    window.Open();
     settle();
   });
   idle();
@@ -131,13 +130,13 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - open_start)
           .count();
   f.verify = Milliseconds([&] {
-    window.Dispatch(DataMgr::kCmdVerify);
+    window.Verify();
     settle();
   });
-  FindControl<QLineEdit>(&window, DataMgr::kSequence)->setText(kApplied);
+  window.findChild<QLineEdit*>("sequenceField")->setText(kApplied);
   idle();
   f.apply = Milliseconds([&] {
-    window.Dispatch(DataMgr::kApply);
+    window.Apply();
     settle();
   });
   idle();
@@ -145,25 +144,25 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
     // The adjustment dialog is answered as soon as its own loop runs.
     QTimer::singleShot(0, [] {
       QWidget* dialog = QApplication::activeModalWidget();
-      FindControl<QLineEdit>(dialog, SplitDivDlg::kStartDate)->setText(kStart);
-      FindControl<QLineEdit>(dialog, SplitDivDlg::kEndDate)->setText(kEnd);
-      FindControl<QLineEdit>(dialog, SplitDivDlg::kFirstNumber)->setText("1");
-      FindControl<QLineEdit>(dialog, SplitDivDlg::kSecondNumber)->setText("2");
+      dialog->findChild<QLineEdit*>("startDate")->setText(kStart);
+      dialog->findChild<QLineEdit*>("endDate")->setText(kEnd);
+      dialog->findChild<QLineEdit*>("firstNumber")->setText("1");
+      dialog->findChild<QLineEdit*>("secondNumber")->setText("2");
       static_cast<QDialog*>(dialog)->accept();
     });
-    window.Dispatch(DataMgr::kCmdAdjust);
+    window.Adjust();
     settle();
   });
   files.open = other;
   idle();
   f.merge = Milliseconds([&] {
-    window.Dispatch(DataMgr::kCmdMerge);
+    window.Merge();
     settle();
   });
   files.save = out;
   idle();
   f.save = Milliseconds([&] {
-    window.Dispatch(DataMgr::kCmdSaveAs);
+    window.SaveAs();
     settle();
   });
   return f;

@@ -26,6 +26,7 @@
 #include "gui/app/application.h"
 #include "gui/comm/comm_commands.h"
 #include "gui/comm/tty_terminal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 #include "sim/quote_service.h"
@@ -309,7 +310,7 @@ class RetrievalEndToEndTest : public QObject {
       auto* terminal = qobject_cast<TTYTerminal*>(QApplication::activeModalWidget());
       if (terminal == nullptr || ++polls < 100) return;
       watcher.stop();
-      terminal->Dispatch(kTermDisconnect);
+      test::Trigger(terminal, "disconnectAction");
     });
     watcher.start(5);
     auto context = DailyContext();
@@ -358,7 +359,7 @@ class RetrievalEndToEndTest : public QObject {
       saw_drop = FileText(capture).find("NO CARRIER") != std::string::npos;
       if (saw_drop || ++polls > 2000) {  // a lost drop ends the test instead of hanging it
         watcher.stop();
-        terminal->Dispatch(kTermDisconnect);
+        test::Trigger(terminal, "disconnectAction");
       }
     });
     watcher.start(5);

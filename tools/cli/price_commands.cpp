@@ -30,11 +30,11 @@ int ExitFor(const Status& status) {
   return status.message_id() != MessageId::kNone ? kExitFileError : kExitCheckFailed;
 }
 
-// Opens `path` in `editor` as the window's Open does. Reading never takes
+// Opens `path` in the editor the window uses too. Reading never takes
 // the update lock's write access, so a read-only file can be verified or
 // used as the source of a merge; replacing a file goes through the save,
 // which refuses a read-only one.
-bool OpenAsWindowDoes(PriceFileEditor& editor, const std::string& path, Progress& progress) {
+bool OpenInEditor(PriceFileEditor& editor, const std::string& path, Progress& progress) {
   if (Status opened = editor.Open(path, PriceFileAccess::kReadOnly); !opened.ok()) {
     Error(progress, opened);
     return false;
@@ -54,7 +54,7 @@ int Save(PriceFileEditor& editor, const std::string& path, Progress& progress) {
 int VerifyOne(const std::string& path, Progress& progress) {
   progress.Step("reading " + path);
   PriceFileEditor editor;
-  if (!OpenAsWindowDoes(editor, path, progress)) return kExitFileError;
+  if (!OpenInEditor(editor, path, progress)) return kExitFileError;
   progress.Step("checking " + path);
   const VerifyAllResult result = editor.Verify();
   if (result.index < 0) return kExitDone;
@@ -179,7 +179,7 @@ int RunResequence(const std::string& file, const std::string& sequence, const st
   Progress progress("resequence", 3);
   progress.Step("reading " + file);
   PriceFileEditor editor;
-  if (!OpenAsWindowDoes(editor, file, progress)) return kExitFileError;
+  if (!OpenInEditor(editor, file, progress)) return kExitFileError;
   progress.Step("resequencing");
   editor.set_sequence_text(sequence);
   if (Status applied = editor.Apply(); !applied.ok()) {
@@ -227,7 +227,7 @@ int RunAdjust(const AdjustArguments& arguments) {
   Progress progress("adjust", 3);
   progress.Step("reading " + arguments.file);
   PriceFileEditor editor;
-  if (!OpenAsWindowDoes(editor, arguments.file, progress)) return kExitFileError;
+  if (!OpenInEditor(editor, arguments.file, progress)) return kExitFileError;
   progress.Step("adjusting");
   std::size_t adjusted = 0;
   if (Status result = editor.Adjust(adjustment, &adjusted); !result.ok()) {

@@ -190,8 +190,8 @@ bool ScriptInterpreter::PopScript() {
   host_.EnableCancel(false);
   if (auto_run_) {
     auto_run_ = false;
-    host_.PostCommand(kTermDisconnect);
-    host_.PostCommand(kTermExit);
+    host_.PostCommand(TerminalCommand::kDisconnect);
+    host_.PostCommand(TerminalCommand::kExit);
   }
   return true;
 }

@@ -13,25 +13,21 @@
 
 namespace pellanor {
 
-// Command and control numbers of the terminal window.
-enum TerminalCommand : int {
-  kTermFont = 700,
-  kTermScriptName = 950,
-  kTermExecute = 951,
-  kTermCancel = 952,
-  kTermStatus = 953,
-  kTermCapture = 954,
-  kTermScriptEditor = 955,
-  kTermLoad = 956,
-  kTermEditScript = 957,
-  kTermDisplay = 958,
-  kTermConnect = 959,
-  kTermDisconnect = 961,
-  kTermCommunications = 962,
-  kTermExit = 963,
-  kTermContinue = 964,
-  kTermHangUp = 965,
-  kTermBrowse = 997,  // the script access dialog's Browse button
+// The terminal window's commands, as a script or the window posts them.
+enum class TerminalCommand {
+  kConnect,  // connects, or disconnects a connected line (the Connect button)
+  kDisconnect,
+  kCapture,
+  kHangUp,
+  kExit,
+  kLoad,
+  kExecute,
+  kCancel,
+  kContinue,  // F7: goes on past a script's INPUT
+  kEditScript,
+  kCommunications,
+  kFont,
+  kScriptEditor,
 };
 
 enum class BeepKind { kDefault, kExclamation };
@@ -48,7 +44,7 @@ class TerminalHost : public TextSink {
   // are enabled.
   virtual void ShowConnected(bool connected) = 0;
   // Queues a command; it runs after the current handler has returned.
-  virtual void PostCommand(int command) = 0;
+  virtual void PostCommand(TerminalCommand command) = 0;
   virtual void Beep(BeepKind kind) = 0;
   virtual void SetBusy(bool busy) = 0;
   // The script has paused (PAUSE, or a "~" in text it sends): once

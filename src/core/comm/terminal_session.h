@@ -55,7 +55,8 @@ class TerminalSession {
   // The disconnect step (only while connected): the disconnect string, then
   // the port closes and the scripts end.
   void Disconnect();
-  // Commands 959 and 961 end with the capture file closed.
+  // Connect (when it disconnects) and Disconnect end with the capture file
+  // closed.
   void DisconnectAndCloseCapture();
   // Closing the window: disconnect, end the scripts, close the capture. A
   // modem string on its way is cut short, except the disconnect string,

@@ -49,13 +49,13 @@ void UnattendedTerminal::SetStatus(std::string_view text) {
 bool UnattendedTerminal::RunPosted() {
   bool over = false;
   while (!posted_.empty()) {
-    const int command = posted_.front();
+    const TerminalCommand command = posted_.front();
     posted_.pop_front();
-    if (command == kTermDisconnect) {
+    if (command == TerminalCommand::kDisconnect) {
       session_->DisconnectAndCloseCapture();
       FinishModemString();
     }
-    if (command == kTermExit) over = true;
+    if (command == TerminalCommand::kExit) over = true;
   }
   return over;
 }

@@ -60,7 +60,7 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   void EnableCancel(bool) override {}
   void ShowCapture(bool) override {}
   void ShowConnected(bool) override {}
-  void PostCommand(int command) override { posted_.push_back(command); }
+  void PostCommand(TerminalCommand command) override { posted_.push_back(command); }
   void Beep(BeepKind) override {}
   void SetBusy(bool) override {}
   // The loop sees the pauses itself and sleeps until they are over.
@@ -76,7 +76,7 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
 
   UnattendedContext context_;
   std::unique_ptr<TerminalSession> session_;
-  std::deque<int> posted_;
+  std::deque<TerminalCommand> posted_;
   std::string status_;
 };
 

@@ -9,34 +9,34 @@ namespace pellanor {
 namespace {
 
 constexpr std::array kBaudItems = std::to_array<CodedItem>({
-    {49, 0xFF10},
-    {50, 0xFF11},
-    {51, 0xFF12},
-    {52, 0xFF13},
-    {53, 0xFF14},
-    {54, 0xFF15},
-    {55, 0xFF16},
-    {56, 0xFF17},
-    {57, 0xFF18},
-    {58, 0xFF1B},
-    {59, 0xFF1F},
-    {60, 0xFF23},
-    {61, 0xFF27},
+    {TextId::kBaud110, 0xFF10},
+    {TextId::kBaud300, 0xFF11},
+    {TextId::kBaud600, 0xFF12},
+    {TextId::kBaud1200, 0xFF13},
+    {TextId::kBaud2400, 0xFF14},
+    {TextId::kBaud4800, 0xFF15},
+    {TextId::kBaud9600, 0xFF16},
+    {TextId::kBaud14400, 0xFF17},
+    {TextId::kBaud19200, 0xFF18},
+    {TextId::kBaud38400, 0xFF1B},
+    {TextId::kBaud56000, 0xFF1F},
+    {TextId::kBaud128000, 0xFF23},
+    {TextId::kBaud256000, 0xFF27},
 });
 constexpr std::array<int, kBaudItems.size()> kBaudRates = {
     110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 128000, 256000};
 
 constexpr std::array kParityItems = std::to_array<CodedItem>({
-    {65, kParityNone},
-    {66, kParityEven},
-    {67, kParityOdd},
-    {68, kParityMark},
-    {69, kParitySpace},
+    {TextId::kParityNone, kParityNone},
+    {TextId::kParityEven, kParityEven},
+    {TextId::kParityOdd, kParityOdd},
+    {TextId::kParityMark, kParityMark},
+    {TextId::kParitySpace, kParitySpace},
 });
 constexpr std::array kStopBitsItems = std::to_array<CodedItem>({
-    {70, kStopBits1},
-    {71, kStopBits1_5},
-    {72, kStopBits2},
+    {TextId::kStopBits1, kStopBits1},
+    {TextId::kStopBits1_5, kStopBits1_5},
+    {TextId::kStopBits2, kStopBits2},
 });
 
 // Reads one "%d" the way the C library does: blanks, an optional sign and at
@@ -112,7 +112,7 @@ std::optional<int> BaudRate(std::uint16_t code) {
 }
 
 std::string PortName(int port_number) {
-  return std::string(StringTableText(48)) + std::to_string(port_number);
+  return std::string(StringTableText(TextId::kPortPrefix)) + std::to_string(port_number);
 }
 
 SerialSettings LoadSerialSettings(const SettingsFile& file, const settings::Key& key) {

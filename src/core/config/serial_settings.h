@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config/settings_file.h"
+#include "core/util/string_table.h"
 
 namespace pellanor {
 
@@ -63,12 +64,12 @@ std::string FormatSerialSettings(const SerialSettings& settings);
 // One entry of a list in the communication settings: the string-table text
 // and the code stored for it.
 struct CodedItem {
-  int string_number;
+  TextId text;
   std::uint16_t code;
 };
 
-// The baud list (strings 49 to 61), the parity list (65 to 69, in the order
-// None, Even, Odd, Mark, Space) and the stop-bits list (70 to 72).
+// The baud list, the parity list (in the order None, Even, Odd, Mark,
+// Space) and the stop-bits list.
 std::span<const CodedItem> BaudItems();
 std::span<const CodedItem> ParityItems();
 std::span<const CodedItem> StopBitsItems();

@@ -17,10 +17,10 @@ namespace {
 constexpr int NumberOf(MessageId id) { return static_cast<int>(id); }
 
 struct StringTableEntry {
-  constexpr StringTableEntry(int number_in, std::string_view text_in)
-      : number(number_in), text(text_in) {}
   constexpr StringTableEntry(MessageId id, std::string_view text_in)
       : number(NumberOf(id)), text(text_in) {}
+  constexpr StringTableEntry(TextId id, std::string_view text_in)
+      : number(static_cast<int>(id)), text(text_in) {}
   int number;
   std::string_view text;
 };
@@ -46,7 +46,7 @@ constexpr std::array kStringTable = std::to_array<StringTableEntry>({
     {MessageId::kSaveEnteredData, "Do you want to save data for %s?"},
     // file maintenance: after converting a report
     {MessageId::kVerifyConverted, "Verify and change (as necessary) all converted information!"},
-    {20, "Pellanor - "},  // printing: start of the print job name
+    {TextId::kPrintJobPrefix, "Pellanor - "},  // printing: start of the print job name
     // printing: job failed or was cancelled
     {MessageId::kCannotPrint, "Cannot print %s!"},
     // verification: every record passed
@@ -72,30 +72,30 @@ constexpr std::array kStringTable = std::to_array<StringTableEntry>({
     {MessageId::kZeroClose, "Closing value cannot be zero!"},
     // verification: open/high/low incomplete
     {MessageId::kMissingHighLow, "Missing data fields for High and/or Low!"},
-    {41,
+    {TextId::kTerminalSettingsTitle,
      "Terminal Communication Settings"},  // communication settings: dialog caption for the terminal
-    {48, "COM"},                          // communication settings: port name prefix
-    {49, "110"},                          // baud list: 110
-    {50, "300"},                          // baud list: 300
-    {51, "600"},                          // baud list: 600
-    {52, "1200"},                         // baud list: 1200
-    {53, "2400"},                         // baud list: 2400
-    {54, "4800"},                         // baud list: 4800
-    {55, "9600"},                         // baud list: 9600
-    {56, "14.4k"},                        // baud list: 14400
-    {57, "19.2k"},                        // baud list: 19200
-    {58, "38.4k"},                        // baud list: 38400
-    {59, "56k"},                          // baud list: 56000
-    {60, "128k"},                         // baud list: 128000
-    {61, "256k"},                         // baud list: 256000
-    {65, "None"},                         // parity list: none
-    {66, "Even"},                         // parity list: even
-    {67, "Odd"},                          // parity list: odd
-    {68, "Mark"},                         // parity list: mark
-    {69, "Space"},                        // parity list: space
-    {70, "1"},                            // stop-bits list: 1
-    {71, "1.5"},                          // stop-bits list: 1.5
-    {72, "2"},                            // stop-bits list: 2
+    {TextId::kPortPrefix, "COM"},         // communication settings: port name prefix
+    {TextId::kBaud110, "110"},            // baud list: 110
+    {TextId::kBaud300, "300"},            // baud list: 300
+    {TextId::kBaud600, "600"},            // baud list: 600
+    {TextId::kBaud1200, "1200"},          // baud list: 1200
+    {TextId::kBaud2400, "2400"},          // baud list: 2400
+    {TextId::kBaud4800, "4800"},          // baud list: 4800
+    {TextId::kBaud9600, "9600"},          // baud list: 9600
+    {TextId::kBaud14400, "14.4k"},        // baud list: 14400
+    {TextId::kBaud19200, "19.2k"},        // baud list: 19200
+    {TextId::kBaud38400, "38.4k"},        // baud list: 38400
+    {TextId::kBaud56000, "56k"},          // baud list: 56000
+    {TextId::kBaud128000, "128k"},        // baud list: 128000
+    {TextId::kBaud256000, "256k"},        // baud list: 256000
+    {TextId::kParityNone, "None"},        // parity list: none
+    {TextId::kParityEven, "Even"},        // parity list: even
+    {TextId::kParityOdd, "Odd"},          // parity list: odd
+    {TextId::kParityMark, "Mark"},        // parity list: mark
+    {TextId::kParitySpace, "Space"},      // parity list: space
+    {TextId::kStopBits1, "1"},            // stop-bits list: 1
+    {TextId::kStopBits1_5, "1.5"},        // stop-bits list: 1.5
+    {TextId::kStopBits2, "2"},            // stop-bits list: 2
 });
 
 constexpr bool NumbersAscendAndUnique() {
@@ -109,6 +109,7 @@ static_assert(NumbersAscendAndUnique(), "string table must be sorted by number, 
 }  // namespace
 
 std::string_view StringTableText(MessageId id) { return StringTableText(NumberOf(id)); }
+std::string_view StringTableText(TextId id) { return StringTableText(static_cast<int>(id)); }
 
 std::string_view StringTableText(int number) {
   const auto it = std::lower_bound(

@@ -62,7 +62,7 @@ void InstallCommCommands(CommandHost& host, AppServices& services) {
   });
   host.SetCommandHandler(MainCommand::kScriptEditor, [window, &services] {
     if (services.settings) {
-      ChooseScriptFile(window, kTermScriptEditor, *services.settings, services.messages);
+      ChooseScriptFile(window, ScriptChoice::kChooseEditor, *services.settings, services.messages);
     }
   });
 }

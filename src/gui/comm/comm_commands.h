@@ -1,6 +1,5 @@
-// The main window's commands of the terminal family: Terminal! (1012),
-// Modem… (3008) and Script Editor… (955), and the terminal the retrieval
-// flows run their scripts in.
+// The main window's commands of the terminal family: Terminal!, Modem… and
+// Script Editor…, and the terminal the retrieval flows run their scripts in.
 #pragma once
 
 #include <memory>
@@ -41,8 +40,8 @@ class TerminalWindowRunner : public TerminalRunner {
   TerminalContext context_;
 };
 
-// Installs the handlers of 1012, 3008 and 955 and puts the terminal runner
-// into `services`.
+// Installs the handlers of Terminal!, Modem… and Script Editor… and puts
+// the terminal runner into `services`.
 void InstallCommCommands(CommandHost& host, AppServices& services);
 
 }  // namespace pellanor::gui

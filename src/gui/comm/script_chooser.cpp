@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "core/comm/terminal_host.h"
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
 #include "gui/platform/editor_launch.h"
@@ -21,10 +20,10 @@ QString WithoutTrailingSlash(QString directory) {
 
 }  // namespace
 
-ScriptChooserSetup PrepareScriptChooser(int command, const SettingsFile& settings,
+ScriptChooserSetup PrepareScriptChooser(ScriptChoice choice, const SettingsFile& settings,
                                         const std::string* buffer) {
   ScriptChooserSetup setup;
-  if (command == kTermScriptEditor) {
+  if (choice == ScriptChoice::kChooseEditor) {
     setup.title = "Select Script Editor";
     // Programs here carry no extension, so every file is offered.
     setup.filters = QStringList{"Programs (*)", "All Files (*)"};
@@ -37,21 +36,22 @@ ScriptChooserSetup PrepareScriptChooser(int command, const SettingsFile& setting
       setup.directory = editor;
     }
   } else {
-    setup.title = command == kTermLoad         ? "Load Script"
-                  : command == kTermEditScript ? "Edit Script"
-                                               : "Browse";
+    setup.title = choice == ScriptChoice::kLoad         ? "Load Script"
+                  : choice == ScriptChoice::kEditScript ? "Edit Script"
+                                                        : "Browse";
     setup.filters = QStringList{"Script Files (*.SCR *.scr)", "All Files (*)"};
     setup.file = buffer != nullptr && !buffer->empty() ? FromLocal(*buffer) : QString("*.scr");
     setup.directory = FromLocal(settings.ReadSetting(settings::kScriptDir));
-    setup.must_exist = command != kTermEditScript;
+    setup.must_exist = choice != ScriptChoice::kEditScript;
   }
   setup.directory = WithoutTrailingSlash(setup.directory);
   return setup;
 }
 
-bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings, MessageService& messages,
-                      std::string* buffer, const std::function<bool(const std::string&)>& load) {
-  const ScriptChooserSetup setup = PrepareScriptChooser(command, settings, buffer);
+bool ChooseScriptFile(QWidget* owner, ScriptChoice choice, SettingsFile& settings,
+                      MessageService& messages, std::string* buffer,
+                      const std::function<bool(const std::string&)>& load) {
+  const ScriptChooserSetup setup = PrepareScriptChooser(choice, settings, buffer);
   QFileDialog dialog(owner, setup.title, setup.directory);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -67,7 +67,7 @@ bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings, Messa
   if (buffer != nullptr) *buffer = path;
   const std::string directory = path.substr(0, path.rfind('/') + 1);
 
-  if (command == kTermScriptEditor) {
+  if (choice == ScriptChoice::kChooseEditor) {
     const Status saved = settings.WriteSetting(settings::kScriptEditor, path);
     if (!saved.ok()) ShowStatus(messages, saved);
     return saved.ok();
@@ -77,14 +77,14 @@ bool ChooseScriptFile(QWidget* owner, int command, SettingsFile& settings, Messa
   if (const Status saved = settings.WriteSetting(settings::kScriptDir, directory); !saved.ok()) {
     ShowStatus(messages, saved);
   }
-  if (command == kTermLoad) {
+  if (choice == ScriptChoice::kLoad) {
     if (!load || !load(path)) {
       messages.Show(kErrorBox, "Unable to open the script file!", "Load Script");
       return false;
     }
     return true;
   }
-  if (command == kTermEditScript) {
+  if (choice == ScriptChoice::kEditScript) {
     StartScriptEditor(FromLocal(settings.ReadSetting(settings::kScriptEditor)), chosen);
   }
   return true;

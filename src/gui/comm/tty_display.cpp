@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/comm/terminal_host.h"
-#include "gui/shell/controls.h"
-
 namespace pellanor::gui {
 namespace {
 
@@ -20,8 +17,6 @@ constexpr qint64 kRepaintMs = 16;
 }  // namespace
 
 TTYDisplay::TTYDisplay(QWidget* parent) : QWidget(parent) {
-  setObjectName("ttydisplay");
-  SetControlId(this, kTermDisplay);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);

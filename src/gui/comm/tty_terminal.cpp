@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -21,7 +20,7 @@
 #include "gui/comm/script_chooser.h"
 #include "gui/comm/tty_display.h"
 #include "gui/config/settings_dlg.h"
-#include "gui/shell/controls.h"
+#include "gui/shell/menu_builder.h"
 #include "gui/shell/run_dialog.h"
 #include "ui_TTYTerminal.h"
 
@@ -32,21 +31,6 @@ namespace {
 constexpr qint64 kReceiveSliceMs = 8;
 // How often a script's wait is checked against its TIMEOUT.
 constexpr int kTickMs = 250;
-
-// The commands that go on while a modem string is on its way: the ones that
-// need neither the line nor the scripts, and the two that cut it short.
-bool RunsDuringModemString(int command) {
-  switch (command) {
-    case kTermCancel:
-    case kTermExit:
-    case kTermFont:
-    case kTermEditScript:
-    case kTermScriptEditor:
-      return true;
-    default:
-      return false;
-  }
-}
 
 int TimerInterval(std::int64_t milliseconds) {
   // A longer pause than a timer holds is resumed in steps: the session asks
@@ -67,18 +51,7 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   BuildMenu();
-  auto* f7 = new QShortcut(QKeySequence(Qt::Key_F7), this);
-  f7->setContext(Qt::WindowShortcut);
-  connect(f7, &QShortcut::activated, this, [this] { Dispatch(kTermContinue); });
-
-  const std::pair<QPushButton*, int> buttons[] = {
-      {ui_->connectButton, kTermConnect}, {ui_->hangUpButton, kTermHangUp},
-      {ui_->captureButton, kTermCapture}, {ui_->loadButton, kTermLoad},
-      {ui_->executeButton, kTermExecute}, {ui_->cancelButton, kTermCancel},
-  };
-  for (const auto& [button, command] : buttons) {
-    connect(button, &QPushButton::clicked, this, [this, command = command] { Dispatch(command); });
-  }
+  AttachButtons();
   display()->on_typed = [this](char c) {
     // A key that reaches the display while a box is open is not kept.
     if (!handling_) Handle([this, c] { session_->TypeCharacter(c); });
@@ -111,7 +84,7 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
   modem_timer_->setSingleShot(true);
   modem_timer_->setTimerType(Qt::PreciseTimer);
   connect(modem_timer_, &QTimer::timeout, this, &TTYTerminal::EndModemWait);
-  if (!pending_script.empty()) PostCommand(kTermConnect);
+  if (!pending_script.empty()) PostCommand(TerminalCommand::kConnect);
   display()->setFocus();
 }
 
@@ -122,46 +95,52 @@ TTYTerminal::~TTYTerminal() {
 
 TTYDisplay* TTYTerminal::display() const { return ui_->display; }
 
-QAction* TTYTerminal::AddCommand(QMenu* menu, const QString& text, int command) {
-  QAction* action = menu->addAction(text);
-  action->setProperty("commandId", command);
-  connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
-  actions_[command] = action;
-  return action;
-}
-
 void TTYTerminal::BuildMenu() {
   menu_bar_ = new QMenuBar(this);
-  menu_bar_->setObjectName("TermMenu");
-  QMenu* control = menu_bar_->addMenu(tr("&Control"));
-  AddCommand(control, tr("&Connect"), kTermConnect);
-  AddCommand(control, tr("&Disconnect"), kTermDisconnect);
-  AddCommand(control, tr("Capture"), kTermCapture)->setCheckable(true);
-  AddCommand(control, tr("Hang Up"), kTermHangUp);
-  control->addSeparator();
-  AddCommand(control, tr("E&xit"), kTermExit);
-  QMenu* script = menu_bar_->addMenu(tr("&Script"));
-  AddCommand(script, tr("&Load..."), kTermLoad);
-  AddCommand(script, tr("&Execute"), kTermExecute);
-  AddCommand(script, tr("&Cancel"), kTermCancel);
-  script->addSeparator();
-  AddCommand(script, tr("Edit Script..."), kTermEditScript);
-  QMenu* configure = menu_bar_->addMenu(tr("Con&figure"));
-  AddCommand(configure, tr("&Communications..."), kTermCommunications);
-  AddCommand(configure, tr("&Font..."), kTermFont);
-  AddCommand(configure, tr("&Script Editor..."), kTermScriptEditor);
+  menu_bar_->setObjectName("terminalMenu");
+  MenuBuilder menu(this, menu_bar_);
+  menu.Menu(tr("&Control"));
+  menu.Add("connectAction", tr("&Connect"), this, &TTYTerminal::OnConnect);
+  menu.Add("disconnectAction", tr("&Disconnect"), this, &TTYTerminal::OnDisconnect);
+  menu.Add("captureAction", tr("Capture"), this, &TTYTerminal::OnCapture)->setCheckable(true);
+  menu.Add("hangUpAction", tr("Hang Up"), this, &TTYTerminal::OnHangUp);
+  menu.Separator();
+  menu.Add("exitAction", tr("E&xit"), this, &TTYTerminal::OnExit);
+  menu.Menu(tr("&Script"));
+  menu.Add("loadAction", tr("&Load..."), this, &TTYTerminal::OnLoad);
+  menu.Add("executeAction", tr("&Execute"), this, &TTYTerminal::OnExecute);
+  menu.Add("cancelAction", tr("&Cancel"), this, &TTYTerminal::OnCancel);
+  menu.Separator();
+  menu.Add("editScriptAction", tr("Edit Script..."), this, &TTYTerminal::OnEditScript);
+  menu.Menu(tr("Con&figure"));
+  menu.Add("communicationsAction", tr("&Communications..."), this, &TTYTerminal::OnCommunications);
+  menu.Add("fontAction", tr("&Font..."), this, &TTYTerminal::OnFont);
+  menu.Add("scriptEditorAction", tr("&Script Editor..."), this, &TTYTerminal::OnScriptEditor);
   layout()->setMenuBar(menu_bar_);
+
+  // F7 is on no menu; it works wherever the focus is in the window.
+  auto* go_on = new QAction(tr("Continue"), this);
+  go_on->setObjectName("continueAction");
+  go_on->setShortcut(QKeySequence(Qt::Key_F7));
+  go_on->setShortcutContext(Qt::WindowShortcut);
+  connect(go_on, &QAction::triggered, this, &TTYTerminal::OnContinue);
+  addAction(go_on);
 }
 
-QAction* TTYTerminal::CommandAction(int command) const {
-  const auto found = actions_.find(command);
-  return found == actions_.end() ? nullptr : found->second;
+void TTYTerminal::AttachButtons() {
+  AttachButton(ui_->hangUpButton, Command("hangUpAction"));
+  AttachButton(ui_->loadButton, Command("loadAction"));
+  AttachButton(ui_->executeButton, Command("executeAction"));
+  AttachButton(ui_->cancelButton, Command("cancelAction"));
+  // The Connect button also disconnects, so it stays enabled when its menu
+  // item is not; ShowConnected sets its caption. The Capture button follows
+  // its menu item's enabling (ShowConnected) but runs the command itself:
+  // a click must not tick the menu item before the command has run.
+  connect(ui_->connectButton, &QPushButton::clicked, this, &TTYTerminal::OnConnect);
+  connect(ui_->captureButton, &QPushButton::clicked, this, &TTYTerminal::OnCapture);
 }
 
-void TTYTerminal::SetEnabled(int command, bool enabled) {
-  if (QAction* action = CommandAction(command)) action->setEnabled(enabled);
-  if (auto* button = FindControl<QPushButton>(this, command)) button->setEnabled(enabled);
-}
+QAction* TTYTerminal::Command(const char* name) const { return FindCommand(this, name); }
 
 // ---- commands ----
 
@@ -190,67 +169,96 @@ void TTYTerminal::RunDeferred() {
   for (auto& step : steps) step();
 }
 
-void TTYTerminal::Dispatch(int command) {
-  Handle(
-      [this, command] {
-        RunCommand(command);
-        if (!finished_) display()->setFocus();
-      },
-      RunsDuringModemString(command));
+void TTYTerminal::OnConnect() { Run(TerminalCommand::kConnect); }
+void TTYTerminal::OnDisconnect() { Run(TerminalCommand::kDisconnect); }
+void TTYTerminal::OnCapture() { Run(TerminalCommand::kCapture); }
+void TTYTerminal::OnHangUp() { Run(TerminalCommand::kHangUp); }
+void TTYTerminal::OnExit() { Run(TerminalCommand::kExit); }
+void TTYTerminal::OnLoad() { Run(TerminalCommand::kLoad); }
+void TTYTerminal::OnExecute() { Run(TerminalCommand::kExecute); }
+void TTYTerminal::OnCancel() { Run(TerminalCommand::kCancel); }
+void TTYTerminal::OnContinue() { Run(TerminalCommand::kContinue); }
+void TTYTerminal::OnEditScript() { Run(TerminalCommand::kEditScript); }
+void TTYTerminal::OnCommunications() { Run(TerminalCommand::kCommunications); }
+void TTYTerminal::OnFont() { Run(TerminalCommand::kFont); }
+void TTYTerminal::OnScriptEditor() { Run(TerminalCommand::kScriptEditor); }
+
+// While a modem string is on its way, the commands that need neither the
+// line nor the scripts go on, and so do the two that cut it short (Cancel
+// and Exit); the others wait until it is through.
+TTYTerminal::CommandSpec TTYTerminal::SpecOf(TerminalCommand command) {
+  switch (command) {
+    case TerminalCommand::kConnect:
+      return {&TTYTerminal::ConnectOrDisconnect, false};
+    case TerminalCommand::kDisconnect:
+      return {&TTYTerminal::Disconnect, false};
+    case TerminalCommand::kCapture:
+      return {&TTYTerminal::ToggleCapture, false};
+    case TerminalCommand::kHangUp:
+      return {&TTYTerminal::HangUp, false};
+    case TerminalCommand::kExit:
+      return {&TTYTerminal::Exit, true};
+    case TerminalCommand::kLoad:
+      return {&TTYTerminal::LoadScript, false};
+    case TerminalCommand::kExecute:
+      return {&TTYTerminal::Execute, false};
+    case TerminalCommand::kCancel:
+      return {&TTYTerminal::CancelScript, true};
+    case TerminalCommand::kContinue:
+      return {&TTYTerminal::ContinueScript, false};
+    case TerminalCommand::kEditScript:
+      return {&TTYTerminal::EditScript, true};
+    case TerminalCommand::kCommunications:
+      return {&TTYTerminal::Communications, false};
+    case TerminalCommand::kFont:
+      return {&TTYTerminal::ChooseFont, true};
+    case TerminalCommand::kScriptEditor:
+      return {&TTYTerminal::ChooseScriptEditor, true};
+  }
+  return {&TTYTerminal::Exit, true};  // not reached: every command has its case
 }
 
-void TTYTerminal::RunCommand(int command) {
-  switch (command) {
-    case kTermConnect:
-      if (session_->connected()) {
-        session_->DisconnectAndCloseCapture();
-      } else {
-        Connect();
-      }
-      break;
-    case kTermDisconnect:
-      session_->DisconnectAndCloseCapture();
-      break;
-    case kTermCapture:
-      session_->ToggleCapture();
-      break;
-    case kTermHangUp:
-      session_->HangUp();
-      break;
-    case kTermExecute:
-      session_->Execute();
-      break;
-    case kTermCancel:
-      session_->CancelScript();
-      break;
-    case kTermContinue:
-      session_->ContinueScript();
-      break;
-    case kTermCommunications:
-      Communications();
-      break;
-    case kTermFont:
-      ChooseFont();
-      break;
-    case kTermLoad:
-      ChooseScriptFile(this, kTermLoad, *context_.settings, *context_.messages, nullptr,
-                       [this](const std::string& path) { return session_->LoadScript(path); });
-      break;
-    case kTermEditScript:
-    case kTermScriptEditor:
-      ChooseScriptFile(this, command, *context_.settings, *context_.messages);
-      break;
-    case kTermExit:
-      Exit();
-      break;
-    default:
-      break;
+void TTYTerminal::Run(TerminalCommand command, bool posted) {
+  const CommandSpec spec = SpecOf(command);
+  Handle(
+      [this, body = spec.body] {
+        (this->*body)();
+        if (!finished_) display()->setFocus();
+      },
+      spec.during_modem_string && !posted);
+}
+
+void TTYTerminal::ConnectOrDisconnect() {
+  if (session_->connected()) {
+    session_->DisconnectAndCloseCapture();
+  } else {
+    Connect();
   }
 }
 
 void TTYTerminal::Connect() {
   const bool automatic = !session_->pending_script().empty();
   if (!session_->Connect() && automatic) Finish(false);
+}
+
+void TTYTerminal::Disconnect() { session_->DisconnectAndCloseCapture(); }
+void TTYTerminal::ToggleCapture() { session_->ToggleCapture(); }
+void TTYTerminal::HangUp() { session_->HangUp(); }
+void TTYTerminal::Execute() { session_->Execute(); }
+void TTYTerminal::CancelScript() { session_->CancelScript(); }
+void TTYTerminal::ContinueScript() { session_->ContinueScript(); }
+
+void TTYTerminal::LoadScript() {
+  ChooseScriptFile(this, ScriptChoice::kLoad, *context_.settings, *context_.messages, nullptr,
+                   [this](const std::string& path) { return session_->LoadScript(path); });
+}
+
+void TTYTerminal::EditScript() {
+  ChooseScriptFile(this, ScriptChoice::kEditScript, *context_.settings, *context_.messages);
+}
+
+void TTYTerminal::ChooseScriptEditor() {
+  ChooseScriptFile(this, ScriptChoice::kChooseEditor, *context_.settings, *context_.messages);
 }
 
 void TTYTerminal::Exit() {
@@ -375,35 +383,30 @@ void TTYTerminal::SetScriptName(std::string_view path) {
       QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
 }
 
-void TTYTerminal::EnableExecute(bool enabled) { SetEnabled(kTermExecute, enabled); }
-void TTYTerminal::EnableCancel(bool enabled) { SetEnabled(kTermCancel, enabled); }
+// The Execute and Cancel buttons follow their menu items.
+void TTYTerminal::EnableExecute(bool enabled) { Command("executeAction")->setEnabled(enabled); }
+void TTYTerminal::EnableCancel(bool enabled) { Command("cancelAction")->setEnabled(enabled); }
 
 void TTYTerminal::ShowCapture(bool capturing) {
   ui_->captureButton->setText(capturing ? tr("Capturing") : tr("Capture OFF"));
-  CommandAction(kTermCapture)->setChecked(capturing);
+  Command("captureAction")->setChecked(capturing);
 }
 
 void TTYTerminal::ShowConnected(bool connected) {
   ui_->connectButton->setText(connected ? tr("Disconnect") : tr("Connect"));
   ui_->captureButton->setEnabled(connected);
-  CommandAction(kTermConnect)->setEnabled(!connected);
-  CommandAction(kTermDisconnect)->setEnabled(connected);
-  CommandAction(kTermCapture)->setEnabled(connected);
+  Command("connectAction")->setEnabled(!connected);
+  Command("disconnectAction")->setEnabled(connected);
+  Command("captureAction")->setEnabled(connected);
   display()->SetConnected(connected);
 }
 
-void TTYTerminal::PostCommand(int command) {
+void TTYTerminal::PostCommand(TerminalCommand command) {
   // A posted command (the connect of an automatic run, the disconnect and
-  // exit at its end) comes in its turn, after a modem string on its way.
+  // exit at its end) comes in its turn, after a modem string on its way,
+  // whether or not its menu item is enabled.
   QMetaObject::invokeMethod(
-      this,
-      [this, command] {
-        Handle([this, command] {
-          RunCommand(command);
-          if (!finished_) display()->setFocus();
-        });
-      },
-      Qt::QueuedConnection);
+      this, [this, command] { Run(command, true); }, Qt::QueuedConnection);
 }
 
 void TTYTerminal::Beep(BeepKind) { QApplication::beep(); }
@@ -470,11 +473,11 @@ void TTYTerminal::Finish(bool result) {
   done(result ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TTYTerminal::reject() { Dispatch(kTermExit); }
+void TTYTerminal::reject() { OnExit(); }
 
 void TTYTerminal::closeEvent(QCloseEvent* event) {
   event->ignore();
-  if (!finished_) Dispatch(kTermExit);
+  if (!finished_) OnExit();
 }
 
 void TTYTerminal::changeEvent(QEvent* event) {

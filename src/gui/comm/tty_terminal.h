@@ -19,7 +19,6 @@
 
 #include <QDialog>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ struct TerminalContext {
   SerialSettings* terminal_settings = nullptr;  // "Communications" "Standard" in memory
   SerialDevice* device = nullptr;
   Clock* clock = nullptr;
-  // The serial settings a selector names (2 historical, 3 daily access).
+  // The serial settings of the historical or the daily access.
   std::function<SerialSettings(SerialSelector)> access_settings;
 };
 
@@ -66,9 +65,6 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
               const std::string& pending_script = {});
   ~TTYTerminal() override;
 
-  // Runs a command as its button, menu item or key would.
-  void Dispatch(int command);
-  QAction* CommandAction(int command) const;
   TTYDisplay* display() const;
   TerminalSession& session() { return *session_; }
 
@@ -83,13 +79,31 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void EnableCancel(bool enabled) override;
   void ShowCapture(bool capturing) override;
   void ShowConnected(bool connected) override;
-  void PostCommand(int command) override;
+  void PostCommand(TerminalCommand command) override;
   void Beep(BeepKind kind) override;
   void SetBusy(bool busy) override;
   void ResumeScriptAfter(std::int64_t milliseconds) override;
   void ResumeModemAfter(std::int64_t milliseconds) override;
 
  public slots:
+  // The commands. Their menu items ("connectAction", ...), the buttons and
+  // F7 run them; code that runs one itself calls its slot, which runs even
+  // while the menu item is disabled. Each takes its turn with the other
+  // handlers.
+  void OnConnect();  // connects, or disconnects a connected line
+  void OnDisconnect();
+  void OnCapture();
+  void OnHangUp();
+  void OnExit();
+  void OnLoad();
+  void OnExecute();
+  void OnCancel();
+  void OnContinue();  // F7
+  void OnEditScript();
+  void OnCommunications();
+  void OnFont();
+  void OnScriptEditor();
+
   void reject() override;
 
  protected:
@@ -101,27 +115,47 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   void DataArrived() override;
   void DeviceLost() override;
 
+  // What a command does inside its handler, and whether it goes on while a
+  // modem string is on its way.
+  struct CommandSpec {
+    void (TTYTerminal::*body)();
+    bool during_modem_string;
+  };
+  static CommandSpec SpecOf(TerminalCommand command);
+
   void BuildMenu();
-  QAction* AddCommand(QMenu* menu, const QString& text, int command);
-  void SetEnabled(int command, bool enabled);
+  void AttachButtons();
+  QAction* Command(const char* name) const;
   // Runs `step` as a handler now, or, while another handler has a modal box
   // open, once that handler has returned. While a modem string is on its way
   // it waits until the string is through, unless `during_modem_string`.
   void Handle(std::function<void()> step, bool during_modem_string = false);
   void RunDeferred();
-  void RunCommand(int command);
+  // Runs `command` as a handler; the display has the focus after it. A
+  // `posted` command waits for a modem string on its way, whatever it is.
+  void Run(TerminalCommand command, bool posted = false);
   void ScheduleReceive();
   void ReceivePass();
   // Lets the session end a script whose wait ran past its TIMEOUT.
   void Tick();
   void EndPause();
   void EndModemWait();
+  void ConnectOrDisconnect();
   void Connect();
+  void Disconnect();
+  void ToggleCapture();
+  void HangUp();
   // Exit: the disconnect string goes out first; the window closes once it
   // is through.
   void Exit();
-  void ChooseFont();
+  void LoadScript();
+  void Execute();
+  void CancelScript();
+  void ContinueScript();
+  void EditScript();
   void Communications();
+  void ChooseFont();
+  void ChooseScriptEditor();
   void RestorePlacement();
   void SavePlacement();
   void Finish(bool result);
@@ -130,7 +164,6 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
   TerminalContext& context_;
   std::unique_ptr<TerminalSession> session_;
   QMenuBar* menu_bar_ = nullptr;
-  std::map<int, QAction*> actions_;
   QTimer* pause_timer_ = nullptr;                // ends the script's pause
   QTimer* modem_timer_ = nullptr;                // ends a modem string's pause
   bool handling_ = false;                        // a handler is running (it shows a box)

@@ -5,31 +5,21 @@
 
 #include "gui/config/script_dlg.h"
 #include "gui/config/service_access_dlg.h"
-#include "gui/shell/controls.h"
 #include "gui/shell/message_box.h"
 #include "gui/shell/run_dialog.h"
 #include "ui_AccessDlg.h"
 
 namespace pellanor::gui {
-namespace {
-
-constexpr int kDailyFirstOption = AccessDlg::kDailyNone;
-constexpr int kHistoryFirstOption = AccessDlg::kHistoryNone;
-
-}  // namespace
 
 AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
     : QDialog(owner), ui_(std::make_unique<Ui::AccessDlg>()), services_(services) {
   ui_->setupUi(this);
-  for (const auto& [kind, first] : {std::pair{AccessKind::kDaily, kDailyFirstOption},
-                                    std::pair{AccessKind::kHistory, kHistoryFirstOption}}) {
-    for (int method = 0; method < 3; ++method) {
-      // The radio button and the push button of an option act alike.
-      auto choose = [this, kind = kind, method] { Choose(kind, method); };
-      for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (ControlId(button) == first + method)
-          connect(button, &QAbstractButton::clicked, this, choose);
-      }
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    const std::array<Option, 3> options = Options(kind);
+    for (int method = 0; method < static_cast<int>(options.size()); ++method) {
+      auto choose = [this, kind, method] { Choose(kind, method); };
+      connect(options[method].radio, &QAbstractButton::clicked, this, choose);
+      connect(options[method].button, &QAbstractButton::clicked, this, choose);
     }
   }
   Mark();
@@ -37,11 +27,25 @@ AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
 
 AccessDlg::~AccessDlg() = default;
 
+std::array<AccessDlg::Option, 3> AccessDlg::Options(AccessKind kind) const {
+  if (kind == AccessKind::kDaily) {
+    return {{{ui_->dailyNoneRadio, ui_->dailyNoneButton},
+             {ui_->dailyServiceRadio, ui_->dailyServiceButton},
+             {ui_->dailyScriptRadio, ui_->dailyScriptButton}}};
+  }
+  return {{{ui_->historyNoneRadio, ui_->historyNoneButton},
+           {ui_->historyServiceRadio, ui_->historyServiceButton},
+           {ui_->historyScriptRadio, ui_->historyScriptButton}}};
+}
+
 void AccessDlg::Mark() {
-  for (const auto& [kind, first] : {std::pair{AccessKind::kDaily, kDailyFirstOption},
-                                    std::pair{AccessKind::kHistory, kHistoryFirstOption}}) {
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
     const int method = services_.access.Of(kind).method;
-    if (auto* radio = FindControl<QRadioButton>(this, first + method)) radio->setChecked(true);
+    const std::array<Option, 3> options = Options(kind);
+    // A method this program does not know leaves the marks as they are.
+    if (method >= 0 && method < static_cast<int>(options.size())) {
+      options[method].radio->setChecked(true);
+    }
   }
 }
 

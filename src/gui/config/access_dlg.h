@@ -5,9 +5,13 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <memory>
 
 #include "gui/config/access_services.h"
+
+class QAbstractButton;
+class QRadioButton;
 
 namespace Ui {
 class AccessDlg;
@@ -18,21 +22,18 @@ namespace pellanor::gui {
 class AccessDlg : public QDialog {
   Q_OBJECT
  public:
-  // Each option has a radio button and a push button under the same number;
-  // the methods of a retrieval follow its first option in order.
-  enum Control {
-    kDailyNone = 521,
-    kDailyService = 522,
-    kDailyScript = 523,
-    kHistoryNone = 531,
-    kHistoryService = 532,
-    kHistoryScript = 533,
-  };
-
   AccessDlg(QWidget* owner, AccessServices services);
   ~AccessDlg() override;
 
  private:
+  // Each option has a radio button and a push button that act alike.
+  struct Option {
+    QRadioButton* radio;
+    QAbstractButton* button;
+  };
+  // The options of a retrieval, in the order of its methods: none, the
+  // quote service, the user's script.
+  std::array<Option, 3> Options(AccessKind kind) const;
   void Choose(AccessKind kind, int method);
   void Mark();
 

@@ -13,6 +13,8 @@ CommGroupWidget::CommGroupWidget(QWidget* parent)
 
 CommGroupWidget::~CommGroupWidget() = default;
 
+CommGroupControls CommGroupWidget::controls() const { return CommGroupOf(*ui_); }
+
 std::vector<QString> PortDevices(const SettingsFile& settings) {
   std::vector<QString> devices;
   const int count = PortCount(settings);

@@ -1,7 +1,6 @@
-// The communication group (controls 551-561) as a widget of its own, so
-// that the access dialogs embed the same controls as the Communication
-// Settings dialog. FillCommGroup and ReadCommGroup work on it through the
-// dialog that holds it.
+// The communication group as a widget of its own, so that the access
+// dialogs embed the same controls as the Communication Settings dialog.
+// FillCommGroup and ReadCommGroup work on its controls().
 #pragma once
 
 #include <QWidget>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/config/settings_file.h"
+#include "gui/config/comm_group.h"
 
 namespace Ui {
 class CommGroupWidget;
@@ -21,6 +21,8 @@ class CommGroupWidget : public QWidget {
  public:
   explicit CommGroupWidget(QWidget* parent = nullptr);
   ~CommGroupWidget() override;
+
+  CommGroupControls controls() const;
 
  private:
   std::unique_ptr<Ui::CommGroupWidget> ui_;

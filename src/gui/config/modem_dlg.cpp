@@ -4,27 +4,11 @@
 
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
-#include "gui/shell/controls.h"
 #include "ui_ModemDlg.h"
 
 namespace pellanor::gui {
 namespace {
 
-struct ModemField {
-  int id;
-  const settings::Key* key;
-};
-const ModemField kFields[] = {
-    {ModemDlg::kInit, &settings::kModemInit},
-    {ModemDlg::kDial, &settings::kModemDial},
-    {ModemDlg::kConnect, &settings::kModemConnect},
-    {ModemDlg::kDisconnect, &settings::kModemDisconnect},
-    {ModemDlg::kOkResponse, &settings::kModemOk},
-    {ModemDlg::kError, &settings::kModemError},
-    {ModemDlg::kNoCarrier, &settings::kModemNoCarrier},
-    {ModemDlg::kBusy, &settings::kModemBusy},
-    {ModemDlg::kNoDialTone, &settings::kModemNoDialTone},
-};
 constexpr int kLongest = 255;
 
 }  // namespace
@@ -35,20 +19,32 @@ ModemDlg::ModemDlg(QWidget* owner, SettingsFile& settings, MessageService& messa
       settings_(settings),
       messages_(messages) {
   ui_->setupUi(this);
-  for (const ModemField& field : kFields) {
-    auto* edit = FindControl<QLineEdit>(this, field.id);
+  for (const auto& [edit, key] : Fields()) {
     edit->setMaxLength(kLongest);
-    edit->setText(QString::fromLatin1(settings_.ReadSetting(*field.key).c_str()));
+    edit->setText(QString::fromLatin1(settings_.ReadSetting(*key).c_str()));
   }
 }
 
 ModemDlg::~ModemDlg() = default;
 
+std::array<ModemDlg::Field, 9> ModemDlg::Fields() const {
+  return {{
+      {ui_->initEdit, &settings::kModemInit},
+      {ui_->dialPrefixEdit, &settings::kModemDial},
+      {ui_->connectEdit, &settings::kModemConnect},
+      {ui_->disconnectEdit, &settings::kModemDisconnect},
+      {ui_->okResponseEdit, &settings::kModemOk},
+      {ui_->errorResponseEdit, &settings::kModemError},
+      {ui_->noCarrierEdit, &settings::kModemNoCarrier},
+      {ui_->busyEdit, &settings::kModemBusy},
+      {ui_->noDialToneEdit, &settings::kModemNoDialTone},
+  }};
+}
+
 void ModemDlg::accept() {
-  for (const ModemField& field : kFields) {
-    const QLineEdit* edit = FindControl<QLineEdit>(this, field.id);
+  for (const auto& [edit, key] : Fields()) {
     const Status saved =
-        settings_.WriteSetting(*field.key, edit->text().left(kLongest).toLatin1().toStdString());
+        settings_.WriteSetting(*key, edit->text().left(kLongest).toLatin1().toStdString());
     // The strings stay where they were typed, and the rest is not tried:
     // the file could not be written.
     if (!saved.ok()) {

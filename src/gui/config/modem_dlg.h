@@ -4,10 +4,17 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <memory>
 
 #include "core/config/settings_file.h"
 #include "core/util/messages.h"
+
+class QLineEdit;
+
+namespace pellanor::settings {
+struct Key;
+}
 
 namespace Ui {
 class ModemDlg;
@@ -18,18 +25,6 @@ namespace pellanor::gui {
 class ModemDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kInit = 851,
-    kDial = 852,
-    kConnect = 853,
-    kDisconnect = 854,
-    kOkResponse = 855,
-    kError = 856,
-    kNoCarrier = 857,
-    kBusy = 858,
-    kNoDialTone = 859,
-  };
-
   // A failure to store the strings is told through `messages`.
   ModemDlg(QWidget* owner, SettingsFile& settings, MessageService& messages);
   ~ModemDlg() override;
@@ -37,6 +32,13 @@ class ModemDlg : public QDialog {
   void accept() override;
 
  private:
+  // Each string's field and its key, in the order of the dialog.
+  struct Field {
+    QLineEdit* edit;
+    const settings::Key* key;
+  };
+  std::array<Field, 9> Fields() const;
+
   std::unique_ptr<Ui::ModemDlg> ui_;
   SettingsFile& settings_;
   MessageService& messages_;

@@ -15,11 +15,12 @@ ScriptDlg::ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services)
   ui_->setupUi(this);
   setWindowTitle(AccessDialogTitle("Script", kind_));
   const AccessSettings& access = services_.access.Of(kind_);
-  FillCommGroup(this, access.serial, PortDevices(services_.settings));
+  FillCommGroup(ui_->commGroups->controls(), access.serial, PortDevices(services_.settings));
   ui_->scriptEdit->setText(FromStd(access.script));
   connect(ui_->browseButton, &QPushButton::clicked, this, [this] {
     std::string buffer = chosen_.empty() ? services_.access.Of(kind_).script : chosen_;
-    if (ChooseScriptFile(this, kBrowse, services_.settings, services_.messages, &buffer)) {
+    if (ChooseScriptFile(this, ScriptChoice::kBrowse, services_.settings, services_.messages,
+                         &buffer)) {
       chosen_ = buffer;
       ui_->scriptEdit->setText(FromStd(buffer));
     }
@@ -33,7 +34,7 @@ void ScriptDlg::accept() {
   AllAccessSettings all = services_.access;
   AccessSettings& access = all.Of(kind_);
   access.script = ToStd(ui_->scriptEdit->text().left(195));
-  ReadCommGroup(this, access.serial);
+  ReadCommGroup(ui_->commGroups->controls(), access.serial);
   Status saved = services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
     if (!saved.ok()) break;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/comm/terminal_host.h"
 #include "gui/config/access_services.h"
 
 namespace Ui {
@@ -18,11 +17,6 @@ namespace pellanor::gui {
 class ScriptDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kScriptFile = 950,
-    kBrowse = kTermBrowse,
-  };
-
   ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services);
   ~ScriptDlg() override;
 

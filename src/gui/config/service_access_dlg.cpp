@@ -17,7 +17,7 @@ ServiceAccessDlg::ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServic
   ui_->setupUi(this);
   setWindowTitle(AccessDialogTitle("CompuServe", kind_));
   const AccessSettings& access = services_.access.Of(kind_);
-  FillCommGroup(this, access.serial, PortDevices(services_.settings));
+  FillCommGroup(ui_->commGroups->controls(), access.serial, PortDevices(services_.settings));
   ui_->phoneEdit->setText(FromStd(access.phone));
   ui_->userIdEdit->setText(FromStd(access.user_id));
   ui_->passwordEdit->setText(FromStd(access.password));
@@ -63,7 +63,7 @@ void ServiceAccessDlg::accept() {
   access.capture = capture;
   access.confirm = ui_->confirmBox->isChecked();
   access.keep_files = ui_->keepFilesBox->isChecked();
-  ReadCommGroup(this, access.serial);
+  ReadCommGroup(ui_->commGroups->controls(), access.serial);
   access.phone = ToStd(ui_->phoneEdit->text().left(63));
   access.user_id = ToStd(ui_->userIdEdit->text().left(15));
   access.password = ToStd(ui_->passwordEdit->text().left(63));

@@ -19,15 +19,6 @@ class ServiceAccessDlg : public QDialog {
  public:
   inline static const char kCaptureErrorTitle[] = "Capture File Error";
 
-  enum Control {
-    kPhone = 426,
-    kUserId = 427,
-    kPassword = 428,
-    kKeepFiles = 966,
-    kConfirm = 998,
-    kCaptureFile = 999,
-  };
-
   ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServices services);
   ~ServiceAccessDlg() override;
 

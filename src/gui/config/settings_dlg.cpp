@@ -7,6 +7,7 @@
 #include "ui_SettingsDlg.h"
 
 namespace pellanor::gui {
+namespace {}  // namespace
 
 SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings,
                          MessageService& messages)
@@ -16,19 +17,19 @@ SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& s
       settings_(settings),
       messages_(messages) {
   ui_->setupUi(this);
-  setWindowTitle(QString::fromLatin1(StringTableText(41).data()));
+  setWindowTitle(QString::fromLatin1(StringTableText(TextId::kTerminalSettingsTitle).data()));
   std::vector<QString> devices;
   const int count = PortCount(settings_);
   for (int n = 1; n <= count; ++n)
     devices.push_back(QString::fromStdString(PortDevicePath(settings_, n)));
-  FillCommGroup(this, record_, devices);
+  FillCommGroup(CommGroupOf(*ui_), record_, devices);
 }
 
 SettingsDlg::~SettingsDlg() = default;
 
 void SettingsDlg::accept() {
   SerialSettings record = record_;
-  ReadCommGroup(this, record);
+  ReadCommGroup(CommGroupOf(*ui_), record);
   // Settings that cannot be stored are not taken: the dialog stays open.
   const Status saved = SaveSerialSettings(settings_, settings::kTerminalSerial, record);
   if (!saved.ok()) {

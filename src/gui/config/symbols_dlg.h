@@ -27,18 +27,6 @@ class SymbolsDlg : public QDialog {
   enum class List { kDaily, kHistory };
   static inline const QString kNewLine = QStringLiteral("-new-");
 
-  enum Control {
-    kDelete = 801,
-    kSymbolList = 803,
-    kInsert = 804,
-    kDeleteAll = 805,
-    kChange = 806,
-    kFileName = 807,
-    kDescription = 808,
-    kSelectAllDaily = 809,
-    kSymbol = 802,
-  };
-
   SymbolsDlg(QWidget* owner, List list, SettingsFile& settings, MessageService& messages);
   ~SymbolsDlg() override;
 

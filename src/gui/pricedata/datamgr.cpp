@@ -12,13 +12,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QValidator>
+#include <array>
 #include <utility>
 
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/verification.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
-#include "gui/shell/controls.h"
+#include "gui/shell/menu_builder.h"
 #include "gui/shell/run_dialog.h"
 #include "gui/shell/std_text.h"
 #include "gui/widgets/control_pictures.h"
@@ -29,7 +30,7 @@
 namespace pellanor::gui {
 namespace {
 
-// Field 310 takes upper case only, whatever is typed.
+// The sequence field takes upper case only, whatever is typed.
 class UpperCaseValidator : public QValidator {
  public:
   using QValidator::QValidator;
@@ -86,18 +87,25 @@ DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
   ScrollBarGroove::Install(ui_->recordList->verticalScrollBar());
   ScrollBarGroove::Install(ui_->recordList->horizontalScrollBar());
 
-  for (int i = 0; i < static_cast<int>(PriceFileEditor::kDateFormatCodes.size()); ++i) {
-    date_formats_->addButton(FindControl<QRadioButton>(this, kFirstDateFormat + i),
-                             kFirstDateFormat + i);
+  // Each radio button's id is its index among the choices it offers.
+  const std::array<QRadioButton*, PriceFileEditor::kDateFormatCodes.size()> date_buttons = {
+      ui_->dateMmDdYySlashRadio, ui_->dateMmDdYyRadio,      ui_->dateYyMmDdSlashRadio,
+      ui_->dateYyMmDdRadio,      ui_->dateDdMmYySlashRadio, ui_->dateDdMmYyRadio,
+      ui_->dateSerialRadio,
+  };
+  const std::array<QRadioButton*, PriceFileEditor::kFrequencyLetters.size()> frequency_buttons = {
+      ui_->dailyRadio, ui_->weeklyRadio, ui_->monthlyRadio, ui_->quarterlyRadio, ui_->yearlyRadio,
+  };
+  for (std::size_t i = 0; i < date_buttons.size(); ++i) {
+    date_formats_->addButton(date_buttons[i], static_cast<int>(i));
   }
-  for (int i = 0; i < static_cast<int>(PriceFileEditor::kFrequencyLetters.size()); ++i) {
-    frequencies_->addButton(FindControl<QRadioButton>(this, kFirstFrequency + i),
-                            kFirstFrequency + i);
+  for (std::size_t i = 0; i < frequency_buttons.size(); ++i) {
+    frequencies_->addButton(frequency_buttons[i], static_cast<int>(i));
   }
   BuildMenu();
   ConnectControls();
   // The window starts with an empty, untitled file once it is running.
-  QTimer::singleShot(0, this, [this] { Dispatch(kCmdNew); });
+  QTimer::singleShot(0, this, [this] { New(); });
 }
 
 DataMgr::~DataMgr() {
@@ -106,41 +114,37 @@ DataMgr::~DataMgr() {
 }
 
 void DataMgr::BuildMenu() {
-  auto add = [this](QMenu* menu, const QString& text, int command) {
-    QAction* action = menu->addAction(text);
-    action->setProperty("command", command);
-    connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
-    actions_[command] = action;
-  };
-  QMenu* file = menu_bar_->addMenu(tr("&File"));
-  add(file, tr("&New"), kCmdNew);
-  add(file, tr("&Open..."), kCmdOpen);
-  add(file, tr("&Save"), kCmdSave);
-  add(file, tr("Save &As..."), kCmdSaveAs);
-  file->addSeparator();
-  add(file, tr("&Convert..."), kCmdConvert);
-  add(file, tr("&Merge..."), kCmdMerge);
-  file->addSeparator();
-  add(file, tr("&Print..."), kCmdPrint);
-  add(file, tr("P&rint Setup..."), kCmdPrintSetup);
-  file->addSeparator();
-  add(file, tr("E&xit"), kCmdExit);
-  QMenu* edit = menu_bar_->addMenu(tr("&Edit"));
-  add(edit, tr("A&djust..."), kCmdAdjust);
-  add(edit, tr("&Verify"), kCmdVerify);
+  MenuBuilder menu(this, menu_bar_);
+  menu.Menu(tr("&File"));
+  menu.Add("newAction", tr("&New"), this, &DataMgr::New);
+  menu.Add("openAction", tr("&Open..."), this, &DataMgr::Open);
+  menu.Add("saveAction", tr("&Save"), this, &DataMgr::Save);
+  menu.Add("saveAsAction", tr("Save &As..."), this, &DataMgr::SaveAs);
+  menu.Separator();
+  menu.Add("convertAction", tr("&Convert..."), this, &DataMgr::Convert);
+  menu.Add("mergeAction", tr("&Merge..."), this, &DataMgr::Merge);
+  menu.Separator();
+  menu.Add("printAction", tr("&Print..."), this, &DataMgr::Print);
+  menu.Add("printSetupAction", tr("P&rint Setup..."), this, &DataMgr::PrintSetup);
+  menu.Separator();
+  menu.Add("exitAction", tr("E&xit"), this, &DataMgr::Close);
+  menu.Menu(tr("&Edit"));
+  menu.Add("adjustAction", tr("A&djust..."), this, &DataMgr::Adjust);
+  menu.Add("verifyAction", tr("&Verify"), this, &DataMgr::Verify);
 }
 
 void DataMgr::ConnectControls() {
-  const std::pair<QPushButton*, int> buttons[] = {
-      {ui_->changeButton, kChange},    {ui_->insertButton, kInsert},
-      {ui_->deleteButton, kDelete},    {ui_->adjustButton, kCmdAdjust},
-      {ui_->verifyButton, kCmdVerify}, {ui_->mergeButton, kCmdMerge},
-      {ui_->exitButton, kCmdCancel},   {ui_->applyButton, kApply},
-  };
-  for (const auto& [button, command] : buttons) {
-    const int id = command;
-    connect(button, &QPushButton::clicked, this, [this, id] { Dispatch(id); });
-  }
+  // Adjust, Verify, Merge and Exit are the menu's commands, always enabled;
+  // the buttons are second faces of them. Change, Insert, Delete and Apply
+  // are the buttons' own, enabled by the selected row and the sequence.
+  AttachButton(ui_->adjustButton, FindCommand(this, "adjustAction"));
+  AttachButton(ui_->verifyButton, FindCommand(this, "verifyAction"));
+  AttachButton(ui_->mergeButton, FindCommand(this, "mergeAction"));
+  AttachButton(ui_->exitButton, FindCommand(this, "exitAction"));
+  connect(ui_->changeButton, &QPushButton::clicked, this, &DataMgr::Change);
+  connect(ui_->insertButton, &QPushButton::clicked, this, &DataMgr::Insert);
+  connect(ui_->deleteButton, &QPushButton::clicked, this, &DataMgr::Delete);
+  connect(ui_->applyButton, &QPushButton::clicked, this, &DataMgr::Apply);
   connect(ui_->recordList->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { RowSelected(); });
   connect(ui_->sequenceField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -155,67 +159,6 @@ void DataMgr::ConnectControls() {
   connect(ui_->sequenceField, &QLineEdit::editingFinished, this, [this] { UpdateApplyEnabled(); });
   connect(date_formats_, &QButtonGroup::idClicked, this, &DataMgr::DateFormatClicked);
   connect(frequencies_, &QButtonGroup::idClicked, this, &DataMgr::FrequencyClicked);
-}
-
-QAction* DataMgr::CommandAction(int command) const {
-  const auto found = actions_.find(command);
-  return found == actions_.end() ? nullptr : found->second;
-}
-
-void DataMgr::Dispatch(int command) {
-  switch (command) {
-    case kCmdNew:
-      New();
-      break;
-    case kCmdOpen:
-      Open();
-      break;
-    case kCmdSave:
-      Save();
-      break;
-    case kCmdSaveAs:
-      SaveAs();
-      break;
-    case kCmdPrint:
-      Print();
-      break;
-    case kCmdPrintSetup:
-      PrinterSetup(this, context_.printer);
-      break;
-    case kCmdConvert:
-      Convert();
-      break;
-    case kMerge:
-    case kCmdMerge:
-      Merge();
-      break;
-    case kAdjust:
-    case kCmdAdjust:
-      Adjust();
-      break;
-    case kCmdVerify:
-      Verify();
-      break;
-    case kApply:
-      Apply();
-      break;
-    case kChange:
-      Change();
-      break;
-    case kInsert:
-      Insert();
-      break;
-    case kDelete:
-      Delete();
-      break;
-    case kCmdOk:
-    case kCmdCancel:
-    case kCmdExit:
-      Close();
-      break;
-    default:
-      break;
-  }
 }
 
 // ---- the file as a whole ------------------------------------------------
@@ -265,6 +208,8 @@ void DataMgr::Save() {
 
 void DataMgr::SaveAs() { ChooseNameAndSave(); }
 
+void DataMgr::PrintSetup() { PrinterSetup(this, context_.printer); }
+
 void DataMgr::New() {
   if (!SavePromptGoesOn()) return;
   editor_.New();
@@ -311,7 +256,7 @@ void DataMgr::Convert() {
     ShowStatus(context_.messages, converted.status());
     return;
   }
-  // Without a heading the sequence stays as field 310 shows it.
+  // Without a heading the sequence stays as the sequence field shows it.
   if (*converted) {
     ShowSequenceText();
     LayOutSequence();
@@ -382,8 +327,8 @@ void DataMgr::changeEvent(QEvent* event) {
 void DataMgr::ShowSequenceText() { ui_->sequenceField->setText(FromStd(editor_.sequence_text())); }
 
 void DataMgr::UpdateApplyEnabled() {
-  // Apply Changes! is there exactly while field 310 holds a sequence the
-  // rows are not written in.
+  // Apply Changes! is there exactly while the sequence field holds a
+  // sequence the rows are not written in.
   ui_->applyButton->setEnabled(editor_.sequence_pending());
 }
 
@@ -394,31 +339,30 @@ void DataMgr::LayOutSequence() {
 
 void DataMgr::SetRadioButtons(const std::string& sequence) {
   const PriceFileEditor::Choices choices = PriceFileEditor::ChoicesOf(sequence);
-  const int date_id = choices.date_format < 0 ? 0 : kFirstDateFormat + choices.date_format;
-  const int frequency_id = choices.frequency < 0 ? 0 : kFirstFrequency + choices.frequency;
+  // A sequence without a date checks no button of either group.
   for (QButtonGroup* group : {date_formats_, frequencies_}) {
-    const int id = group == date_formats_ ? date_id : frequency_id;
+    const int id = group == date_formats_ ? choices.date_format : choices.frequency;
     group->setExclusive(false);
     for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == id);
     group->setExclusive(true);
   }
 }
 
-void DataMgr::DateFormatClicked(int id) {
-  editor_.ChooseDateFormat(id - kFirstDateFormat);
+void DataMgr::DateFormatClicked(int index) {
+  editor_.ChooseDateFormat(index);
   ShowSequenceText();
   UpdateApplyEnabled();
 }
 
-void DataMgr::FrequencyClicked(int id) {
+void DataMgr::FrequencyClicked(int index) {
   const std::string before = editor_.sequence_text();
-  editor_.ChooseFrequency(id - kFirstFrequency);
+  editor_.ChooseFrequency(index);
   if (editor_.sequence_text() != before) ShowSequenceText();
 }
 
 void DataMgr::Apply() {
   // A refused sequence or date leaves the records, the entry row and the
-  // pending edit of field 310 as they were.
+  // pending edit of the sequence field as they were.
   Status applied;
   {
     WaitCursor wait;

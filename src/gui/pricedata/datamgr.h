@@ -13,7 +13,6 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +23,7 @@
 #include "core/util/messages.h"
 #include "gui/pricedata/file_dialogs.h"
 #include "gui/pricedata/printing.h"
-#include "gui/shell/controls.h"
 
-class QAction;
 class QButtonGroup;
 class QMenuBar;
 
@@ -57,55 +54,44 @@ struct DataMgrContext {
 class DataMgr : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kVerify = 303,
-    kAdjust = 305,
-    kApply = 306,
-    kDelete = 307,
-    kInsert = 308,
-    kChange = 309,
-    kSequence = 310,
-    kFirstDateFormat = 311,  // to 317
-    kFirstFrequency = 318,   // to 322
-    kIncludeCount = 323,
-    kFileName = 302,
-    kStatus = 324,
-    kMerge = 325,
-    kRecordList = 908,
-    kExit = kCancel,
-  };
-  enum Command {
-    kCmdOk = kOk,
-    kCmdCancel = kCancel,
-    kCmdNew = 1001,
-    kCmdOpen = 1002,
-    kCmdSave = 1003,
-    kCmdSaveAs = 1004,
-    kCmdPrint = 1005,
-    kCmdPrintSetup = 1007,
-    kCmdConvert = 1009,
-    kCmdMerge = 1010,
-    kCmdExit = 1013,
-    kCmdAdjust = 1014,
-    kCmdVerify = kVerify,
-  };
   static constexpr char kUntitled[] = "-Untitled-";
 
   DataMgr(QWidget* owner, DataMgrContext& context);
   ~DataMgr() override;
-
-  // Carries out a command of the menu, a button or a key.
-  void Dispatch(int command);
-  // The menu item of a command (nullptr when it has none).
-  QAction* CommandAction(int command) const;
 
   RecordListModel& model() const { return *model_; }
   int selected_row() const;
   void SelectRow(int row);
   void ScrollToWhenLaidOut(const QPersistentModelIndex& index, int tries = 0);
 
-  void accept() override;  // command 1
-  void reject() override;  // command 2, Escape
+  void accept() override;  // Enter
+  void reject() override;  // Escape
+
+ public slots:
+  // The window's commands. The menu items ("newAction", "openAction",
+  // "saveAction", "saveAsAction", "convertAction", "mergeAction",
+  // "printAction", "printSetupAction", "exitAction", "adjustAction",
+  // "verifyAction") and the buttons run them; so may the window's owner,
+  // whether or not an item is enabled.
+  void New();
+  void Open();
+  void Save();
+  void SaveAs();
+  void Convert();
+  void Merge();
+  void Print();
+  void PrintSetup();
+  void Adjust();
+  void Verify();
+  // The buttons under the list work on the selected row and the typed
+  // record.
+  void Change();
+  void Insert();
+  void Delete();
+  // Rewrites every record to the sequence the sequence field holds.
+  void Apply();
+  // Exit: asks to save the changes, then closes the window.
+  void Close();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -120,24 +106,9 @@ class DataMgr : public QDialog {
   bool ChooseNameAndSave();
   QString ChooseSaveName();
 
-  void New();
-  void Open();
-  void Convert();
-  void Save();
-  void SaveAs();
-  void Change();
-  void Insert();
-  void Delete();
-  void Apply();
-  void Adjust();
-  void Verify();
-  void Merge();
-  void Print();
-  void Close();
-
   // Shows a file just loaded (Open, Convert) as the window's file.
   void ShowLoadedFile();
-  // Shows the editor's sequence text in field 310.
+  // Shows the editor's sequence text in the sequence field.
   void ShowSequenceText();
   // Stores the folder of the file opened last, when that is still to do.
   void RememberPendingFolder();
@@ -150,8 +121,10 @@ class DataMgr : public QDialog {
   // Lays the entry row and the radio buttons out for the applied sequence.
   void LayOutSequence();
   void SetRadioButtons(const std::string& sequence);
-  void DateFormatClicked(int id);
-  void FrequencyClicked(int id);
+  // `index` counts from 0 in the order of PriceFileEditor::kDateFormatCodes
+  // and kFrequencyLetters, as the radio buttons' ids do.
+  void DateFormatClicked(int index);
+  void FrequencyClicked(int index);
   void UpdateApplyEnabled();
 
   void RowSelected();
@@ -171,7 +144,6 @@ class DataMgr : public QDialog {
   QMenuBar* menu_bar_;
   QButtonGroup* date_formats_;
   QButtonGroup* frequencies_;
-  std::map<int, QAction*> actions_;
   DataMgrContext& context_;
   DataMgrState& state_;
   QPointer<QWidget> remembered_focus_;

@@ -1,4 +1,4 @@
-// The main window's command 1011, File Maintenance: it opens the
+// The main window's File Maintenance command: it opens the
 // file-maintenance window with the state that the window keeps for the
 // whole run (file name, flags, applied sequence, the last adjustment and
 // the printer chosen in a printer setup).

@@ -12,7 +12,6 @@
 
 #include "core/pricedata/print_layout.h"
 #include "core/util/string_table.h"
-#include "gui/shell/controls.h"
 #include "gui/widgets/entry_row_widget.h"
 
 namespace pellanor::gui {
@@ -36,15 +35,13 @@ class PrintingDialog : public QDialog {
  public:
   PrintingDialog(QWidget* owner, bool& cancelled) : QDialog(owner) {
     setObjectName("printDialog");
-    SetControlId(this, kPrintDialogTemplate);
     setWindowTitle(tr("Print"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(tr("Printing..."), this);
-    SetControlId(text, kPrintingText);
+    text->setObjectName("printingText");
     layout->addWidget(text);
     auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName("cancelButton");
-    SetControlId(cancel, kPrintCancelButton);
     layout->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [&cancelled] { cancelled = true; });
     // Shown without a loop of its own, but the other windows take no input
@@ -111,7 +108,7 @@ PrinterSelection::PrinterSelection()
 PrinterSelection::~PrinterSelection() = default;
 
 QString PrintJobName(const QString& title) {
-  const std::string_view prefix = StringTableText(kJobNamePrefixText);
+  const std::string_view prefix = StringTableText(TextId::kPrintJobPrefix);
   QString name = QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) + title;
   name.truncate(kLongestJobName);
   return name;

@@ -37,18 +37,12 @@ struct PrintSource {
   std::function<std::string_view(std::size_t)> line;
 };
 
-// The Print dialog's controls.
-inline constexpr int kPrintDialogTemplate = 600;
-inline constexpr int kPrintingText = 100;
-inline constexpr int kPrintCancelButton = 1;
-// String-table text of printing.
-inline constexpr int kJobNamePrefixText = 20;  // "Pellanor - "
-
 // "Pellanor - " and the title, at most 127 characters.
 QString PrintJobName(const QString& title);
 
 // Prints `lines` under the job name made from `title`. A cancelled print
-// dialog, a printer that fails and the Print dialog's Cancel all end with
+// dialog, a printer that fails and the Print dialog's Cancel (the
+// "printDialog" window's "cancelButton") all end with
 // kCannotPrint naming the title.
 void PrintLines(QWidget* window, const QString& title, const PrintSource& lines,
                 PrinterSelection& selection, MessageService& messages);

@@ -9,7 +9,6 @@
 
 #include "core/pricedata/split_adjust.h"
 #include "core/util/messages.h"
-#include "gui/shell/controls.h"
 
 namespace Ui {
 class SplitDivDlg;
@@ -20,23 +19,6 @@ namespace pellanor::gui {
 class SplitDivDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kFactor = 826,
-    kStartDate = 827,
-    kEndDate = 828,
-    kSplitType = 829,
-    kDistributionType = 830,
-    kFactorType = 831,
-    kFirstNumber = 834,
-    kSecondNumber = 835,
-    kFirstLabel = 836,
-    kSecondLabel = 837,
-    kFactorLabel = 838,
-    kHelp = 107,
-    kAdjust = kOk,
-    kCancel = gui::kCancel,
-  };
-
   // `result` receives the checked request when the dialog ends with 1
   // ("Adjust Data!"); Cancel ends with 0 and leaves it alone. `show_help`
   // opens the help topic "Adjusting data".

@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include "gui/shell/controls.h"
 #include "ui_HistoryDlg.h"
 
 namespace pellanor::gui {
@@ -16,8 +15,9 @@ HistoryDlg::HistoryDlg(QWidget* owner, SettingsFile& settings, MessageService& m
   ui_->setupUi(this);
   const HistoryParams params = LoadHistoryParams(settings_);
   // A frequency or selection outside its group selects no button.
-  if (auto* frequency = FindControl<QRadioButton>(this, kDaily + params.frequency)) {
-    frequency->setChecked(true);
+  const auto frequencies = FrequencyButtons();
+  if (params.frequency >= 0 && params.frequency < static_cast<int>(frequencies.size())) {
+    frequencies[static_cast<std::size_t>(params.frequency)]->setChecked(true);
   }
   if (params.selection == 0) {
     ui_->rangeRadio->setChecked(true);
@@ -41,6 +41,10 @@ HistoryDlg::HistoryDlg(QWidget* owner, SettingsFile& settings, MessageService& m
 
 HistoryDlg::~HistoryDlg() = default;
 
+std::array<QRadioButton*, 3> HistoryDlg::FrequencyButtons() const {
+  return {ui_->dailyRadio, ui_->weeklyRadio, ui_->monthlyRadio};
+}
+
 void HistoryDlg::UpdateSelection() {
   const bool range = ui_->rangeRadio->isChecked();
   const bool recent = ui_->recentRadio->isChecked();
@@ -51,7 +55,12 @@ void HistoryDlg::UpdateSelection() {
 
 HistoryParams HistoryDlg::Params() const {
   HistoryParams params;
-  params.frequency = ui_->weeklyRadio->isChecked() ? 1 : ui_->monthlyRadio->isChecked() ? 2 : 0;
+  // No button checked saves daily.
+  params.frequency = 0;
+  const auto frequencies = FrequencyButtons();
+  for (std::size_t i = 0; i < frequencies.size(); ++i) {
+    if (frequencies[i]->isChecked()) params.frequency = static_cast<int>(i);
+  }
   params.selection = ui_->rangeRadio->isChecked() ? 0 : 1;
   params.from = ui_->fromEdit->text().toStdString();
   params.to = ui_->toEdit->text().toStdString();

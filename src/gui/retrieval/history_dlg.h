@@ -5,10 +5,13 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "core/retrieval/history_update.h"
+
+class QRadioButton;
 
 namespace Ui {
 class HistoryDlg;
@@ -19,19 +22,6 @@ namespace pellanor::gui {
 class HistoryDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kDaily = 810,  // the frequencies follow in order
-    kWeekly = 811,
-    kMonthly = 812,
-    kRangeSelection = 813,
-    kRecentSelection = 814,
-    kFrom = 815,
-    kTo = 816,
-    kCount = 817,
-    kRetrieve = 818,
-    kSymbolList = 819,
-  };
-
   // `retrieve` runs one retrieval; `edit_symbols` opens the historical list.
   HistoryDlg(QWidget* owner, SettingsFile& settings, MessageService& messages,
              std::function<void()> retrieve, std::function<void()> edit_symbols);
@@ -41,6 +31,8 @@ class HistoryDlg : public QDialog {
 
  private:
   HistoryParams Params() const;
+  // The frequency buttons in the order of HistoryParams::frequency.
+  std::array<QRadioButton*, 3> FrequencyButtons() const;
   bool Save();
   void UpdateSelection();
 

@@ -25,16 +25,6 @@ namespace pellanor::gui {
 class ManualDlg : public QDialog {
   Q_OBJECT
  public:
-  enum Control {
-    kSymbolText = 301,
-    kFileNameText = 302,
-    kDescriptionText = 326,
-    kRecordList = 908,
-    kNextSymbol = 909,
-    kPreviousSymbol = 910,
-    kAdd = 911,
-  };
-
   ManualDlg(QWidget* owner, SettingsFile& settings, MessageService& messages);
   ~ManualDlg() override;
 

@@ -19,8 +19,6 @@ namespace pellanor::gui {
 class OperativeDateDlg : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kDateField = 210;
-
   OperativeDateDlg(QWidget* owner, const std::string& default_date, MessageService& messages);
   ~OperativeDateDlg() override;
 

@@ -1,5 +1,5 @@
-// The main window's retrieval commands: Daily... (2002), Historical... (2003)
-// and Configure > Data Access... (3009).
+// The main window's retrieval commands: Update > Daily..., Update >
+// Historical... and Configure > Data Access....
 #pragma once
 
 namespace pellanor::gui {

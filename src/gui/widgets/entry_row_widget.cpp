@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "gui/shell/controls.h"
-
 namespace pellanor::gui {
 
 EntryRowWidget::EntryRowWidget(QWidget* parent) : QWidget(parent) {
@@ -13,14 +11,12 @@ EntryRowWidget::EntryRowWidget(QWidget* parent) : QWidget(parent) {
   const int caption_height = fontMetrics().height() + 2;
   for (int i = 0; i < kEntryRowFields; ++i) {
     auto* caption = new QLabel(this);
-    caption->setObjectName(QString("caption%1").arg(kFirstCaption + i));
+    caption->setObjectName(QString("caption%1").arg(i + 1));
     caption->setAlignment(Qt::AlignCenter);
-    SetControlId(caption, kFirstCaption + i);
     caption->setGeometry(i * interval, 0, interval - 4, caption_height);
 
     auto* field = new QLineEdit(this);
-    field->setObjectName(QString("field%1").arg(kFirstField + i));
-    SetControlId(field, kFirstField + i);
+    field->setObjectName(QString("field%1").arg(i + 1));
     field->setGeometry(i * interval, caption_height, interval - 4, field->sizeHint().height());
     field->hide();
     connect(field, &QLineEdit::textChanged, this, &EntryRowWidget::Edited);

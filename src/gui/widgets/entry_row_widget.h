@@ -1,5 +1,5 @@
-// The row of seven captioned entry fields (901-907 under captions 920-926)
-// that a data sequence lays out, one field every 40 dialog units so that a
+// The row of seven captioned entry fields ("field1".."field7" under
+// "caption1".."caption7") that a data sequence lays out, one field every 40 dialog units so that a
 // record list with tab stops of the same interval lines up under it.
 #pragma once
 
@@ -16,12 +16,11 @@ namespace pellanor::gui {
 class EntryRowWidget : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kFirstField = 901;
-  static constexpr int kFirstCaption = 920;
   static constexpr int kIntervalDialogUnits = 40;
 
   explicit EntryRowWidget(QWidget* parent = nullptr);
 
+  // The field and the caption at `index`, counted from 0 at the left.
   QLineEdit* field(int index) const { return fields_[static_cast<std::size_t>(index)]; }
   QLabel* caption(int index) const { return captions_[static_cast<std::size_t>(index)]; }
   // The pixel interval of the columns for this widget's font.

@@ -135,7 +135,7 @@ class FakeTerminalHost : public TerminalHost {
   bool cancel_enabled = false;
   bool capturing = false;
   bool connected = false;
-  std::vector<int> posted;
+  std::vector<TerminalCommand> posted;
   std::string shown;  // every byte given to the display
   TerminalScreen screen;
   int exclamation_beeps = 0;
@@ -157,7 +157,7 @@ class FakeTerminalHost : public TerminalHost {
   void EnableCancel(bool enabled) override { cancel_enabled = enabled; }
   void ShowCapture(bool on) override { capturing = on; }
   void ShowConnected(bool on) override { connected = on; }
-  void PostCommand(int command) override { posted.push_back(command); }
+  void PostCommand(TerminalCommand command) override { posted.push_back(command); }
   void Beep(BeepKind kind) override {
     if (kind == BeepKind::kExclamation) ++exclamation_beeps;
   }

@@ -353,7 +353,8 @@ TEST_F(ScriptTest, EndOfScriptWithAndWithoutQuit) {
   EXPECT_FALSE(host_.execute_enabled);
   EXPECT_FALSE(host_.cancel_enabled);
   // The automatic run ends with Disconnect and Exit posted, in that order.
-  EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+  EXPECT_EQ(host_.posted,
+            (std::vector<TerminalCommand>{TerminalCommand::kDisconnect, TerminalCommand::kExit}));
 
   host_.posted.clear();
   ASSERT_TRUE(session_.LoadScript(Script("q.scr", "ECHO two\nQUIT\nECHO never\n")));
@@ -655,8 +656,9 @@ TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
     EXPECT_EQ(interpreter_.timed_out(), expired);
     EXPECT_EQ(interpreter_.has_script(), !expired);
     EXPECT_EQ(transcript_.find("ATH\r") != std::string::npos, expired);  // hung up
-    const std::vector<int> closes = {kTermDisconnect, kTermExit};
-    EXPECT_EQ(host_.posted, expired ? closes : std::vector<int>());
+    const std::vector<TerminalCommand> closes = {TerminalCommand::kDisconnect,
+                                                 TerminalCommand::kExit};
+    EXPECT_EQ(host_.posted, expired ? closes : std::vector<TerminalCommand>());
     EXPECT_EQ(host_.shown.find("after") != std::string::npos, !c.arrives.empty());
   }
 
@@ -694,7 +696,8 @@ TEST_F(ScriptTest, AnAutomaticRunEndsAtTheRunLimit) {
       const std::string minutes = c.limit.empty() || c.limit == "x" ? "15" : c.limit;
       EXPECT_EQ(host_.status, "[TIME LIMIT] the run took longer than " + minutes + " minutes");
       EXPECT_NE(transcript_.find("ATH\r"), std::string::npos);
-      EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+      EXPECT_EQ(host_.posted, (std::vector<TerminalCommand>{TerminalCommand::kDisconnect,
+                                                            TerminalCommand::kExit}));
     } else {
       EXPECT_TRUE(interpreter_.has_script());
     }
@@ -722,7 +725,8 @@ TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
   EXPECT_FALSE(session_.connected());
   EXPECT_EQ(host_.status, "[DISCONNECTED]");
   EXPECT_FALSE(session_.capture().on());
-  EXPECT_EQ(host_.posted, (std::vector<int>{kTermDisconnect, kTermExit}));
+  EXPECT_EQ(host_.posted,
+            (std::vector<TerminalCommand>{TerminalCommand::kDisconnect, TerminalCommand::kExit}));
   EXPECT_EQ(FileText(cap), "some quotes\r\n");
   EXPECT_EQ(clock_.elapsed(), 1025);  // no modem string to a device that is gone
   // The run was cut off: an update must not read its capture as whole.

@@ -54,16 +54,16 @@ TEST(SerialSettingsTest, ReadingStopsAtTheFirstUnreadableNumber) {
 
 TEST(SerialSettingsTest, ListsCarryTheirCodesInTheirOrder) {
   ASSERT_EQ(BaudItems().size(), 13u);
-  EXPECT_EQ(StringTableText(BaudItems()[7].string_number), "14.4k");
+  EXPECT_EQ(StringTableText(BaudItems()[7].text), "14.4k");
   EXPECT_EQ(static_cast<std::int16_t>(BaudItems()[7].code), -233);
   EXPECT_EQ(static_cast<std::int16_t>(BaudItems()[12].code), -217);
   EXPECT_EQ(BaudRate(0xFF1B), 38400);
   EXPECT_EQ(BaudRate(0x1234), std::nullopt);
   // Even is listed before Odd but stores the higher code.
-  EXPECT_EQ(StringTableText(ParityItems()[1].string_number), "Even");
+  EXPECT_EQ(StringTableText(ParityItems()[1].text), "Even");
   EXPECT_EQ(ParityItems()[1].code, kParityEven);
   EXPECT_EQ(ParityItems()[2].code, kParityOdd);
-  EXPECT_EQ(StringTableText(StopBitsItems()[1].string_number), "1.5");
+  EXPECT_EQ(StringTableText(StopBitsItems()[1].text), "1.5");
   EXPECT_EQ(PortName(3), "COM3");
 }
 

@@ -65,7 +65,7 @@ TEST(ShowMessage, ShowsTheStringTableTextUnderTheProgramTitle) {
 TEST(StringTable, HoldsTheNumberedTextsWithinTheirLimit) {
   EXPECT_EQ(StringTableText(MessageId::kCannotCreateFile), "Can't create the file '%s'");
   EXPECT_EQ(StringTableText(MessageId::kVerifyComplete), "Data verification procedure complete.");
-  EXPECT_EQ(StringTableText(53), "2400");
+  EXPECT_EQ(StringTableText(TextId::kBaud2400), "2400");
   EXPECT_TRUE(StringTableText(2).empty());
   EXPECT_TRUE(StringTableText(-1).empty());
   for (int number = 0; number < 5000; ++number) {

@@ -10,14 +10,12 @@
 #include <fstream>
 
 #include "core/comm/port_map.h"
-#include "core/comm/terminal_host.h"
 #include "core/config/settings_keys.h"
 #include "gui/comm/script_chooser.h"
-#include "gui/config/comm_group.h"
 #include "gui/config/modem_dlg.h"
 #include "gui/config/settings_dlg.h"
-#include "gui/shell/controls.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
@@ -33,10 +31,24 @@ class CommDialogsTest : public QObject {
   std::unique_ptr<SettingsFile> settings_;
   std::unique_ptr<test::ScriptedMessages> messages_;
 
-  static QComboBox* List(QWidget* dialog, int id) { return FindControl<QComboBox>(dialog, id); }
-  static QCheckBox* Box(QWidget* dialog, int id) { return FindControl<QCheckBox>(dialog, id); }
-  static QPushButton* Button(QWidget* dialog, int id) {
-    return FindControl<QPushButton>(dialog, id);
+  static QComboBox* List(QWidget* dialog, const char* name) {
+    return test::Named<QComboBox>(dialog, name);
+  }
+  static QCheckBox* Box(QWidget* dialog, const char* name) {
+    return test::Named<QCheckBox>(dialog, name);
+  }
+  static QPushButton* Button(QWidget* dialog, const char* name) {
+    return test::Named<QPushButton>(dialog, name);
+  }
+  // The Modem Settings dialog's fields, in the order of its keys.
+  static QList<QLineEdit*> ModemFields(QWidget* dialog) {
+    QList<QLineEdit*> fields;
+    for (const char* name :
+         {"initEdit", "dialPrefixEdit", "connectEdit", "disconnectEdit", "okResponseEdit",
+          "errorResponseEdit", "noCarrierEdit", "busyEdit", "noDialToneEdit"}) {
+      fields << test::Named<QLineEdit>(dialog, name);
+    }
+    return fields;
   }
 
   // A settings file with lines of its own, which a failed write must leave byte for byte.
@@ -55,19 +67,19 @@ class CommDialogsTest : public QObject {
     SerialSettings record;
     SettingsDlg dialog(nullptr, record, *settings_, *messages_);
     QCOMPARE(dialog.windowTitle(), QString("Terminal Communication Settings"));
-    QCOMPARE(List(&dialog, kCommPort)->currentText(), QString("COM1"));
-    QCOMPARE(List(&dialog, kCommPort)->count(), 4);
+    QCOMPARE(List(&dialog, "portList")->currentText(), QString("COM1"));
+    QCOMPARE(List(&dialog, "portList")->count(), 4);
     QCOMPARE(dialog.findChild<QLabel*>("portDevice")->text(), QString("/dev/ttyS0"));
-    QCOMPARE(List(&dialog, kCommBaud)->currentText(), QString("2400"));
-    QCOMPARE(List(&dialog, kCommBaud)->count(), 13);
-    QCOMPARE(List(&dialog, kCommDataBits)->currentText(), QString("7"));
-    QCOMPARE(List(&dialog, kCommParity)->currentText(), QString("Even"));
-    QCOMPARE(List(&dialog, kCommStopBits)->currentText(), QString("1"));
-    QVERIFY(Box(&dialog, kCommXonXoff)->isChecked() && Box(&dialog, kCommAutowrap)->isChecked());
-    for (int id : {kCommDtrDsr, kCommRtsCts, kCommNewLine, kCommLocalEcho}) {
-      QVERIFY(!Box(&dialog, id)->isChecked());
+    QCOMPARE(List(&dialog, "baudList")->currentText(), QString("2400"));
+    QCOMPARE(List(&dialog, "baudList")->count(), 13);
+    QCOMPARE(List(&dialog, "dataBitsList")->currentText(), QString("7"));
+    QCOMPARE(List(&dialog, "parityList")->currentText(), QString("Even"));
+    QCOMPARE(List(&dialog, "stopBitsList")->currentText(), QString("1"));
+    QVERIFY(Box(&dialog, "xonXoffBox")->isChecked() && Box(&dialog, "autowrapBox")->isChecked());
+    for (const char* name : {"dtrDsrBox", "rtsCtsBox", "newLineBox", "localEchoBox"}) {
+      QVERIFY(!Box(&dialog, name)->isChecked());
     }
-    FindControl<QPushButton>(&dialog, kOk)->click();
+    Button(&dialog, "okButton")->click();
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
              std::string("1,0,0,0,1,7,4,2,0,-236"));
   }
@@ -76,12 +88,12 @@ class CommDialogsTest : public QObject {
     SerialSettings record;
     {
       SettingsDlg dialog(nullptr, record, *settings_, *messages_);
-      List(&dialog, kCommParity)->setCurrentText("Odd");
-      List(&dialog, kCommBaud)->setCurrentText("14.4k");
-      List(&dialog, kCommStopBits)->setCurrentText("2");
-      List(&dialog, kCommDataBits)->setCurrentText("8");
-      Box(&dialog, kCommLocalEcho)->setChecked(true);
-      Box(&dialog, kCommRtsCts)->setChecked(true);
+      List(&dialog, "parityList")->setCurrentText("Odd");
+      List(&dialog, "baudList")->setCurrentText("14.4k");
+      List(&dialog, "stopBitsList")->setCurrentText("2");
+      List(&dialog, "dataBitsList")->setCurrentText("8");
+      Box(&dialog, "localEchoBox")->setChecked(true);
+      Box(&dialog, "rtsCtsBox")->setChecked(true);
       dialog.accept();
     }
     QCOMPARE(int(record.parity), int(kParityOdd));
@@ -89,9 +101,9 @@ class CommDialogsTest : public QObject {
              std::string("1,0,1,0,1,8,6,1,2,-233"));
     {
       SettingsDlg dialog(nullptr, record, *settings_, *messages_);
-      List(&dialog, kCommParity)->setCurrentText("Even");
-      Box(&dialog, kCommLocalEcho)->setChecked(false);
-      FindControl<QPushButton>(&dialog, kCancel)->click();
+      List(&dialog, "parityList")->setCurrentText("Even");
+      Box(&dialog, "localEchoBox")->setChecked(false);
+      Button(&dialog, "cancelButton")->click();
     }
     QCOMPARE(int(record.parity), int(kParityOdd));
     QCOMPARE(settings_->ReadSetting(settings::kTerminalSerial),
@@ -103,11 +115,11 @@ class CommDialogsTest : public QObject {
     QCOMPARE(PortCount(*settings_), 6);
     SerialSettings record = ParseSerialSettings("9,0,0,0,1,7,4,2,0,1234");
     SettingsDlg dialog(nullptr, record, *settings_, *messages_);
-    QCOMPARE(List(&dialog, kCommPort)->currentIndex(), -1);
-    QCOMPARE(List(&dialog, kCommBaud)->currentIndex(), -1);
-    QCOMPARE(List(&dialog, kCommPort)->itemData(1, Qt::ToolTipRole).toString(),
+    QCOMPARE(List(&dialog, "portList")->currentIndex(), -1);
+    QCOMPARE(List(&dialog, "baudList")->currentIndex(), -1);
+    QCOMPARE(List(&dialog, "portList")->itemData(1, Qt::ToolTipRole).toString(),
              QString("tcp:127.0.0.1:9"));
-    QCOMPARE(List(&dialog, kCommPort)->itemData(5, Qt::ToolTipRole).toString(),
+    QCOMPARE(List(&dialog, "portList")->itemData(5, Qt::ToolTipRole).toString(),
              QString("/dev/pts/7"));
     dialog.accept();
     QCOMPARE(int(record.port), 9);
@@ -118,11 +130,10 @@ class CommDialogsTest : public QObject {
     std::ofstream(settings_->path()) << "[Modem]\nHangUp=ATH0\n";
     {
       ModemDlg dialog(nullptr, *settings_, *messages_);
-      for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id)
-        QVERIFY(FindControl<QLineEdit>(&dialog, id)->text().isEmpty());
-      FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->setText("ATZ^M");
-      FindControl<QLineEdit>(&dialog, ModemDlg::kDisconnect)->setText("+++~~ATH");
-      FindControl<QPushButton>(&dialog, kOk)->click();
+      for (QLineEdit* field : ModemFields(&dialog)) QVERIFY(field->text().isEmpty());
+      test::Named<QLineEdit>(&dialog, "initEdit")->setText("ATZ^M");
+      test::Named<QLineEdit>(&dialog, "disconnectEdit")->setText("+++~~ATH");
+      Button(&dialog, "okButton")->click();
     }
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("ATZ^M"));
     QCOMPARE(settings_->ReadSetting(settings::kModemDisconnect), std::string("+++~~ATH"));
@@ -132,9 +143,9 @@ class CommDialogsTest : public QObject {
     QCOMPARE(settings_->ReadSetting(settings::kModemHangUp), std::string("ATH0"));
     {
       ModemDlg dialog(nullptr, *settings_, *messages_);
-      QCOMPARE(FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->text(), QString("ATZ^M"));
-      FindControl<QLineEdit>(&dialog, ModemDlg::kInit)->setText("changed");
-      FindControl<QPushButton>(&dialog, kCancel)->click();
+      QCOMPARE(test::Named<QLineEdit>(&dialog, "initEdit")->text(), QString("ATZ^M"));
+      test::Named<QLineEdit>(&dialog, "initEdit")->setText("changed");
+      Button(&dialog, "cancelButton")->click();
     }
     QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("ATZ^M"));
   }
@@ -150,11 +161,11 @@ class CommDialogsTest : public QObject {
     const SerialSettings old_record = record;
     SettingsDlg dialog(nullptr, record, *settings_, *messages_);
     dialog.show();
-    List(&dialog, kCommBaud)->setCurrentText("9600");
+    List(&dialog, "baudList")->setCurrentText("9600");
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dialog, kOk)->click();
+    Button(&dialog, "okButton")->click();
     QVERIFY(dialog.isVisible());
-    QCOMPARE(List(&dialog, kCommBaud)->currentText(), QString("9600"));
+    QCOMPARE(List(&dialog, "baudList")->currentText(), QString("9600"));
     QVERIFY(record == old_record);
     QCOMPARE(test::ReadBytes(settings_->path()), before);
     const std::string problem =
@@ -162,7 +173,7 @@ class CommDialogsTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dialog, kOk)->click();
+    Button(&dialog, "okButton")->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(record.baud, kBaud9600);
@@ -178,44 +189,42 @@ class CommDialogsTest : public QObject {
     const std::string before = WriteSettings();
     ModemDlg dialog(nullptr, *settings_, *messages_);
     dialog.show();
-    for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id) {
-      FindControl<QLineEdit>(&dialog, id)->setText(QString("AT%1").arg(id));
-    }
+    const QList<QLineEdit*> fields = ModemFields(&dialog);
+    for (int i = 0; i < fields.size(); ++i) fields[i]->setText(QString("AT%1").arg(i));
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dialog, kOk)->click();
+    Button(&dialog, "okButton")->click();
     QVERIFY(dialog.isVisible());
-    for (int id = ModemDlg::kInit; id <= ModemDlg::kNoDialTone; ++id) {
-      QCOMPARE(FindControl<QLineEdit>(&dialog, id)->text(), QString("AT%1").arg(id));
-    }
+    for (int i = 0; i < fields.size(); ++i) QCOMPARE(fields[i]->text(), QString("AT%1").arg(i));
     QCOMPARE(test::ReadBytes(settings_->path()), before);
     const std::string problem =
         test::CheckFailureShown(messages_->shown(), settings_->path(), faults.reason());
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dialog, kOk)->click();
+    Button(&dialog, "okButton")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("AT851"));
-    QCOMPARE(settings_->ReadSetting(settings::kModemNoDialTone), std::string("AT859"));
+    QCOMPARE(settings_->ReadSetting(settings::kModemInit), std::string("AT0"));
+    QCOMPARE(settings_->ReadSetting(settings::kModemNoDialTone), std::string("AT8"));
   }
 
   // The choosers are no dialogs of settings: a folder or editor that cannot
   // be remembered is told once, and a chosen script is still used. Only the
   // Script Editor command, whose whole work is storing the editor, fails.
   void ChoosersTellASettingThatCannotBeStored_data() {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<ScriptChoice>("choice");
     QTest::addColumn<int>("fault");
     for (const auto& [name, fault] : test::kSettingsFaultRows) {
-      QTest::addRow("editor, %s", name) << int(kTermScriptEditor) << int(fault);
-      QTest::addRow("load, %s", name) << int(kTermLoad) << int(fault);
+      QTest::addRow("editor, %s", name) << ScriptChoice::kChooseEditor << int(fault);
+      QTest::addRow("load, %s", name) << ScriptChoice::kLoad << int(fault);
     }
   }
   void ChoosersTellASettingThatCannotBeStored() {
-    QFETCH(int, command);
+    QFETCH(ScriptChoice, choice);
     QFETCH(int, fault);
+    const bool load = choice == ScriptChoice::kLoad;
     const std::string before = WriteSettings();
-    const QString chosen = QString::fromStdString(
-        dir_->Write(command == kTermLoad ? "run.scr" : "editor", "ECHO x\n"));
+    const QString chosen =
+        QString::fromStdString(dir_->Write(load ? "run.scr" : "editor", "ECHO x\n"));
     test::SettingsFaults faults(fault, settings_->path());
     test::WhenModal([chosen](QWidget* modal) {
       auto* files = qobject_cast<QFileDialog*>(modal);
@@ -225,14 +234,14 @@ class CommDialogsTest : public QObject {
     });
     std::string buffer;
     std::string loaded;
-    const bool done = ChooseScriptFile(nullptr, command, *settings_, *messages_, &buffer,
+    const bool done = ChooseScriptFile(nullptr, choice, *settings_, *messages_, &buffer,
                                        [&loaded](const std::string& path) {
                                          loaded = path;
                                          return true;
                                        });
-    QCOMPARE(done, command == kTermLoad);
+    QCOMPARE(done, load);
     QCOMPARE(QString::fromStdString(buffer), chosen);
-    QCOMPARE(QString::fromStdString(loaded), command == kTermLoad ? chosen : QString());
+    QCOMPARE(QString::fromStdString(loaded), load ? chosen : QString());
     QCOMPARE(test::ReadBytes(settings_->path()), before);
     const std::string problem =
         test::CheckFailureShown(messages_->shown(), settings_->path(), faults.reason());

@@ -21,10 +21,9 @@
 #include "core/config/settings_keys.h"
 #include "gui/comm/tty_display.h"
 #include "gui/comm/tty_terminal.h"
-#include "gui/config/comm_group.h"
-#include "gui/shell/controls.h"
 #include "gui/shell/run_dialog.h"
 #include "instant_modem_pauses.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
@@ -89,12 +88,12 @@ class TerminalTest : public QObject {
     test::ReadFileInto(path, text);
     return text;
   }
-  static QString Text(QWidget* window, int id) {
-    if (auto* button = FindControl<QPushButton>(window, id)) return button->text();
-    return FindControl<QLineEdit>(window, id)->text();
+  // The text of the button or field called `name`.
+  static QString Text(QWidget* window, const char* name) {
+    return test::Named(window, name)->property("text").toString();
   }
-  static bool Enabled(QWidget* window, int id) {
-    return FindControl<QWidget>(window, id)->isEnabled();
+  static bool Enabled(QWidget* window, const char* name) {
+    return test::Named(window, name)->isEnabled();
   }
   // Lets the clock run to the end of the script's pause and the pause timer
   // fire now, as it would once that time had passed.
@@ -176,42 +175,41 @@ class TerminalTest : public QObject {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
     QCOMPARE(terminal.windowTitle(), QString("Pellanor - Terminal"));
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
-    QCOMPARE(Text(&terminal, kTermConnect), QString("Connect"));
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
-    QCOMPARE(Text(&terminal, kTermLoad), QString("Load..."));
-    QCOMPARE(Text(&terminal, kTermExecute), QString("Execute!"));
-    QCOMPARE(Text(&terminal, kTermHangUp), QString("Hang Up"));
-    QVERIFY(Enabled(&terminal, kTermConnect) && Enabled(&terminal, kTermLoad));
-    QVERIFY(!Enabled(&terminal, kTermExecute) && !Enabled(&terminal, kTermCancel) &&
-            !Enabled(&terminal, kTermCapture));
-    QVERIFY(FindControl<TTYDisplay>(&terminal, kTermDisplay) != nullptr);
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, "connectButton"), QString("Connect"));
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, "loadButton"), QString("Load..."));
+    QCOMPARE(Text(&terminal, "executeButton"), QString("Execute!"));
+    QCOMPARE(Text(&terminal, "hangUpButton"), QString("Hang Up"));
+    QVERIFY(Enabled(&terminal, "connectButton") && Enabled(&terminal, "loadButton"));
+    QVERIFY(!Enabled(&terminal, "executeButton") && !Enabled(&terminal, "cancelButton") &&
+            !Enabled(&terminal, "captureButton"));
+    QCOMPARE(test::Named<TTYDisplay>(&terminal, "display"), terminal.display());
     struct Item {
-      int command;
+      const char* name;
       const char* text;
       bool enabled;
     };
     const Item items[] = {
-        {kTermConnect, "&Connect", true},
-        {kTermDisconnect, "&Disconnect", false},
-        {kTermCapture, "Capture", false},
-        {kTermHangUp, "Hang Up", true},
-        {kTermExit, "E&xit", true},
-        {kTermLoad, "&Load...", true},
-        {kTermExecute, "&Execute", false},
-        {kTermCancel, "&Cancel", false},
-        {kTermEditScript, "Edit Script...", true},
-        {kTermCommunications, "&Communications...", true},
-        {kTermFont, "&Font...", true},
-        {kTermScriptEditor, "&Script Editor...", true},
+        {"connectAction", "&Connect", true},
+        {"disconnectAction", "&Disconnect", false},
+        {"captureAction", "Capture", false},
+        {"hangUpAction", "Hang Up", true},
+        {"exitAction", "E&xit", true},
+        {"loadAction", "&Load...", true},
+        {"executeAction", "&Execute", false},
+        {"cancelAction", "&Cancel", false},
+        {"editScriptAction", "Edit Script...", true},
+        {"communicationsAction", "&Communications...", true},
+        {"fontAction", "&Font...", true},
+        {"scriptEditorAction", "&Script Editor...", true},
     };
     for (const Item& item : items) {
-      QAction* action = terminal.CommandAction(item.command);
-      QVERIFY2(action != nullptr, item.text);
+      const QAction* action = test::Named<QAction>(&terminal, item.name);
       QCOMPARE(action->text(), QString(item.text));
       QCOMPARE(action->isEnabled(), item.enabled);
     }
-    QCOMPARE(terminal.findChild<QMenuBar*>("TermMenu")->actions().size(), 3);
+    QCOMPARE(terminal.findChild<QMenuBar*>("terminalMenu")->actions().size(), 3);
     // A missing "Window" key: top-left, 575 by 300.
     QCOMPARE(terminal.pos(), QPoint(0, 0));
     QCOMPARE(terminal.size(), QSize(575, 300));
@@ -220,14 +218,15 @@ class TerminalTest : public QObject {
   void ConnectTypeReceiveAndDisconnect() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    FindControl<QPushButton>(&terminal, kTermConnect)->click();
+    test::Named<QPushButton>(&terminal, "connectButton")->click();
     FinishModemString(terminal);
     QVERIFY(terminal.session().connected());
-    QCOMPARE(Text(&terminal, kTermConnect), QString("Disconnect"));
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
-    QVERIFY(Enabled(&terminal, kTermCapture));
-    QVERIFY(!terminal.CommandAction(kTermConnect)->isEnabled());
-    QVERIFY(terminal.CommandAction(kTermDisconnect)->isEnabled());
+    QCOMPARE(Text(&terminal, "connectButton"), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[CONNECTED]"));
+    // The Connect button now disconnects: it stays enabled, its menu item not.
+    QVERIFY(Enabled(&terminal, "captureButton") && Enabled(&terminal, "connectButton"));
+    QVERIFY(!test::Named<QAction>(&terminal, "connectAction")->isEnabled());
+    QVERIFY(test::Named<QAction>(&terminal, "disconnectAction")->isEnabled());
 
     QTest::keyClicks(terminal.display(), "at");
     QTest::keyClick(terminal.display(), Qt::Key_Return);
@@ -239,10 +238,10 @@ class TerminalTest : public QObject {
     device_->listener()->DataArrived();
     QTRY_COMPARE(ScreenLine(terminal, 23), std::string("OK"));
 
-    terminal.CommandAction(kTermDisconnect)->trigger();
+    test::Trigger(&terminal, "disconnectAction");
     FinishModemString(terminal);
     QVERIFY(!terminal.session().connected());
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[DISCONNECTED]"));
     QCOMPARE(device_->calls.back(), std::string("Close"));
     QTest::keyClicks(terminal.display(), "x");  // typing while disconnected does nothing
     QCOMPARE(device_->sent, std::string("\rat\r\t\r"));
@@ -254,15 +253,15 @@ class TerminalTest : public QObject {
     terminal.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&terminal));
     QVERIFY(terminal.session().LoadScript(Script("a.scr", "INPUT\nECHO after F7\n")));
-    QCOMPARE(Text(&terminal, kTermScriptName), QString::fromStdString(dir_->File("a.scr")));
-    QVERIFY(Enabled(&terminal, kTermExecute) && Enabled(&terminal, kTermCancel));
-    FindControl<QPushButton>(&terminal, kTermExecute)->click();
+    QCOMPARE(Text(&terminal, "scriptName"), QString::fromStdString(dir_->File("a.scr")));
+    QVERIFY(Enabled(&terminal, "executeButton") && Enabled(&terminal, "cancelButton"));
+    test::Named<QPushButton>(&terminal, "executeButton")->click();
     QCOMPARE(messages_->shown().back().text,
              std::string("Establish connection before executing script!"));
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     FinishModemString(terminal);
-    FindControl<QPushButton>(&terminal, kTermExecute)->click();
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[INPUT] Press F7 to continue"));
+    test::Named<QPushButton>(&terminal, "executeButton")->click();
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[INPUT] Press F7 to continue"));
     QTest::keyClick(terminal.display(), Qt::Key_F7);
     QCOMPARE(ScreenLine(terminal, 23), std::string("after F7"));
   }
@@ -273,17 +272,17 @@ class TerminalTest : public QObject {
   void PauseAndTildeReturnToTheEventLoop() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     FinishModemString(terminal);
     const std::int64_t after_connect = clock_->elapsed();  // the modem string's own pause
     QVERIFY(terminal.session().LoadScript(
         Script("p.scr", "OUT a~b\nPAUSE 2\nECHO paused\nWAIT x\nECHO end\n")));
     device_->sent.clear();
-    terminal.Dispatch(kTermExecute);
+    test::Trigger(&terminal, "executeAction");
     QCOMPARE(device_->sent, std::string("a"));
     EndPause(terminal);
     QCOMPARE(device_->sent, std::string("ab"));
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[PAUSE] 2 seconds"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[PAUSE] 2 seconds"));
 
     device_->Arrive("x");
     device_->listener()->DataArrived();
@@ -308,12 +307,12 @@ class TerminalTest : public QObject {
     {
       TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
       terminal.show();
-      terminal.Dispatch(kTermConnect);
+      test::Trigger(&terminal, "connectAction");
       FinishModemString(terminal);
       QVERIFY(terminal.session().LoadScript(Script("c.scr", "PAUSE 1\nOUT late\n")));
-      terminal.Dispatch(kTermExecute);
+      test::Trigger(&terminal, "executeAction");
       QVERIFY(terminal.session().script_paused());
-      FindControl<QPushButton>(&terminal, kTermCancel)->click();
+      test::Named<QPushButton>(&terminal, "cancelButton")->click();
       QVERIFY(!terminal.session().script_paused());
       clock_->Wait(kMillisecondsPerDelaySecond);
       terminal.findChild<QTimer*>("scriptPauseTimer")->start(0);
@@ -328,7 +327,7 @@ class TerminalTest : public QObject {
     QVERIFY(terminal->session().script_paused());
     QPointer<QTimer> timer = terminal->findChild<QTimer*>("scriptPauseTimer");
     QVERIFY(timer->isActive());
-    terminal->Dispatch(kTermExit);
+    test::Trigger(terminal, "exitAction");
     FinishModemString(*terminal);  // the disconnect string
     QVERIFY(!device_->IsOpen());
     delete terminal;
@@ -352,42 +351,42 @@ class TerminalTest : public QObject {
         << "[Communications]\nOverride=1\n[Modem]\nInit=AT~Z\nDisconnect=ATH~0\n";
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     QCOMPARE(transcript, std::string("AT"));
     QVERIFY(terminal.session().modem_busy());
     QVERIFY(QApplication::overrideCursor() != nullptr);
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[DISCONNECTED]"));
 
     bool opened_during_string = false;
     OnModal<QFontDialog>([&](QFontDialog* dialog) {
       opened_during_string = terminal.session().modem_busy() && transcript == "AT";
       dialog->reject();
     });
-    terminal.Dispatch(kTermFont);
+    test::Trigger(&terminal, "fontAction");
     QVERIFY(opened_during_string);
-    terminal.PostCommand(kTermCapture);
+    terminal.PostCommand(TerminalCommand::kCapture);
     QTest::keyClicks(terminal.display(), "k");
     QTest::qWait(20);
     QCOMPARE(transcript, std::string("AT"));
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capture OFF"));
 
     FinishModemString(terminal);
-    QTRY_COMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
+    QTRY_COMPARE(Text(&terminal, "captureButton"), QString("Capturing"));
     QTRY_COMPARE(transcript, std::string("AT<1025>Z\r<1025>k"));
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[CONNECTED]"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
-    terminal.Dispatch(kTermHangUp);
+    test::Trigger(&terminal, "hangUpAction");
     QCOMPARE(transcript, std::string("AT<1025>Z\r<1025>k+++"));
     FinishModemString(terminal);
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
-    terminal.Dispatch(kTermDisconnect);
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capture OFF"));
+    test::Trigger(&terminal, "disconnectAction");
     QVERIFY(terminal.session().connected());
     FinishModemString(terminal);
     QCOMPARE(transcript,
              std::string("AT<1025>Z\r<1025>k+++<1025><1025>ATH\r<1025>ATH<1025>0\r<2050>"));
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[DISCONNECTED]"));
     QVERIFY(!device_->IsOpen());
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
@@ -402,17 +401,17 @@ class TerminalTest : public QObject {
     {
       TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
       terminal.show();
-      terminal.Dispatch(kTermConnect);
+      test::Trigger(&terminal, "connectAction");
       FinishModemString(terminal);
       QVERIFY(terminal.session().LoadScript(Script("w.scr", "WAIT never\n")));
-      terminal.Dispatch(kTermExecute);
+      test::Trigger(&terminal, "executeAction");
       device_->sent.clear();
-      terminal.Dispatch(kTermHangUp);
+      test::Trigger(&terminal, "hangUpAction");
       QCOMPARE(device_->sent, std::string("+++"));
-      FindControl<QPushButton>(&terminal, kTermCancel)->click();
+      test::Named<QPushButton>(&terminal, "cancelButton")->click();
       QVERIFY(!terminal.session().modem_busy());
       QVERIFY(!terminal.session().interpreter().has_script());
-      QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
+      QCOMPARE(Text(&terminal, "statusLine"), QString("[CONNECTED]"));
       QVERIFY(QApplication::overrideCursor() == nullptr);
       clock_->Wait(10 * kMillisecondsPerDelaySecond);
       terminal.findChild<QTimer*>("modemWaitTimer")->start(0);
@@ -438,7 +437,7 @@ class TerminalTest : public QObject {
     device_->sent.clear();
     terminal = new TTYTerminal(nullptr, SerialSelector::kTerminal, context_);
     terminal->show();
-    terminal->Dispatch(kTermConnect);
+    test::Trigger(terminal, "connectAction");
     QPointer<QTimer> timer = terminal->findChild<QTimer*>("modemWaitTimer");
     QVERIFY(timer->isActive());
     delete terminal;
@@ -458,24 +457,24 @@ class TerminalTest : public QObject {
     context_.messages = &boxes;
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     FinishModemString(terminal);
     QVERIFY(terminal.session().LoadScript(
         Script("b.scr", "FILE " + dir_->File("missing.scr") + "\nWAIT x\nECHO got it\n")));
     boxes.during = [&] {
       device_->Arrive("x");
       device_->listener()->DataArrived();
-      terminal.PostCommand(kTermCapture);
+      terminal.PostCommand(TerminalCommand::kCapture);
       QTest::keyClicks(terminal.display(), "k");
     };
     const std::size_t sent = device_->sent.size();
-    terminal.Dispatch(kTermExecute);
+    test::Trigger(&terminal, "executeAction");
     QCOMPARE(boxes.shown, 1);
     QCOMPARE(boxes.reads_while_open, 0);
     QCOMPARE(boxes.sent_while_open, std::size_t(0));
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capture OFF"));
     QTRY_COMPARE(ScreenLine(terminal, 23), std::string("xgot it"));
-    QTRY_COMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
+    QTRY_COMPARE(Text(&terminal, "captureButton"), QString("Capturing"));
     QCOMPARE(device_->sent.size(), sent);  // a key pressed during the box is not kept
   }
 
@@ -535,40 +534,40 @@ class TerminalTest : public QObject {
   void CaptureHangUpAndTheVanishedDevice() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     FinishModemString(terminal);
-    FindControl<QPushButton>(&terminal, kTermCapture)->click();
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capturing"));
-    QVERIFY(terminal.CommandAction(kTermCapture)->isChecked());
+    test::Named<QPushButton>(&terminal, "captureButton")->click();
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capturing"));
+    QVERIFY(test::Named<QAction>(&terminal, "captureAction")->isChecked());
     device_->Arrive("captured\n");
     device_->listener()->DataArrived();
     QTRY_COMPARE(FileText(dir_->File("CAPTURE.DAT")), std::string("captured\r\n"));
 
-    terminal.Dispatch(kTermHangUp);
+    test::Trigger(&terminal, "hangUpAction");
     FinishModemString(terminal);
-    QCOMPARE(Text(&terminal, kTermStatus), QString("[CONNECTED]"));
-    QCOMPARE(Text(&terminal, kTermConnect), QString("Disconnect"));
-    QCOMPARE(Text(&terminal, kTermCapture), QString("Capture OFF"));
+    QCOMPARE(Text(&terminal, "statusLine"), QString("[CONNECTED]"));
+    QCOMPARE(Text(&terminal, "connectButton"), QString("Disconnect"));
+    QCOMPARE(Text(&terminal, "captureButton"), QString("Capture OFF"));
     QVERIFY(device_->sent.find("+++ATH\r") != std::string::npos);
 
     device_->Vanish();
     device_->listener()->DeviceLost();
-    QTRY_COMPARE(Text(&terminal, kTermStatus), QString("[DISCONNECTED]"));
+    QTRY_COMPARE(Text(&terminal, "statusLine"), QString("[DISCONNECTED]"));
     QVERIFY(!terminal.session().connected());
   }
 
   void CommunicationsFontAndPlacementAreSaved() {
     TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
     terminal.show();
-    terminal.Dispatch(kTermConnect);
+    test::Trigger(&terminal, "connectAction");
     FinishModemString(terminal);
     OnModal<QDialog>([](QDialog* dialog) {
       QCOMPARE(dialog->windowTitle(), QString("Terminal Communication Settings"));
-      auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
+      auto* baud = test::Named<QComboBox>(dialog, "baudList");
       baud->setCurrentIndex(baud->findText("9600"));
-      FindControl<QPushButton>(dialog, kOk)->click();
+      test::Named<QPushButton>(dialog, "okButton")->click();
     });
-    terminal.Dispatch(kTermCommunications);
+    test::Trigger(&terminal, "communicationsAction");
     QCOMPARE(terminal_settings_.baud, kBaud9600);
     QCOMPARE(terminal.session().active().baud, kBaud9600);
     QCOMPARE(device_->configured.baud, kBaud9600);
@@ -576,7 +575,7 @@ class TerminalTest : public QObject {
              std::string("1,0,0,0,1,7,4,2,0,-234"));
 
     ChooseBoldBlueFont(20);
-    terminal.Dispatch(kTermFont);
+    test::Trigger(&terminal, "fontAction");
     const FontDescription font =
         ParseFontDescription(settings_->ReadSetting(settings::kTerminalFont));
     QCOMPARE(int(font.weight), 700);
@@ -585,7 +584,7 @@ class TerminalTest : public QObject {
 
     terminal.move(-40, -20);
     terminal.resize(600, 400);
-    terminal.Dispatch(kTermExit);
+    test::Trigger(&terminal, "exitAction");
     QVERIFY(terminal.isVisible());  // until the disconnect string is through
     FinishModemString(terminal);
     QVERIFY(!terminal.isVisible());
@@ -602,8 +601,8 @@ class TerminalTest : public QObject {
       dialog->selectFile(QString::fromStdString(script));
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    terminal.Dispatch(kTermLoad);
-    QCOMPARE(Text(&terminal, kTermScriptName), QString::fromStdString(script));
+    test::Trigger(&terminal, "loadAction");
+    QCOMPARE(Text(&terminal, "scriptName"), QString::fromStdString(script));
     QCOMPARE(settings_->ReadSetting(settings::kScriptDir), dir_->path().string() + "/");
   }
 
@@ -632,13 +631,13 @@ class TerminalTest : public QObject {
       test::SettingsFaults faults(fault, settings_->path());
       bool stayed_open = false;
       OnModal<QDialog>([&stayed_open](QDialog* dialog) {
-        auto* baud = FindControl<QComboBox>(dialog, kCommBaud);
+        auto* baud = test::Named<QComboBox>(dialog, "baudList");
         baud->setCurrentIndex(baud->findText("9600"));
-        FindControl<QPushButton>(dialog, kOk)->click();
+        test::Named<QPushButton>(dialog, "okButton")->click();
         stayed_open = dialog->isVisible() && baud->currentText() == "9600";
-        FindControl<QPushButton>(dialog, kCancel)->click();
+        test::Named<QPushButton>(dialog, "cancelButton")->click();
       });
-      terminal.Dispatch(kTermCommunications);
+      test::Trigger(&terminal, "communicationsAction");
       QVERIFY(stayed_open);
       QCOMPARE(terminal_settings_.baud, SerialSettings{}.baud);
       expect_told(1, faults.reason());
@@ -646,14 +645,14 @@ class TerminalTest : public QObject {
     {
       test::SettingsFaults faults(fault, settings_->path());
       ChooseBoldBlueFont();
-      terminal.Dispatch(kTermFont);
+      test::Trigger(&terminal, "fontAction");
       QCOMPARE(int(terminal.display()->font_description().weight), 700);
       QCOMPARE(terminal.display()->color(), std::uint32_t{0xFF0000});
       expect_told(2, faults.reason());
     }
     {
       test::SettingsFaults faults(fault, settings_->path());
-      terminal.Dispatch(kTermExit);
+      test::Trigger(&terminal, "exitAction");
       QVERIFY(!terminal.isVisible());
       QVERIFY(!device_->IsOpen());
       expect_told(3, faults.reason());

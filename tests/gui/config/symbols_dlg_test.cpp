@@ -1,5 +1,5 @@
-// The Symbols dialog driven by its control numbers, with the messages
-// answered from a script.
+// The Symbols dialog driven through its named fields and buttons, with the
+// messages answered from a script.
 #include "gui/config/symbols_dlg.h"
 
 #include <QListView>
@@ -8,8 +8,8 @@
 
 #include "core/config/settings_file.h"
 #include "core/config/symbol_list.h"
-#include "gui/shell/controls.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
 #include "pellanor_test/temp_dir.h"
@@ -20,14 +20,16 @@ using namespace pellanor::gui;
 class SymbolsDlgTest : public QObject {
   Q_OBJECT
 
-  QLineEdit* Field(QWidget* dlg, int id) { return FindControl<QLineEdit>(dlg, id); }
-  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
+  QLineEdit* Field(QWidget* dlg, const char* name) { return test::Named<QLineEdit>(dlg, name); }
+  QPushButton* Button(QWidget* dlg, const char* name) {
+    return test::Named<QPushButton>(dlg, name);
+  }
 
   void TypeEntry(SymbolsDlg& dlg, const QString& symbol, const QString& description,
                  const QString& file) {
-    test::TypeInto(Field(&dlg, SymbolsDlg::kSymbol), symbol);
-    test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), description);
-    test::TypeInto(Field(&dlg, SymbolsDlg::kFileName), file);
+    test::TypeInto(Field(&dlg, "symbolEdit"), symbol);
+    test::TypeInto(Field(&dlg, "descriptionEdit"), description);
+    test::TypeInto(Field(&dlg, "fileNameEdit"), file);
   }
 
   QString File(const QString& name) { return dir_.filePath(name); }
@@ -51,12 +53,12 @@ class SymbolsDlgTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QCOMPARE(dlg.windowTitle(), QString("Daily Symbols"));
     QCOMPARE(dlg.Lines(), QStringList({"-new-"}));
-    QCOMPARE(QApplication::focusWidget(), Field(&dlg, SymbolsDlg::kSymbol));
-    QVERIFY(!Button(&dlg, SymbolsDlg::kDelete)->isEnabled());
-    QVERIFY(!Button(&dlg, SymbolsDlg::kSelectAllDaily)->isEnabled());
-    QCOMPARE(Field(&dlg, SymbolsDlg::kSymbol)->text(), QString("-new-"));
+    QCOMPARE(QApplication::focusWidget(), Field(&dlg, "symbolEdit"));
+    QVERIFY(!Button(&dlg, "deleteButton")->isEnabled());
+    QVERIFY(!Button(&dlg, "selectAllDailyButton")->isEnabled());
+    QCOMPARE(Field(&dlg, "symbolEdit")->text(), QString("-new-"));
     // Delete on "-new-" does nothing.
-    Button(&dlg, SymbolsDlg::kDelete)->click();
+    Button(&dlg, "deleteButton")->click();
     QCOMPARE(dlg.Lines(), QStringList({"-new-"}));
   }
 
@@ -67,7 +69,7 @@ class SymbolsDlgTest : public QObject {
     QVERIFY(filled.ok());
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
-    Button(&dlg, SymbolsDlg::kDeleteAll)->click();
+    Button(&dlg, "deleteAllButton")->click();
     const struct {
       QString symbol, description, file;
     } entries[] = {{"a", "First, one", File("A.CSV")},
@@ -76,13 +78,13 @@ class SymbolsDlgTest : public QObject {
     for (const auto& e : entries) {
       TypeEntry(dlg, e.symbol, e.description, e.file);
       // Typing is edit mode: OK waits until the entry is in.
-      QVERIFY(!Button(&dlg, kOk)->isEnabled());
-      QVERIFY(Button(&dlg, SymbolsDlg::kInsert)->isEnabled());
-      QVERIFY(!Button(&dlg, SymbolsDlg::kChange)->isEnabled());
-      Button(&dlg, SymbolsDlg::kInsert)->click();
+      QVERIFY(!Button(&dlg, "okButton")->isEnabled());
+      QVERIFY(Button(&dlg, "insertButton")->isEnabled());
+      QVERIFY(!Button(&dlg, "changeButton")->isEnabled());
+      Button(&dlg, "insertButton")->click();
     }
     QCOMPARE(dlg.Lines().last(), QString("-new-"));
-    Button(&dlg, kOk)->click();
+    Button(&dlg, "okButton")->click();
     QCOMPARE(dlg.result(), 1);
     QVERIFY(messages.shown().empty());
     EXPECT_VALUES({"A,First; one," + File("A.CSV").toStdString(),
@@ -99,11 +101,11 @@ class SymbolsDlgTest : public QObject {
     messages.Answer(MessageAnswer::kYes);
     SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     TypeEntry(dlg, "NEW", "", File("New.csv"));
-    Button(&dlg, SymbolsDlg::kInsert)->click();
+    Button(&dlg, "insertButton")->click();
     QCOMPARE(dlg.Lines(), QStringList({"-new-"}));  // No: the list is unchanged
     QVERIFY(!QFile::exists(File("New.csv")));
-    QVERIFY(!Button(&dlg, kOk)->isEnabled());  // still editing
-    Button(&dlg, SymbolsDlg::kInsert)->click();
+    QVERIFY(!Button(&dlg, "okButton")->isEnabled());  // still editing
+    Button(&dlg, "insertButton")->click();
     QCOMPARE(dlg.Lines().size(), 2);
     std::string bytes;
     QVERIFY(test::ReadFileInto(File("New.csv").toStdString(), bytes));
@@ -120,14 +122,14 @@ class SymbolsDlgTest : public QObject {
     QVERIFY(filled.ok());
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
-    test::TypeInto(Field(&dlg, SymbolsDlg::kDescription), "Big Blue");
-    QVERIFY(Button(&dlg, SymbolsDlg::kChange)->isEnabled());
-    Button(&dlg, SymbolsDlg::kChange)->click();
+    test::TypeInto(Field(&dlg, "descriptionEdit"), "Big Blue");
+    QVERIFY(Button(&dlg, "changeButton")->isEnabled());
+    Button(&dlg, "changeButton")->click();
     QVERIFY2(messages.shown().empty(),
              messages.shown().empty() ? "" : messages.shown()[0].text.c_str());
     QVERIFY(dlg.Lines()[0].startsWith("IBM\tBig Blue\t"));
-    test::TypeInto(Field(&dlg, SymbolsDlg::kSymbol), "dec");
-    Button(&dlg, SymbolsDlg::kChange)->click();
+    test::TypeInto(Field(&dlg, "symbolEdit"), "dec");
+    Button(&dlg, "changeButton")->click();
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("Symbol DEC is already in your list."));
     QVERIFY(dlg.Lines()[0].startsWith("IBM\t"));
@@ -142,10 +144,10 @@ class SymbolsDlgTest : public QObject {
     test::ScriptedMessages messages;
     SymbolsDlg dlg(nullptr, SymbolsDlg::List::kHistory, *settings_, messages);
     QCOMPARE(dlg.windowTitle(), QString("History Symbols"));
-    QVERIFY(Button(&dlg, SymbolsDlg::kSelectAllDaily)->isEnabled());
-    Button(&dlg, SymbolsDlg::kSelectAllDaily)->click();
+    QVERIFY(Button(&dlg, "selectAllDailyButton")->isEnabled());
+    Button(&dlg, "selectAllDailyButton")->click();
     QCOMPARE(dlg.Lines(), QStringList({"IBM\tIntl\t/d/ibm.csv", "IBM\tIntl\t/d/ibm.csv", "-new-"}));
-    Button(&dlg, kCancel)->click();
+    Button(&dlg, "cancelButton")->click();
     QCOMPARE(dlg.result(), 0);
     std::string after;
     test::ReadFileInto(settings_->path(), after);
@@ -165,11 +167,11 @@ class SymbolsDlgTest : public QObject {
     SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
     dlg.show();
     TypeEntry(dlg, "B", "Second", File("B.csv"));
-    Button(&dlg, SymbolsDlg::kInsert)->click();
+    Button(&dlg, "insertButton")->click();
     const QStringList lines = dlg.Lines();
     QCOMPARE(lines.size(), 3);
     test::SettingsFaults faults(fault, settings_->path());
-    Button(&dlg, kOk)->click();
+    Button(&dlg, "okButton")->click();
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.Lines(), lines);
     std::string after;
@@ -180,7 +182,7 @@ class SymbolsDlgTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Button(&dlg, kOk)->click();
+    Button(&dlg, "okButton")->click();
     QCOMPARE(dlg.result(), 1);
     EXPECT_VALUES({"B,Second," + File("B.csv").toStdString(), "OLD,Old,/d/old.csv"});
   }

@@ -1,5 +1,6 @@
-// The file-maintenance window against real price files, driven by control
-// and command numbers, with messages and file dialogs answered by script.
+// The file-maintenance window against real price files, driven through its
+// named widgets and commands, with messages and file dialogs answered by
+// script.
 #include "gui/pricedata/datamgr.h"
 
 #include <QAction>
@@ -23,10 +24,10 @@
 #include "gui/pricedata/printing.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
-#include "gui/shell/controls.h"
 #include "gui/widgets/entry_row_widget.h"
 #include "pellanor_test/fixtures.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 
@@ -36,10 +37,10 @@ using namespace pellanor::gui;
 namespace {
 
 // The date formats and frequencies the tests choose.
-constexpr int kMmDdYy = DataMgr::kFirstDateFormat;
-constexpr int kYyMmDd = DataMgr::kFirstDateFormat + 3;
-constexpr int kDaily = DataMgr::kFirstFrequency;
-constexpr int kWeekly = DataMgr::kFirstFrequency + 1;
+constexpr char kMmDdYy[] = "dateMmDdYySlashRadio";
+constexpr char kYyMmDd[] = "dateYyMmDdRadio";
+constexpr char kDaily[] = "dailyRadio";
+constexpr char kWeekly[] = "weeklyRadio";
 
 // File dialogs answered from a script: each call takes the next answer (an
 // empty one is Cancel) and is recorded.
@@ -97,17 +98,25 @@ class DataMgrTest : public QObject {
   std::unique_ptr<DataMgr> OpenFile(const QString& name) {
     auto dlg = OpenWindow();
     files_.opens.push_back(Path(name));
-    dlg->CommandAction(DataMgr::kCmdOpen)->trigger();
+    test::Trigger(dlg.get(), "openAction");
     return dlg;
   }
 
-  QString Text(QWidget* dlg, int id) { return FindControl<QLabel>(dlg, id)->text(); }
+  QString Text(QWidget* dlg, const char* name) { return test::Named<QLabel>(dlg, name)->text(); }
+  // The entry row's field and caption `k`, counted from 1 at the left.
   QLineEdit* Field(QWidget* dlg, int k) {
-    return FindControl<QLineEdit>(dlg, EntryRowWidget::kFirstField + k - 1);
+    return test::Named<EntryRowWidget>(dlg, "entryRow")->field(k - 1);
   }
-  QLineEdit* Sequence(QWidget* dlg) { return FindControl<QLineEdit>(dlg, DataMgr::kSequence); }
-  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
-  QRadioButton* Radio(QWidget* dlg, int id) { return FindControl<QRadioButton>(dlg, id); }
+  QString Caption(QWidget* dlg, int k) {
+    return test::Named<EntryRowWidget>(dlg, "entryRow")->caption(k - 1)->text();
+  }
+  QLineEdit* Sequence(QWidget* dlg) { return test::Named<QLineEdit>(dlg, "sequenceField"); }
+  QPushButton* Button(QWidget* dlg, const char* name) {
+    return test::Named<QPushButton>(dlg, name);
+  }
+  QRadioButton* Radio(QWidget* dlg, const char* name) {
+    return test::Named<QRadioButton>(dlg, name);
+  }
   QStringList Rows(DataMgr& dlg) {
     QStringList rows;
     for (int i = 0; i < dlg.model().rowCount(); ++i) rows << dlg.model().RowText(i);
@@ -133,50 +142,47 @@ class DataMgrTest : public QObject {
 
   void OpensUntitledAndOpenShowsTheFile() {
     auto dlg = OpenWindow();
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), QString("-Untitled-"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
     QCOMPARE(Sequence(dlg.get())->text(), QString("D0VHLC"));
     QCOMPARE(Rows(*dlg), QStringList({" "}));
-    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("New Record 1"));
+    QCOMPARE(Text(dlg.get(), "statusText"), QString("New Record 1"));
     const QStringList captions = {"Date", "Volume", "High", "Low", "Close", ""};
-    for (int k = 0; k < 6; ++k) {
-      QCOMPARE(FindControl<QLabel>(dlg.get(), EntryRowWidget::kFirstCaption + k)->text(),
-               captions[k]);
-    }
+    for (int k = 0; k < 6; ++k) QCOMPARE(Caption(dlg.get(), k + 1), captions[k]);
     QVERIFY(Radio(dlg.get(), kMmDdYy)->isChecked());
     QVERIFY(Radio(dlg.get(), kDaily)->isChecked());
-    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    QVERIFY(!Button(dlg.get(), "applyButton")->isEnabled());
 
     Write("ten.csv", QByteArray("10\r\n") + kTenRecords);
     files_.opens.push_back(Path("ten.csv"));
-    dlg->CommandAction(DataMgr::kCmdOpen)->trigger();
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
-    QVERIFY(FindControl<QCheckBox>(dlg.get(), DataMgr::kIncludeCount)->isChecked());
+    test::Trigger(dlg.get(), "openAction");
+    QCOMPARE(Text(dlg.get(), "fileNameText"), Path("ten.csv"));
+    QVERIFY(test::Named<QCheckBox>(dlg.get(), "includeCount")->isChecked());
     QCOMPARE(dlg->model().rowCount(), 11);
-    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("1 of 10 Records"));
+    QCOMPARE(Text(dlg.get(), "statusText"), QString("1 of 10 Records"));
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("03/01/95"));
     // Open remembers its folder once the file is shown; the next dialog
     // starts there.
     QTRY_COMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)),
                  dir_.path() + "/");
-    dlg->Dispatch(DataMgr::kCmdMerge);
+    test::Trigger(dlg.get(), "mergeAction");
     QCOMPARE(files_.open_calls.back().second, dir_.path());
 
     dlg->SelectRow(2);
-    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("3 of 10 Records"));
+    QCOMPARE(Text(dlg.get(), "statusText"), QString("3 of 10 Records"));
     QCOMPARE(Field(dlg.get(), 2)->text(), QString("1000"));
     dlg->SelectRow(10);
-    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("New Record 11"));
-    QVERIFY(!Button(dlg.get(), DataMgr::kChange)->isEnabled());
-    QVERIFY(!Button(dlg.get(), DataMgr::kDelete)->isEnabled());
-    QVERIFY(Button(dlg.get(), DataMgr::kInsert)->isEnabled());
+    QCOMPARE(Text(dlg.get(), "statusText"), QString("New Record 11"));
+    QVERIFY(!Button(dlg.get(), "changeButton")->isEnabled());
+    QVERIFY(!Button(dlg.get(), "deleteButton")->isEnabled());
+    QVERIFY(Button(dlg.get(), "insertButton")->isEnabled());
 
     // A file that will not open leaves the window as it was.
     files_.opens.push_back(Path("missing.csv"));
-    dlg->Dispatch(DataMgr::kCmdOpen);
+    test::Trigger(dlg.get(), "openAction");
     QCOMPARE(Shown(0),
              "Can't open the file '" + Path("missing.csv") + "'\n\nNo such file or directory");
     QCOMPARE(dlg->model().record_count(), 10);
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("ten.csv"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), Path("ten.csv"));
   }
 
   // The folder of an opened file is stored after the window has shown the
@@ -186,11 +192,11 @@ class DataMgrTest : public QObject {
     QTest::addColumn<std::function<void(DataMgrTest&, std::unique_ptr<DataMgr>&)>>("then");
     using Then = std::function<void(DataMgrTest&, std::unique_ptr<DataMgr>&)>;
     QTest::newRow("the next dialog") << "ten.csv" << Then([](DataMgrTest& t, auto& dlg) {
-      dlg->Dispatch(DataMgr::kCmdMerge);
+      test::Trigger(dlg.get(), "mergeAction");
       QCOMPARE(t.files_.open_calls.back().second, t.Path("sub"));
     });
     QTest::newRow("closing") << "ten.csv" << Then([](DataMgrTest&, auto& dlg) {
-      dlg->Dispatch(DataMgr::kCmdExit);
+      test::Trigger(dlg.get(), "exitAction");
     });
     QTest::newRow("the window gone")
         << "ten.csv" << Then([](DataMgrTest&, auto& dlg) { dlg.reset(); });
@@ -204,7 +210,7 @@ class DataMgrTest : public QObject {
     Write("sub/ten.csv", kTenRecords);
     auto dlg = OpenWindow();
     files_.opens.push_back(Path("sub/" + file));
-    dlg->Dispatch(DataMgr::kCmdOpen);  // no turn of the event loop after it
+    test::Trigger(dlg.get(), "openAction");  // no turn of the event loop after it
     then(*this, dlg);
     QCOMPARE(QString::fromStdString(settings_->ReadSetting(settings::kDataDir)), Path("sub") + "/");
   }
@@ -214,22 +220,22 @@ class DataMgrTest : public QObject {
     auto dlg = OpenFile("ten.csv");
     Radio(dlg.get(), kYyMmDd)->click();
     QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));
-    QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    QVERIFY(Button(dlg.get(), "applyButton")->isEnabled());
     Radio(dlg.get(), kWeekly)->click();  // the records wait for Apply
     QCOMPARE(Sequence(dlg.get())->text(), QString("W3VHLC"));
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45"));
     // Back to what is applied: nothing to apply.
     Radio(dlg.get(), kDaily)->click();
     Radio(dlg.get(), kMmDdYy)->click();
-    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    QVERIFY(!Button(dlg.get(), "applyButton")->isEnabled());
     test::TypeInto(Sequence(dlg.get()), "w9vohlc");
     QCOMPARE(Sequence(dlg.get())->text(), QString("W9VOHLC"));
     Radio(dlg.get(), kYyMmDd)->click();
     QCOMPARE(Sequence(dlg.get())->text(), QString("W3VOHLC"));
     test::TypeInto(Sequence(dlg.get()), "D3VHLC");
 
-    Button(dlg.get(), DataMgr::kApply)->click();
-    QVERIFY(!Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    Button(dlg.get(), "applyButton")->click();
+    QVERIFY(!Button(dlg.get(), "applyButton")->isEnabled());
     QCOMPARE(dlg->model().record_count(), 10);
     for (int i = 0; i < 10; ++i) {
       QVERIFY2(dlg->model().RowText(i).startsWith("9503"), qPrintable(dlg->model().RowText(i)));
@@ -240,52 +246,80 @@ class DataMgrTest : public QObject {
 
     // Save writes the applied sequence even with an edit pending.
     test::TypeInto(Sequence(dlg.get()), "D0VOHLC");
-    dlg->CommandAction(DataMgr::kCmdSave)->trigger();
+    test::Trigger(dlg.get(), "saveAction");
     QVERIFY(Read("ten.csv").startsWith("D3VHLC\r\n950301,1200,45.5,44.25,45\r\n"));
-    QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());
+    QVERIFY(Button(dlg.get(), "applyButton")->isEnabled());
     // Records built from the entry row follow the applied sequence too.
     dlg->SelectRow(10);
     TypeRow(dlg.get(), {"950315", "5", "46", "45", "45.5"});
-    Button(dlg.get(), DataMgr::kInsert)->click();
+    Button(dlg.get(), "insertButton")->click();
     QCOMPARE(dlg->model().RowText(10), QString("950315\t5\t46\t45\t45.5"));
+  }
+
+  // Each radio button stands for its own date format or frequency, both
+  // ways: clicked, it writes its code into the sequence; applied, that
+  // sequence checks it.
+  void EachRadioButtonStandsForItsOwnChoice() {
+    auto dlg = OpenWindow();
+    const struct {
+      const char* button;
+      const char* sequence;
+    } choices[] = {
+        {"dateMmDdYyRadio", "D1VHLC"},      {"dateYyMmDdSlashRadio", "D2VHLC"},
+        {"dateYyMmDdRadio", "D3VHLC"},      {"dateDdMmYySlashRadio", "D4VHLC"},
+        {"dateDdMmYyRadio", "D5VHLC"},      {"dateSerialRadio", "D9VHLC"},
+        {"dateMmDdYySlashRadio", "D0VHLC"}, {"weeklyRadio", "W0VHLC"},
+        {"monthlyRadio", "M0VHLC"},         {"quarterlyRadio", "Q0VHLC"},
+        {"yearlyRadio", "Y0VHLC"},          {"dailyRadio", "D0VHLC"},
+    };
+    for (const auto& c : choices) {
+      Radio(dlg.get(), c.button)->click();
+      QCOMPARE(Sequence(dlg.get())->text(), QString(c.sequence));
+    }
+    for (const auto& c : choices) {
+      test::TypeInto(Sequence(dlg.get()), c.sequence);
+      Button(dlg.get(), "applyButton")->click();
+      QCOMPARE(state_.applied_sequence, std::string(c.sequence));
+      QVERIFY2(Radio(dlg.get(), c.button)->isChecked(), c.sequence);
+    }
   }
 
   void InsertChangeDeleteAndTheirChecks() {
     auto dlg = OpenWindow();
     TypeRow(dlg.get(), {"03/01/95", "1200", "45.5", "44.25", "45"});
-    Button(dlg.get(), DataMgr::kInsert)->click();
+    Button(dlg.get(), "insertButton")->click();
     TypeRow(dlg.get(), {"03/02/95", "900", "45.75", "45", "45.5"});
     dlg->SelectRow(1);  // the placeholder: insert appends
     TypeRow(dlg.get(), {"03/02/95", "900", "45.75", "45", "45.5"});
-    Button(dlg.get(), DataMgr::kInsert)->click();
+    Button(dlg.get(), "insertButton")->click();
     QCOMPARE(Rows(*dlg), QStringList({"03/01/95\t1200\t45.5\t44.25\t45",
                                       "03/02/95\t900\t45.75\t45\t45.5", " "}));
     QCOMPARE(dlg->selected_row(), 1);
-    QCOMPARE(Text(dlg.get(), DataMgr::kStatus), QString("2 of 2 Records"));
+    QCOMPARE(Text(dlg.get(), "statusText"), QString("2 of 2 Records"));
 
     // A record that fails its check changes nothing.
     dlg->SelectRow(0);
     test::TypeInto(Field(dlg.get(), 5), "46");
-    Button(dlg.get(), DataMgr::kChange)->click();
+    Button(dlg.get(), "changeButton")->click();
     QCOMPARE(Shown(0), QString("High value is either less than the low, or less than the Close!"));
     QCOMPARE(messages_->shown().at(0).box, kQuestionBox);
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45"));
     test::TypeInto(Field(dlg.get(), 5), "45.25");
-    Button(dlg.get(), DataMgr::kChange)->click();
+    Button(dlg.get(), "changeButton")->click();
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45.25"));
     // Fields past ten characters are cut; an empty one is a missing field.
     test::TypeInto(Field(dlg.get(), 2), "123456789012");
-    Button(dlg.get(), DataMgr::kChange)->click();
+    Button(dlg.get(), "changeButton")->click();
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1234567890\t45.5\t44.25\t45.25"));
     // The entry row shows the record as it was stored, on the same row.
     QCOMPARE(dlg->selected_row(), 0);
     QCOMPARE(Field(dlg.get(), 2)->text(), QString("1234567890"));
     Field(dlg.get(), 2)->clear();
-    Button(dlg.get(), DataMgr::kInsert)->click();
+    Button(dlg.get(), "insertButton")->click();
     QCOMPARE(Shown(1), QString("Data field cannot be empty!"));
     QCOMPARE(dlg->model().record_count(), 2);
 
-    Button(dlg.get(), DataMgr::kDelete)->click();
+    Button(dlg.get(), "deleteButton")->click();
     QCOMPARE(Rows(*dlg), QStringList({"03/02/95\t900\t45.75\t45\t45.5", " "}));
     QCOMPARE(dlg->selected_row(), 0);
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("03/02/95"));
@@ -293,13 +327,13 @@ class DataMgrTest : public QObject {
 
   void ClosingAsksToSaveAndAFailedSaveAsksAgain() {
     auto dlg = OpenWindow();
-    dlg->Dispatch(DataMgr::kCmdExit);  // unmodified: no question
+    test::Trigger(dlg.get(), "exitAction");  // unmodified: no question
     QVERIFY(messages_->shown().empty());
     QCOMPARE(dlg->result(), 1);
 
     dlg = OpenWindow();
     TypeRow(dlg.get(), {"03/01/95", "1200", "45.5", "44.25", "45"});
-    Button(dlg.get(), DataMgr::kInsert)->click();
+    Button(dlg.get(), "insertButton")->click();
     // Cancel keeps the window; Yes with a name that cannot be written keeps
     // it too, still modified; then Yes with a good name saves and closes.
     messages_->Answer(MessageAnswer::kCancel);
@@ -316,7 +350,7 @@ class DataMgrTest : public QObject {
     QCOMPARE(Shown(2), "Can't create the file '" + Path("no-such-folder/x.csv") +
                            "'\n\nNo such file or directory");
     QCOMPARE(files_.save_calls.first(), QString());
-    dlg->Dispatch(DataMgr::kCmdCancel);
+    Button(dlg.get(), "exitButton")->click();
     QCOMPARE(Shown(3), Shown(0));  // still modified, so it asks again
     QVERIFY(!dlg->isVisible());
     QCOMPARE(Read("new.csv"), QByteArray("D0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n"));
@@ -325,25 +359,25 @@ class DataMgrTest : public QObject {
     // A named file asks with its name; No leaves the file alone.
     Write("ten.csv", kTenRecords);
     dlg = OpenFile("ten.csv");
-    Button(dlg.get(), DataMgr::kDelete)->click();
+    Button(dlg.get(), "deleteButton")->click();
     messages_->Answer(MessageAnswer::kNo);
-    dlg->Dispatch(DataMgr::kCmdNew);
+    test::Trigger(dlg.get(), "newAction");
     QCOMPARE(Shown(4), Path("ten.csv") + " has been changed.  Save file before closing?");
     QCOMPARE(Read("ten.csv"), QByteArray(kTenRecords));
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), QString("-Untitled-"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
   }
 
   void SaveAsReplacesAnExistingFileWithoutAsking() {
     Write("ten.csv", kTenRecords);
     Write("other", "old contents");
     auto dlg = OpenFile("ten.csv");
-    FindControl<QCheckBox>(dlg.get(), DataMgr::kIncludeCount)->setChecked(true);
+    test::Named<QCheckBox>(dlg.get(), "includeCount")->setChecked(true);
     files_.saves = {Path("other")};
-    dlg->CommandAction(DataMgr::kCmdSaveAs)->trigger();
+    test::Trigger(dlg.get(), "saveAsAction");
     QVERIFY(messages_->shown().empty());
     QCOMPARE(files_.save_calls, QStringList({Path("ten.csv")}));
     QVERIFY(Read("other").startsWith("10\r\nD0VHLC\r\n03/01/95,1200,45.5,44.25,45\r\n"));
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("other"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), Path("other"));
 
     // The file dialogs as the window sets them up.
     auto save = MakeSaveDialog(nullptr, QString());
@@ -360,12 +394,12 @@ class DataMgrTest : public QObject {
   void VerifySelectsTheBadRecordOrReportsCompletion() {
     Write("v.csv", "D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n");
     auto dlg = OpenFile("v.csv");
-    dlg->CommandAction(DataMgr::kCmdVerify)->trigger();
+    test::Trigger(dlg.get(), "verifyAction");
     QCOMPARE(Shown(0),
              QString("Date is equal to, or before, the date in the previous data record!"));
     QCOMPARE(dlg->selected_row(), 2);
-    Button(dlg.get(), DataMgr::kDelete)->click();
-    Button(dlg.get(), DataMgr::kVerify)->click();
+    Button(dlg.get(), "deleteButton")->click();
+    Button(dlg.get(), "verifyButton")->click();
     QCOMPARE(Shown(1), QString("Data verification procedure complete."));
     QCOMPARE(messages_->shown().at(1).box, kInformationBox);
   }
@@ -388,7 +422,7 @@ class DataMgrTest : public QObject {
     }
     Write("long.csv", QByteArray::fromStdString(text));
     auto dlg = OpenFile("long.csv");
-    dlg->Dispatch(DataMgr::kCmdVerify);  // before the list has laid the row out
+    test::Trigger(dlg.get(), "verifyAction");  // before the list has laid the row out
     QCOMPARE(dlg->selected_row(), 20150);
     auto* list = dlg->findChild<QListView*>();
     QTRY_VERIFY(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
@@ -399,21 +433,21 @@ class DataMgrTest : public QObject {
     Write("b.csv", "D3VOHLCI\r\n950306,6,60,61,59,60.5,600\r\n950302,2,20,21,19,20.5,200\r\n");
     auto dlg = OpenFile("a.csv");
     files_.opens.push_back(Path("b.csv"));
-    Button(dlg.get(), DataMgr::kMerge)->click();
+    Button(dlg.get(), "mergeButton")->click();
     QCOMPARE(files_.open_calls.back().first, OpenPurpose::kMerge);
     QCOMPARE(Rows(*dlg),
              QStringList({"03/01/95\t1\t10\t11\t9\t10.5\t100", "03/02/95\t2\t20\t21\t19\t20.5\t200",
                           "03/03/95\t3\t30\t31\t29\t30.5\t300",
                           "03/06/95\t6\t60\t61\t59\t60.5\t600", " "}));
     QVERIFY(state_.modified);
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("a.csv"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), Path("a.csv"));
 
     // A merged file held by another opener: kCannotOpenFile, nothing changes.
     std::optional<Result<PriceFile>> holder;
     holder.emplace(PriceFile::Open(Path("b.csv").toStdString(), PriceFileAccess::kUpdate));
     QVERIFY(holder->ok());
     files_.opens.push_back(Path("b.csv"));
-    dlg->Dispatch(DataMgr::kCmdMerge);
+    test::Trigger(dlg.get(), "mergeAction");
     QCOMPARE(Shown(0), "Can't open the file '" + Path("b.csv") +
                            "'\n\nanother program or window is using it");
     QCOMPARE(dlg->model().record_count(), 4);
@@ -424,24 +458,23 @@ class DataMgrTest : public QObject {
                 Path("weekly.txt"));
     messages_->Answer(MessageAnswer::kNo);  // do not save the merge
     files_.opens.push_back(Path("weekly.txt"));
-    dlg->CommandAction(DataMgr::kCmdConvert)->trigger();
+    test::Trigger(dlg.get(), "convertAction");
     QCOMPARE(files_.open_calls.back().first, OpenPurpose::kConvert);
     QCOMPARE(Sequence(dlg.get())->text(), QString("WVHLC"));
     QCOMPARE(Rows(*dlg), QStringList({"03/01/95\t1200\t45 1/2\t44 1/4\t45",
                                       "03/08/95\t950\t46\t45 1/8\t45.5", " "}));
     QCOMPARE(Shown(2), QString("Verify and change (as necessary) all converted information!"));
     QVERIFY(Radio(dlg.get(), kWeekly)->isChecked());
-    QCOMPARE(FindControl<QLabel>(dlg.get(), EntryRowWidget::kFirstCaption)->text(),
-             QString("Date"));
+    QCOMPARE(Caption(dlg.get(), 1), QString("Date"));
     // Save asks for a name rather than write over the report, even after a
     // merge; cancelling it writes nothing.
     files_.opens.push_back(Path("a.csv"));
-    dlg->Dispatch(DataMgr::kCmdMerge);
-    dlg->Dispatch(DataMgr::kCmdSave);
+    test::Trigger(dlg.get(), "mergeAction");
+    test::Trigger(dlg.get(), "saveAction");
     QCOMPARE(files_.save_calls, QStringList({Path("weekly.txt")}));
     QVERIFY(Read("weekly.txt").startsWith("WEEKS ENDING"));
     files_.saves = {Path("weekly.csv")};
-    dlg->Dispatch(DataMgr::kCmdSave);
+    test::Trigger(dlg.get(), "saveAction");
     QVERIFY(Read("weekly.csv").startsWith("WVHLC\r\n03/01/95,1,11,9,10.5\r\n"));
     QVERIFY(!state_.needs_name);
   }
@@ -454,15 +487,15 @@ class DataMgrTest : public QObject {
     QString factor;
     // Nothing in here may return early: the dialog must always be ended.
     test::WhenModal([&factor](QWidget* modal) {
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate), "950301");
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kEndDate), "950331");
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kFirstNumber), "100");
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kSecondNumber), "200");
-      FindControl<QPushButton>(modal, SplitDivDlg::kAdjust)->click();
-      factor = FindControl<QLineEdit>(modal, SplitDivDlg::kFactor)->text();
+      test::TypeInto(test::Named<QLineEdit>(modal, "startDate"), "950301");
+      test::TypeInto(test::Named<QLineEdit>(modal, "endDate"), "950331");
+      test::TypeInto(test::Named<QLineEdit>(modal, "firstNumber"), "100");
+      test::TypeInto(test::Named<QLineEdit>(modal, "secondNumber"), "200");
+      test::Named<QPushButton>(modal, "adjustButton")->click();
+      factor = test::Named<QLineEdit>(modal, "factor")->text();
       if (modal->isVisible()) modal->close();
     });
-    Button(dlg.get(), DataMgr::kAdjust)->click();
+    Button(dlg.get(), "adjustButton")->click();
     QCOMPARE(factor, QString("2.000000"));
     QCOMPARE(Rows(*dlg),
              QStringList({"02/28/95\t1000\t45\t44\t44.5", "03/01/95\t2000\t22.500\t22.000\t22.250",
@@ -474,10 +507,10 @@ class DataMgrTest : public QObject {
     // The dialog's Help opens the window's own help topic; Cancel then
     // changes nothing.
     test::WhenModal([](QWidget* modal) {
-      FindControl<QPushButton>(modal, SplitDivDlg::kHelp)->click();
+      test::Named<QPushButton>(modal, "helpButton")->click();
       modal->close();
     });
-    dlg->CommandAction(DataMgr::kCmdAdjust)->trigger();
+    test::Trigger(dlg.get(), "adjustAction");
     QCOMPARE(help_shown_, 1);
     QCOMPARE(dlg->model().RowText(1), QString("03/01/95\t2000\t22.500\t22.000\t22.250"));
   }
@@ -490,43 +523,42 @@ class DataMgrTest : public QObject {
         nullptr, messages, [&helps] { ++helps; }, result);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));  // focus changes need an active window
-    auto field = [&dlg](int id) { return FindControl<QLineEdit>(&dlg, id); };
-    QCOMPARE(FindControl<QLabel>(&dlg, SplitDivDlg::kFirstLabel)->text(),
+    auto field = [&dlg](const char* name) { return test::Named<QLineEdit>(&dlg, name); };
+    QCOMPARE(test::Named<QLabel>(&dlg, "firstLabel")->text(),
              QString("Shares before distribution:"));
-    QVERIFY(!field(SplitDivDlg::kFactor)->isEnabled());
-    FindControl<QRadioButton>(&dlg, SplitDivDlg::kDistributionType)->click();
-    QCOMPARE(FindControl<QLabel>(&dlg, SplitDivDlg::kSecondLabel)->text(),
-             QString("Amount of distribution:"));
-    test::TypeInto(field(SplitDivDlg::kFirstNumber), "50");
-    field(SplitDivDlg::kStartDate)->setFocus();  // the other number is still empty
-    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString());
-    test::TypeInto(field(SplitDivDlg::kSecondNumber), "1");
-    field(SplitDivDlg::kStartDate)->setFocus();
-    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString("1.020408"));
-    test::TypeInto(field(SplitDivDlg::kSecondNumber), "50");  // equal to the close
-    field(SplitDivDlg::kStartDate)->setFocus();
-    QCOMPARE(field(SplitDivDlg::kFactor)->text(), QString());
+    QVERIFY(!field("factor")->isEnabled());
+    test::Named<QRadioButton>(&dlg, "distributionType")->click();
+    QCOMPARE(test::Named<QLabel>(&dlg, "secondLabel")->text(), QString("Amount of distribution:"));
+    test::TypeInto(field("firstNumber"), "50");
+    field("startDate")->setFocus();  // the other number is still empty
+    QCOMPARE(field("factor")->text(), QString());
+    test::TypeInto(field("secondNumber"), "1");
+    field("startDate")->setFocus();
+    QCOMPARE(field("factor")->text(), QString("1.020408"));
+    test::TypeInto(field("secondNumber"), "50");  // equal to the close
+    field("startDate")->setFocus();
+    QCOMPARE(field("factor")->text(), QString());
 
-    test::TypeInto(field(SplitDivDlg::kStartDate), "930301");
-    test::TypeInto(field(SplitDivDlg::kEndDate), "930201");
-    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    test::TypeInto(field("startDate"), "930301");
+    test::TypeInto(field("endDate"), "930201");
+    test::Named<QPushButton>(&dlg, "adjustButton")->click();
     QCOMPARE(messages.shown().at(0).title, std::string("Date Entry Error"));
     QCOMPARE(messages.shown().at(0).box, kErrorBox);
-    test::TypeInto(field(SplitDivDlg::kEndDate), "930301");
-    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    test::TypeInto(field("endDate"), "930301");
+    test::Named<QPushButton>(&dlg, "adjustButton")->click();
     QCOMPARE(messages.shown().at(1).text,
              std::string("The adjustment factor must be greater than zero!"));
     QCOMPARE(messages.shown().at(1).title, std::string("Adjustment Factor Error"));
-    FindControl<QRadioButton>(&dlg, SplitDivDlg::kFactorType)->click();
-    QVERIFY(!field(SplitDivDlg::kFirstNumber)->isEnabled());
-    test::TypeInto(field(SplitDivDlg::kFactor), "abc");
-    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    test::Named<QRadioButton>(&dlg, "factorType")->click();
+    QVERIFY(!field("firstNumber")->isEnabled());
+    test::TypeInto(field("factor"), "abc");
+    test::Named<QPushButton>(&dlg, "adjustButton")->click();
     QCOMPARE(messages.shown().size(), std::size_t{3});
     QVERIFY(dlg.isVisible());
-    FindControl<QPushButton>(&dlg, SplitDivDlg::kHelp)->click();
+    test::Named<QPushButton>(&dlg, "helpButton")->click();
     QCOMPARE(helps, 1);
-    test::TypeInto(field(SplitDivDlg::kFactor), "0.5");
-    FindControl<QPushButton>(&dlg, SplitDivDlg::kAdjust)->click();
+    test::TypeInto(field("factor"), "0.5");
+    test::Named<QPushButton>(&dlg, "adjustButton")->click();
     QCOMPARE(dlg.result(), 1);
     QCOMPARE(result.factor, 0.5);
     QCOMPARE(result.start_text, std::string("930301"));
@@ -534,16 +566,24 @@ class DataMgrTest : public QObject {
 
   void EveryMenuCommandHasItsItem() {
     auto dlg = OpenWindow();
-    const std::pair<int, const char*> items[] = {
-        {1001, "&New"},        {1002, "&Open..."},  {1003, "&Save"},
-        {1004, "Save &As..."}, {1005, "&Print..."}, {1007, "P&rint Setup..."},
-        {1009, "&Convert..."}, {1010, "&Merge..."}, {1013, "E&xit"},
-        {1014, "A&djust..."},  {303, "&Verify"},
+    const std::pair<const char*, const char*> items[] = {
+        {"newAction", "&New"},
+        {"openAction", "&Open..."},
+        {"saveAction", "&Save"},
+        {"saveAsAction", "Save &As..."},
+        {"printAction", "&Print..."},
+        {"printSetupAction", "P&rint Setup..."},
+        {"convertAction", "&Convert..."},
+        {"mergeAction", "&Merge..."},
+        {"exitAction", "E&xit"},
+        {"adjustAction", "A&djust..."},
+        {"verifyAction", "&Verify"},
     };
-    for (const auto& [command, text] : items) {
-      QAction* action = dlg->CommandAction(command);
-      QVERIFY2(action != nullptr, text);
+    for (const auto& [name, text] : items) {
+      QAction* action = test::Named<QAction>(dlg.get(), name);
       QCOMPARE(action->text(), QString(text));
+      // On a menu of the window's menu bar, where the user finds it.
+      QVERIFY2(!action->associatedObjects().isEmpty(), name);
     }
   }
 
@@ -576,7 +616,7 @@ class DataMgrTest : public QObject {
       printer.setPageSize(QPageSize(QSizeF(400, points), QPageSize::Point));
       return true;
     };
-    dlg->CommandAction(DataMgr::kCmdPrint)->trigger();
+    test::Trigger(dlg.get(), "printAction");
     QVERIFY(messages_->shown().empty());
     QProcess info;
     info.start("pdfinfo", {pdf});
@@ -608,7 +648,7 @@ class DataMgrTest : public QObject {
     auto dlg = OpenWindow();
     // Cancelling the printer choice: the message, nothing printed.
     context_->printer.choose_print = [](QWidget*, QPrinter&) { return false; };
-    dlg->Dispatch(DataMgr::kCmdPrint);
+    test::Trigger(dlg.get(), "printAction");
     QCOMPARE(Shown(0), QString("Cannot print Pellanor - File Maintenance!"));
     QCOMPARE(messages_->shown().at(0).box, kWarningBox);
 
@@ -625,9 +665,9 @@ class DataMgrTest : public QObject {
       if (printer.outputFileName().isEmpty()) printer.setOutputFileName(Path("default.pdf"));
       return true;
     };
-    dlg->CommandAction(DataMgr::kCmdPrintSetup)->trigger();
-    dlg->Dispatch(DataMgr::kCmdPrint);
-    dlg->Dispatch(DataMgr::kCmdPrint);
+    test::Trigger(dlg.get(), "printSetupAction");
+    test::Trigger(dlg.get(), "printAction");
+    test::Trigger(dlg.get(), "printAction");
     QCOMPARE(used, QStringList({Path("setup.pdf"), QString()}));
     QCOMPARE(job_names.first(), QString("Pellanor - Pellanor - File Maintenance"));
     QCOMPARE(messages_->shown().size(), std::size_t{1});
@@ -636,7 +676,7 @@ class DataMgrTest : public QObject {
     // Cancel in the Print dialog stops the job with the message.
     Write("c.csv", "D0VHLC\r\n03/01/95,1,2,1,1\r\n03/02/95,1,2,1,1\r\n");
     files_.opens.push_back(Path("c.csv"));
-    dlg->Dispatch(DataMgr::kCmdOpen);
+    test::Trigger(dlg.get(), "openAction");
     bool found = false;
     context_->printer.choose_print = [&found, this](QWidget*, QPrinter& printer) {
       printer.setOutputFileName(Path("cancelled.pdf"));
@@ -644,12 +684,12 @@ class DataMgrTest : public QObject {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->objectName() == "printDialog") {
           found = true;
-          FindControl<QPushButton>(modal, kPrintCancelButton)->click();
+          test::Named<QPushButton>(modal, "cancelButton")->click();
         }
       });
       return true;
     };
-    dlg->Dispatch(DataMgr::kCmdPrint);
+    test::Trigger(dlg.get(), "printAction");
     QVERIFY(found);
     QCOMPARE(Shown(1), QString("Cannot print Pellanor - File Maintenance!"));
   }
@@ -672,37 +712,37 @@ class DataMgrTest : public QObject {
     for (const auto& c : sequences) {
       const std::size_t shown = messages_->shown().size();
       test::TypeInto(Sequence(dlg.get()), c.sequence);
-      Button(dlg.get(), DataMgr::kApply)->click();
+      Button(dlg.get(), "applyButton")->click();
       QCOMPARE(Shown(static_cast<int>(shown)), QString(c.refusal));
       QCOMPARE(messages_->shown().back().box, kErrorBox);
       QCOMPARE(Rows(*dlg), rows);
       QCOMPARE(state_.applied_sequence, std::string("D0VHLC"));
       QVERIFY(!state_.modified);
-      QVERIFY(Button(dlg.get(), DataMgr::kApply)->isEnabled());  // the edit stays pending
+      QVERIFY(Button(dlg.get(), "applyButton")->isEnabled());  // the edit stays pending
     }
 
     // Under mmddyy a year typed in full would read back as another day.
     test::TypeInto(Sequence(dlg.get()), "D1VHLC");
-    Button(dlg.get(), DataMgr::kApply)->click();
+    Button(dlg.get(), "applyButton")->click();
     QCOMPARE(dlg->model().RowText(1), QString("010300\t1\t2\t1\t1.5"));
     const QStringList applied = Rows(*dlg);
     dlg->SelectRow(1);
     test::TypeInto(Field(dlg.get(), 1), "01032000");
-    Button(dlg.get(), DataMgr::kChange)->click();
+    Button(dlg.get(), "changeButton")->click();
     QCOMPARE(Shown(2), QString("Record 2: The date '01032000' does not fit the mmddyy date "
                                "format, which has two digits each for month, day and year."));
     QCOMPARE(Rows(*dlg), applied);
 
     // A factor that would make a price infinite.
     test::WhenModal([](QWidget* modal) {
-      FindControl<QRadioButton>(modal, SplitDivDlg::kFactorType)->click();
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kStartDate), "991201");
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kEndDate), "000131");
-      test::TypeInto(FindControl<QLineEdit>(modal, SplitDivDlg::kFactor), "1e-320");
-      FindControl<QPushButton>(modal, SplitDivDlg::kAdjust)->click();
+      test::Named<QRadioButton>(modal, "factorType")->click();
+      test::TypeInto(test::Named<QLineEdit>(modal, "startDate"), "991201");
+      test::TypeInto(test::Named<QLineEdit>(modal, "endDate"), "000131");
+      test::TypeInto(test::Named<QLineEdit>(modal, "factor"), "1e-320");
+      test::Named<QPushButton>(modal, "adjustButton")->click();
       if (modal->isVisible()) modal->close();
     });
-    Button(dlg.get(), DataMgr::kAdjust)->click();
+    Button(dlg.get(), "adjustButton")->click();
     QCOMPARE(Shown(3), QString("Record 1: Adjusting by the factor 1e-320 would turn the High 2 "
                                "into a number too large to write."));
     QCOMPARE(Rows(*dlg), applied);
@@ -711,18 +751,18 @@ class DataMgrTest : public QObject {
     Write("long.txt", "DATE  VOLUME  CLOSE\n03/01/95  " + QByteArray(300, '1') + "  45\n");
     messages_->Answer(MessageAnswer::kNo);  // do not save the applied sequence
     files_.opens.push_back(Path("long.txt"));
-    dlg->Dispatch(DataMgr::kCmdConvert);
+    test::Trigger(dlg.get(), "convertAction");
     QCOMPARE(Shown(5), QString("Line 2 of the report makes a record of 312 characters, more "
                                "than the 253 a line of a price file holds."));
     QCOMPARE(Rows(*dlg), applied);
-    QCOMPARE(Text(dlg.get(), DataMgr::kFileName), Path("y.csv"));
+    QCOMPARE(Text(dlg.get(), "fileNameText"), Path("y.csv"));
 
     // A file merged into a serialized one, with a day past 1999.
     Write("s.csv", "D9VHLC\r\n36524,1,2,1,1.5\r\n");
     messages_->Answer(MessageAnswer::kNo);
     dlg = OpenFile("s.csv");
     files_.opens.push_back(Path("y.csv"));
-    dlg->Dispatch(DataMgr::kCmdMerge);
+    test::Trigger(dlg.get(), "mergeAction");
     QCOMPARE(Shown(7), Path("y.csv") +
                            ", line 3: The date '01/03/00' (3 January 2000) cannot be written in "
                            "the Serialized date format, which holds only 1 March 1900 to 31 "
@@ -740,12 +780,12 @@ class DataMgrTest : public QObject {
     // The reader hands a long line out in pieces of 255 bytes.
     QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
     dlg->SelectRow(0);
-    Button(dlg.get(), DataMgr::kChange)->click();
+    Button(dlg.get(), "changeButton")->click();
     QCOMPARE(Shown(0), QString("Data field cannot be empty!"));
-    dlg->Dispatch(DataMgr::kCmdVerify);  // the first record has all eight fields
+    test::Trigger(dlg.get(), "verifyAction");  // the first record has all eight fields
     QCOMPARE(dlg->selected_row(), 1);
     Radio(dlg.get(), kYyMmDd)->click();
-    Button(dlg.get(), DataMgr::kApply)->click();
+    Button(dlg.get(), "applyButton")->click();
     QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
     QCOMPARE(Read("bad.csv"), bytes);  // nothing written without Save
   }

@@ -1,4 +1,5 @@
-// The manual daily update against real price files, driven by control number.
+// The manual daily update against real price files, driven through its
+// named widgets.
 #include "gui/retrieval/manual_dlg.h"
 
 #include <QLabel>
@@ -8,9 +9,9 @@
 
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
-#include "gui/shell/controls.h"
 #include "gui/widgets/entry_row_widget.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
@@ -33,13 +34,16 @@ class ManualDlgTest : public QObject {
     }
     QVERIFY(settings_->ReplaceSection("Daily Symbols", keys).ok());
   }
+  // The entry row's field and caption `k`, counted from 1 at the left.
   QLineEdit* Field(QWidget* dlg, int k) {
-    return FindControl<QLineEdit>(dlg, EntryRowWidget::kFirstField + k - 1);
+    return test::Named<EntryRowWidget>(dlg, "entryRow")->field(k - 1);
   }
   QString Caption(QWidget* dlg, int k) {
-    return FindControl<QLabel>(dlg, EntryRowWidget::kFirstCaption + k - 1)->text();
+    return test::Named<EntryRowWidget>(dlg, "entryRow")->caption(k - 1)->text();
   }
-  QPushButton* Button(QWidget* dlg, int id) { return FindControl<QPushButton>(dlg, id); }
+  QPushButton* Button(QWidget* dlg, const char* name) {
+    return test::Named<QPushButton>(dlg, name);
+  }
   void TypeRow(QWidget* dlg, const QStringList& values) {
     for (int i = 0; i < values.size(); ++i) test::TypeInto(Field(dlg, i + 1), values[i]);
   }
@@ -63,14 +67,14 @@ class ManualDlgTest : public QObject {
     SetSymbols({"IBM,Intl," + Path("ibm.csv")});
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
-    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(), QString("IBM"));
+    QCOMPARE(test::Named<QLabel>(dlg.get(), "symbolText")->text(), QString("IBM"));
     const QStringList captions = {"Date", "Volume", "High", "Low", "Close", ""};
     for (int k = 1; k <= 6; ++k) QCOMPARE(Caption(dlg.get(), k), captions[k - 1]);
     QVERIFY(!Field(dlg.get(), 6)->isVisibleTo(dlg.get()));
     QCOMPARE(dlg->Records(), QStringList({"3/12/93\t1000\t44\t43\t43.5"}));
 
     TypeRow(dlg.get(), {"3/15/93", "1200", "45", "44", "44.5"});
-    Button(dlg.get(), ManualDlg::kAdd)->click();
+    Button(dlg.get(), "addButton")->click();
     QVERIFY(messages.shown().empty());
     QCOMPARE(Read("ibm.csv"),
              QByteArray("D0VHLC\r\n3/12/93,1000,44,43,43.5\r\n3/15/93,1200,45,44,44.5"));
@@ -78,7 +82,7 @@ class ManualDlgTest : public QObject {
     // The date stays for the next day; the rest is cleared; Add again does nothing.
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("3/15/93"));
     QCOMPARE(Field(dlg.get(), 2)->text(), QString());
-    Button(dlg.get(), ManualDlg::kAdd)->click();
+    Button(dlg.get(), "addButton")->click();
     QCOMPARE(Read("ibm.csv").count('\n'), 2);
     dlg->reject();
   }
@@ -92,7 +96,7 @@ class ManualDlgTest : public QObject {
     QCOMPARE(Caption(dlg.get(), 5), QString("Close"));
     QCOMPARE(dlg->Records(), QStringList({"1/4/93\t 5 \t1\t1\t1"}));
     TypeRow(dlg.get(), {"1/5/93", "12345678901234567890", "2", "1", "1.5"});
-    Button(dlg.get(), ManualDlg::kAdd)->click();
+    Button(dlg.get(), "addButton")->click();
     QVERIFY(Read("dec.csv").startsWith("250\r\n"));
     QVERIFY(Read("dec.csv").endsWith("\r\n\r\n1/5/93,123456789012345,2,1,1.5"));
     dlg->reject();
@@ -108,14 +112,14 @@ class ManualDlgTest : public QObject {
     messages.Answer(MessageAnswer::kYes);  // save? now complete
     auto dlg = Open(messages);
     TypeRow(dlg.get(), {"2/1/93", "10", "3", "2"});  // Close left empty
-    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    Button(dlg.get(), "nextButton")->click();
     QCOMPARE(dlg->symbol_index(), 1);  // stayed
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("Do you want to save data for A?"));
     QCOMPARE(QString::fromStdString(messages.shown().at(1).text),
              QString("All data fields must be completed."));
     test::TypeInto(Field(dlg.get(), 5), "2.5");
-    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    Button(dlg.get(), "nextButton")->click();
     QCOMPARE(dlg->symbol_index(), 2);
     QCOMPARE(Read("a.csv"), QByteArray("DVHLC\r\n2/1/93,10,3,2,2.5"));
     // The remembered date lands in this file's date field, the second one.
@@ -125,11 +129,11 @@ class ManualDlgTest : public QObject {
     // Next at the last symbol reloads it; No drops the typing.
     test::TypeInto(Field(dlg.get(), 1), "99");
     messages.Answer(MessageAnswer::kNo);
-    Button(dlg.get(), ManualDlg::kNextSymbol)->click();
+    Button(dlg.get(), "nextButton")->click();
     QCOMPARE(dlg->symbol_index(), 2);
     QCOMPARE(Read("b.csv"), QByteArray("VD0C"));
-    Button(dlg.get(), ManualDlg::kPreviousSymbol)->click();
-    Button(dlg.get(), ManualDlg::kPreviousSymbol)->click();
+    Button(dlg.get(), "previousButton")->click();
+    Button(dlg.get(), "previousButton")->click();
     QCOMPARE(dlg->symbol_index(), 1);
     dlg->reject();
   }
@@ -142,14 +146,14 @@ class ManualDlgTest : public QObject {
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
     TypeRow(dlg.get(), {"03151993", "1200", "44.5"});
-    Button(dlg.get(), ManualDlg::kAdd)->click();
+    Button(dlg.get(), "addButton")->click();
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("M: The date '03151993' does not fit the mmddyy date format, which has two "
                      "digits each for month, day and year."));
     QCOMPARE(Read("m.csv"), QByteArray("D1VC\r\n031293,1000,43.5"));
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("03151993"));  // the typing stays
     test::TypeInto(Field(dlg.get(), 1), "031593");
-    Button(dlg.get(), ManualDlg::kAdd)->click();
+    Button(dlg.get(), "addButton")->click();
     QCOMPARE(Read("m.csv"), QByteArray("D1VC\r\n031293,1000,43.5\r\n031593,1200,44.5"));
     dlg->reject();
   }
@@ -165,13 +169,13 @@ class ManualDlgTest : public QObject {
     QCOMPARE(
         QString::fromStdString(messages.shown().at(0).text),
         "Can't open the file '" + Path("held.csv") + "'\n\nanother program or window is using it");
-    QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
+    QVERIFY(!Button(dlg.get(), "addButton")->isEnabled());
     dlg->reject();
     holder.reset();
     // Once the other holder is gone the dialog can take the file; on Exit
     // the dialog lets it go again.
     auto again = Open(messages);
-    QVERIFY(Button(again.get(), ManualDlg::kAdd)->isEnabled());
+    QVERIFY(Button(again.get(), "addButton")->isEnabled());
     QVERIFY(!PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate).ok());
     again->reject();
     QVERIFY(PriceFile::Open(Path("held.csv").toStdString(), PriceFileAccess::kUpdate).ok());
@@ -181,15 +185,14 @@ class ManualDlgTest : public QObject {
   void EmptyListAndOverlongSequencesOfferNothingToType() {
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
-    QCOMPARE(FindControl<QLabel>(dlg.get(), ManualDlg::kSymbolText)->text(),
-             QString("No daily symbols"));
-    QVERIFY(!Button(dlg.get(), ManualDlg::kAdd)->isEnabled());
+    QCOMPARE(test::Named<QLabel>(dlg.get(), "symbolText")->text(), QString("No daily symbols"));
+    QVERIFY(!Button(dlg.get(), "addButton")->isEnabled());
     dlg->reject();
 
     Write("wide.csv", "DVOHLCIV\r\n");
     SetSymbols({"W,wide," + Path("wide.csv")});
     auto wide = Open(messages);
-    QVERIFY(!Button(wide.get(), ManualDlg::kAdd)->isEnabled());
+    QVERIFY(!Button(wide.get(), "addButton")->isEnabled());
     QVERIFY(!Field(wide.get(), 1)->isVisibleTo(wide.get()));
     wide->reject();
     QVERIFY(messages.shown().empty());

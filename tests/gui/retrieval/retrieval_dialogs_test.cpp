@@ -1,5 +1,5 @@
-// The data access, operative date and history dialogs, driven by control
-// number with every message answered by script.
+// The data access, operative date and history dialogs, driven through their
+// named widgets with every message answered by script.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,8 +13,8 @@
 #include "gui/config/service_access_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
-#include "gui/shell/controls.h"
 #include "pellanor_test/modal.h"
+#include "pellanor_test/named.h"
 #include "pellanor_test/qt_files.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/settings_faults.h"
@@ -27,10 +27,6 @@ class RetrievalDialogsTest : public QObject {
   Q_OBJECT
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
-  template <class T = QPushButton>
-  static T* Control(QWidget* dlg, int id) {
-    return FindControl<T>(dlg, id);
-  }
 
  private slots:
   void init() {
@@ -43,29 +39,29 @@ class RetrievalDialogsTest : public QObject {
     access_.daily.phone = "555-0000";
     test::ScriptedMessages messages;
     AccessDlg dlg(nullptr, {access_, *settings_, messages});
-    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyNone)->isChecked());
+    QVERIFY(test::Named<QRadioButton>(&dlg, "dailyNoneRadio")->isChecked());
     QStringList titles;
     int opened = 0;
     auto cancel_details = [&](QWidget* details) {
       titles << details->windowTitle();
       ++opened;
-      Control(details, kCancel)->click();
+      test::Named<QPushButton>(details, "cancelButton")->click();
     };
     test::WhenModal(cancel_details);
-    Control(&dlg, AccessDlg::kDailyService)->click();  // the push button of the option
+    test::Named<QPushButton>(&dlg, "dailyServiceButton")->click();  // the push button of the option
     QCOMPARE(access_.daily.method, std::int16_t{1});
     QCOMPARE(QString::fromStdString(settings_->ReadSetting("DailyAccess", "Type", "", 255)),
              QString("1"));
     QCOMPARE(access_.daily.phone, std::string("555-0000"));
-    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyService)->isChecked());
+    QVERIFY(test::Named<QRadioButton>(&dlg, "dailyServiceRadio")->isChecked());
     // Choosing it again opens its details again; None opens nothing.
     test::WhenModal(cancel_details);
-    Control<QRadioButton>(&dlg, AccessDlg::kDailyService)->click();
+    test::Named<QRadioButton>(&dlg, "dailyServiceRadio")->click();
     test::WhenModal(cancel_details);
-    Control(&dlg, AccessDlg::kHistoryScript)->click();
+    test::Named<QPushButton>(&dlg, "historyScriptButton")->click();
     QCOMPARE(titles, QStringList({"CompuServe Daily Access", "CompuServe Daily Access",
                                   "Script History Access"}));
-    Control(&dlg, AccessDlg::kDailyNone)->click();
+    test::Named<QPushButton>(&dlg, "dailyNoneButton")->click();
     QCOMPARE(opened, 3);
     QCOMPARE(access_.daily.method, std::int16_t{0});
     QCOMPARE(access_.history.method, std::int16_t{2});
@@ -75,17 +71,16 @@ class RetrievalDialogsTest : public QObject {
     access_.history.phone = "777";
     test::ScriptedMessages messages;
     ServiceAccessDlg dlg(nullptr, AccessKind::kDaily, {access_, *settings_, messages});
-    auto* password = Control<QLineEdit>(&dlg, ServiceAccessDlg::kPassword);
+    auto* password = test::Named<QLineEdit>(&dlg, "passwordEdit");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
-    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kPhone), "555-1212");
-    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kUserId), "70000,100");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "phoneEdit"), "555-1212");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "userIdEdit"), "70000,100");
     test::TypeInto(password, "SECRET");
-    Control<QCheckBox>(&dlg, ServiceAccessDlg::kConfirm)->setChecked(false);
+    test::Named<QCheckBox>(&dlg, "confirmBox")->setChecked(false);
 
-    Control(&dlg, kOk)->click();  // no capture file
-    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kCaptureFile),
-                   Path("no/such/dir/CAPTURE.DAT"));
-    Control(&dlg, kOk)->click();
+    test::Named<QPushButton>(&dlg, "okButton")->click();  // no capture file
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "captureEdit"), Path("no/such/dir/CAPTURE.DAT"));
+    test::Named<QPushButton>(&dlg, "okButton")->click();
     QCOMPARE(messages.shown().size(), size_t{2});
     QCOMPARE(QString::fromStdString(messages.shown()[0].text),
              QString("You must specify a valid capture file."));
@@ -97,8 +92,8 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY(access_.daily.phone.empty());  // nothing taken yet
 
     // A path keeps its case.
-    test::TypeInto(Control<QLineEdit>(&dlg, ServiceAccessDlg::kCaptureFile), Path("Capture.dat"));
-    Control(&dlg, kOk)->click();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "captureEdit"), Path("Capture.dat"));
+    test::Named<QPushButton>(&dlg, "okButton")->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(QFile::exists(Path("Capture.dat")));
     const AllAccessSettings stored = LoadAccessSettings(*settings_);
@@ -132,9 +127,9 @@ class RetrievalDialogsTest : public QObject {
     });
     closer.start(5);
     test::SettingsFaults faults(fault, settings_->path());
-    Control(&dlg, AccessDlg::kDailyService)->click();
+    test::Named<QPushButton>(&dlg, "dailyServiceButton")->click();
     QCOMPARE(opened, 0);
-    QVERIFY(Control<QRadioButton>(&dlg, AccessDlg::kDailyScript)->isChecked());
+    QVERIFY(test::Named<QRadioButton>(&dlg, "dailyScriptRadio")->isChecked());
     QCOMPARE(access_.daily.method, std::int16_t{2});
     QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
     const std::string problem =
@@ -169,13 +164,12 @@ class RetrievalDialogsTest : public QObject {
     }
     dlg->show();
     if (service)
-      test::TypeInto(Control<QLineEdit>(dlg.get(), ServiceAccessDlg::kCaptureFile),
-                     Path("CAPTURE.DAT"));
-    QLineEdit* field = service ? Control<QLineEdit>(dlg.get(), ServiceAccessDlg::kPhone)
-                               : Control<QLineEdit>(dlg.get(), ScriptDlg::kScriptFile);
+      test::TypeInto(test::Named<QLineEdit>(dlg.get(), "captureEdit"), Path("CAPTURE.DAT"));
+    QLineEdit* field = service ? test::Named<QLineEdit>(dlg.get(), "phoneEdit")
+                               : test::Named<QLineEdit>(dlg.get(), "scriptEdit");
     test::TypeInto(field, "typed");
     test::SettingsFaults faults(fault, settings_->path());
-    Control(dlg.get(), kOk)->click();
+    test::Named<QPushButton>(dlg.get(), "okButton")->click();
     QVERIFY(dlg->isVisible());
     QCOMPARE(field->text(), QString("typed"));
     QVERIFY(access_.daily == old.daily && access_.history == old.history);
@@ -185,7 +179,7 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY2(problem.empty(), problem.c_str());
 
     faults.Lift();
-    Control(dlg.get(), kOk)->click();
+    test::Named<QPushButton>(dlg.get(), "okButton")->click();
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     const AllAccessSettings stored = LoadAccessSettings(*settings_);
     QCOMPARE(service ? stored.daily.phone : stored.daily.script, std::string("typed"));
@@ -195,15 +189,15 @@ class RetrievalDialogsTest : public QObject {
   void OperativeDateMustBeAValidYymmdd() {
     test::ScriptedMessages messages;
     OperativeDateDlg dlg(nullptr, "9303151234", messages);
-    auto* field = Control<QLineEdit>(&dlg, OperativeDateDlg::kDateField);
+    auto* field = test::Named<QLineEdit>(&dlg, "dateEdit");
     QCOMPARE(field->text(), QString("930315"));
     test::TypeInto(field, "931332");
-    Control(&dlg, kOk)->click();
+    test::Named<QPushButton>(&dlg, "okButton")->click();
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("Operative date is not a valid date!"));
     QCOMPARE(dlg.result(), 0);
     test::TypeInto(field, "930316");
-    Control(&dlg, kOk)->click();
+    test::Named<QPushButton>(&dlg, "okButton")->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.date(), std::string("930316"));
   }
@@ -218,28 +212,28 @@ class RetrievalDialogsTest : public QObject {
         nullptr, *settings_, messages, [&] { ++retrievals; }, [&] { ++symbol_lists; });
     QCoreApplication::processEvents();
     QCOMPARE(symbol_lists, 1);  // the list opens first
-    QVERIFY(Control<QRadioButton>(&dlg, HistoryDlg::kWeekly)->isChecked());
-    QVERIFY(Control<QRadioButton>(&dlg, HistoryDlg::kRangeSelection)->isChecked());
-    QCOMPARE(Control<QLineEdit>(&dlg, HistoryDlg::kFrom)->text(), QString("930101"));
-    QVERIFY(!Control<QLineEdit>(&dlg, HistoryDlg::kCount)->isEnabled());
+    QVERIFY(test::Named<QRadioButton>(&dlg, "weeklyRadio")->isChecked());
+    QVERIFY(test::Named<QRadioButton>(&dlg, "rangeRadio")->isChecked());
+    QCOMPARE(test::Named<QLineEdit>(&dlg, "fromEdit")->text(), QString("930101"));
+    QVERIFY(!test::Named<QLineEdit>(&dlg, "countEdit")->isEnabled());
 
-    test::TypeInto(Control<QLineEdit>(&dlg, HistoryDlg::kFrom), "930301");
-    test::TypeInto(Control<QLineEdit>(&dlg, HistoryDlg::kTo), "930201");
-    Control(&dlg, HistoryDlg::kRetrieve)->click();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "fromEdit"), "930301");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "toEdit"), "930201");
+    test::Named<QPushButton>(&dlg, "retrieveButton")->click();
     QCOMPARE(retrievals, 0);
     QCOMPARE(QString::fromStdString(messages.shown().at(0).text),
              QString("Ending date is invalid and must follow the beginning date!"));
-    test::TypeInto(Control<QLineEdit>(&dlg, HistoryDlg::kTo), "930301");
-    Control(&dlg, HistoryDlg::kRetrieve)->click();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "toEdit"), "930301");
+    test::Named<QPushButton>(&dlg, "retrieveButton")->click();
     QCOMPARE(retrievals, 1);
     QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Range", "", 255)),
              QString("0,930301,930301"));
 
-    Control<QRadioButton>(&dlg, HistoryDlg::kRecentSelection)->click();
-    QVERIFY(!Control<QLineEdit>(&dlg, HistoryDlg::kFrom)->isEnabled());
-    test::TypeInto(Control<QLineEdit>(&dlg, HistoryDlg::kCount), "50");
-    Control<QRadioButton>(&dlg, HistoryDlg::kMonthly)->click();
-    Control(&dlg, kOk)->click();
+    test::Named<QRadioButton>(&dlg, "recentRadio")->click();
+    QVERIFY(!test::Named<QLineEdit>(&dlg, "fromEdit")->isEnabled());
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "countEdit"), "50");
+    test::Named<QRadioButton>(&dlg, "monthlyRadio")->click();
+    test::Named<QPushButton>(&dlg, "okButton")->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(QString::fromStdString(settings_->ReadSetting("HistoryParams", "Range", "", 255)),
              QString("1,50"));

@@ -27,7 +27,6 @@
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
 #include "gui/shell/commands.h"
-#include "gui/shell/controls.h"
 #include "pellanor_test/named.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -108,7 +107,7 @@ class ModalAnswerer : public QObject {
         answer = [history] { history->reject(); };
       } else {
         retrieved_ = true;
-        answer = [history] { FindControl<QPushButton>(history, HistoryDlg::kRetrieve)->click(); };
+        answer = [history] { test::Named<QPushButton>(history, "retrieveButton")->click(); };
       }
     } else if (auto* dlg = qobject_cast<RetrievalSummaryDlg*>(modal)) {
       Note(*dlg);
