@@ -436,7 +436,7 @@ const std::vector<Case>& Cases() {
        {"check", "@/good.csv", "@/bad.csv", "--gap", "0"},
        1,
        {"@/good.csv:4: gap of 1 weekday since 1995-03-01 (line 3)\n",
-        "@/bad.csv:8: duplicate date 1995-03-02 (also on line 7)\n"},
+        "@/bad.csv:8: duplicate date 1995-03-02 (also line 7)\n"},
        {}},
       {"check of a clean file", {"check", "@/good.csv"}, 0, {}, {}, {Unchanged("good.csv")}},
 

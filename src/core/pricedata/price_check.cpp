@@ -49,7 +49,7 @@ struct Seen {
 
 std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view sequence,
                                  const CheckOptions& options,
-                                 const std::function<long(std::size_t)>& line_of) {
+                                 const std::function<std::string(std::size_t)>& place_of) {
   std::vector<Finding> findings;
   auto found = [&findings](std::size_t index, Finding::Kind kind, std::string what) {
     findings.push_back(Finding{index, kind, std::move(what)});
@@ -87,20 +87,19 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
         const std::string iso = IsoDate(year, date.month, date.day);
         if (auto [at, fresh] = first_of_day.emplace(day, i); !fresh) {
           found(i, Finding::Kind::kDuplicateDate,
-                "duplicate date " + iso + " (also on line " + std::to_string(line_of(at->second)) +
-                    ")");
+                "duplicate date " + iso + " (also " + place_of(at->second) + ")");
         } else if (have_previous && day < previous.day) {
           found(i, Finding::Kind::kOutOfOrder,
                 "date " + iso + " is out of order: it comes after " +
-                    IsoDate(previous.year, previous.month, previous.day_of_month) + " (line " +
-                    std::to_string(line_of(previous.index)) + ")");
+                    IsoDate(previous.year, previous.month, previous.day_of_month) + " (" +
+                    place_of(previous.index) + ")");
         } else if (have_previous && daily && day > previous.day) {
           const std::int64_t missing = WeekdaysBetween(previous.day, day);
           if (missing > options.gap_weekdays) {
             found(i, Finding::Kind::kGap,
                   "gap of " + std::to_string(missing) + (missing == 1 ? " weekday" : " weekdays") +
                       " since " + IsoDate(previous.year, previous.month, previous.day_of_month) +
-                      " (line " + std::to_string(line_of(previous.index)) + ")");
+                      " (" + place_of(previous.index) + ")");
           }
         }
         if (!have_previous || day > previous.day) {
@@ -140,8 +139,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
           if (std::fabs(percent) > options.jump_percent) {
             found(i, Finding::Kind::kJump,
                   "Close moves " + std::string(percent > 0 ? "+" : "") +
-                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (line " +
-                      std::to_string(line_of(previous_close_index)) + ") to " + Number(close) +
+                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (" + place_of(previous_close_index) +
+                      ") to " + Number(close) +
                       ": a missed split?");
           }
         }

@@ -40,10 +40,10 @@ struct Finding {
 };
 
 // Every finding of `records` (fields separated by commas or tabs) under
-// `sequence`, in record order. `line_of` names a record's place in the
-// file for findings that point back at an earlier record.
+// `sequence`, in record order. `place_of` names a record's place ("line 7",
+// "record 6") for findings that point back at an earlier record.
 std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view sequence,
                                  const CheckOptions& options,
-                                 const std::function<long(std::size_t)>& line_of);
+                                 const std::function<std::string(std::size_t)>& place_of);
 
 }  // namespace pellanor

@@ -30,7 +30,7 @@ TEST_P(PriceCheckTest, FindsWhatVerifyLetsPass) {
   // Lines here are the record's index plus 2 (a sequence line before them).
   const std::vector<Finding> findings =
       CheckPrices(Lines(c.records), c.sequence, c.options,
-                  [](std::size_t index) { return static_cast<long>(index) + 2; });
+                  [](std::size_t index) { return "line " + std::to_string(index + 2); });
   std::vector<std::string> got;
   for (const Finding& finding : findings) {
     got.push_back(std::to_string(finding.index) + ": " + finding.what);
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "D3C",
                   {"950301,1", "950302,1", "950301,1", "950228,1"},
                   {},
-                  {"2: duplicate date 1995-03-01 (also on line 2)",
+                  {"2: duplicate date 1995-03-01 (also line 2)",
                    "3: date 1995-02-28 is out of order: it comes after 1995-03-02 (line 3)"}},
         CheckCase{"a gap longer than the limit, weekdays only",
                   "D3C",

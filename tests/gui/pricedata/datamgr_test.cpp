@@ -59,6 +59,12 @@ class ScriptedFiles : public FileChooser {
     save_calls << current;
     return Take(saves);
   }
+  std::deque<QString> exchanges;
+  std::vector<std::pair<ExchangePurpose, QString>> exchange_calls;
+  QString ChooseExchangeFile(QWidget*, ExchangePurpose purpose, const QString& suggested) override {
+    exchange_calls.emplace_back(purpose, suggested);
+    return Take(exchanges);
+  }
 
  private:
   static QString Take(std::deque<QString>& answers) {
