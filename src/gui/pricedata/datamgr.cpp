@@ -137,6 +137,10 @@ DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
 DataMgr::~DataMgr() {
   // A folder chosen just before the window went is still remembered.
   RememberPendingFolder();
+  // The widgets outlive this part of the window: one that loses the focus
+  // as it goes (the sequence field ends its editing) must find no handler
+  // of a window that is no longer there.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void DataMgr::BuildMenu() {
