@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto again = ImportCsv(*exported, {sequence, false});
       PELLANOR_FUZZ_CHECK(again.ok() && again->records == imported->records,
                           "an export of an import imports back the same records");
-      const auto findings =
-          CheckPrices(records, imported->sequence, {}, [](std::size_t i) { return std::to_string(i); });
+      const auto findings = CheckPrices(records, imported->sequence, {},
+                                        [](std::size_t i) { return std::to_string(i); });
       for (const Finding& finding : findings) {
         PELLANOR_FUZZ_CHECK(finding.index < records.size(), "a finding names a record");
       }

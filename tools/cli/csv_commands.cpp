@@ -118,11 +118,9 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
       continue;
     }
     RecordPlaces places(editor);
-    const std::vector<Finding> findings =
-        CheckPrices(editor.records(), editor.applied_sequence(), options,
-                    [&places](std::size_t index) {
-                      return "line " + std::to_string(places.LineOf(index));
-                    });
+    const std::vector<Finding> findings = CheckPrices(
+        editor.records(), editor.applied_sequence(), options,
+        [&places](std::size_t index) { return "line " + std::to_string(places.LineOf(index)); });
     if (findings.empty()) continue;
     status = WorseExit(status, kExitCheckFailed);
     std::string lines;

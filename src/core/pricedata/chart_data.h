@@ -29,6 +29,9 @@ class ChartData {
   // are drawn), or the close alone (a line is drawn).
   bool has_bars() const { return has_bars_; }
   bool has_volume() const { return has_volume_; }
+  // Whether the bars have opens of their own (without, a bar opens at its
+  // close).
+  bool has_open() const { return has_open_; }
 
   // Point `i`, counted in date order.
   std::int64_t day(std::size_t i) const { return day_[i]; }  // days since 1970-01-01
@@ -48,6 +51,7 @@ class ChartData {
   std::vector<std::uint32_t> point_of_record_;  // UINT32_MAX for a record left out
   bool has_bars_ = false;
   bool has_volume_ = false;
+  bool has_open_ = false;
 };
 
 // One pixel column of a chart.

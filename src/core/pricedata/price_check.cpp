@@ -139,8 +139,8 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
           if (std::fabs(percent) > options.jump_percent) {
             found(i, Finding::Kind::kJump,
                   "Close moves " + std::string(percent > 0 ? "+" : "") +
-                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (" + place_of(previous_close_index) +
-                      ") to " + Number(close) +
+                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (" +
+                      place_of(previous_close_index) + ") to " + Number(close) +
                       ": a missed split?");
           }
         }

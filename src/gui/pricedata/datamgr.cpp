@@ -2,21 +2,21 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <array>
 #include <utility>
@@ -140,7 +140,8 @@ DataMgr::~DataMgr() {
   // The widgets outlive this part of the window: one that loses the focus
   // as it goes (the sequence field ends its editing) must find no handler
   // of a window that is no longer there.
-  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void DataMgr::BuildMenu() {
@@ -166,7 +167,7 @@ void DataMgr::BuildMenu() {
   menu.Add("adjustAction", tr("A&djust..."), this, &DataMgr::Adjust);
   menu.Add("verifyAction", tr("&Verify"), this, &DataMgr::Verify);
   menu.Add("checkAction", tr("C&heck"), this, &DataMgr::Check);
-  menu.Menu(tr("&View"));
+  menu.Menu(tr("Vie&w"));
   QAction* chart = menu.Add("chartAction", tr("&Chart"), this, &DataMgr::ShowChart);
   chart->setCheckable(true);
   menu.Add("showAllDatesAction", tr("Show &All Dates"), this, &DataMgr::ShowAllDates);
@@ -174,6 +175,7 @@ void DataMgr::BuildMenu() {
   const bool shown = context_.settings.ReadSetting(settings::kShowChart) == "1";
   chart->setChecked(shown);
   chart_->setVisible(shown);
+  chart_shown_ = shown;
 }
 
 void DataMgr::ConnectControls() {
@@ -618,7 +620,8 @@ void DataMgr::ExportCsv() {
   const QString chosen =
       context_.files.ChooseExchangeFile(this, ExchangePurpose::kExportCsv, SuggestedName(".csv"));
   if (chosen.isEmpty()) return;
-  if (!editor_.file_name().empty() && QFileInfo(chosen) == QFileInfo(FromStd(editor_.file_name()))) {
+  if (!editor_.file_name().empty() &&
+      QFileInfo(chosen) == QFileInfo(FromStd(editor_.file_name()))) {
     // A price file is no headered CSV; writing over it would lose it.
     context_.messages.Show(kErrorBox,
                            tr("%1 is the price file on show; the CSV text goes to another file.")
@@ -667,11 +670,11 @@ void DataMgr::ImportCsv() {
   LayOutSequence();
   ShowLoadedFile();
   if (*imported > 0) {
-    context_.messages.Show(kInformationBox,
-                           tr("%n row(s) left out for a missing value.", nullptr,
-                              static_cast<int>(*imported))
-                               .toStdString(),
-                           tr("Import CSV").toStdString());
+    context_.messages.Show(
+        kInformationBox,
+        tr("%n row(s) left out for a missing value.", nullptr, static_cast<int>(*imported))
+            .toStdString(),
+        tr("Import CSV").toStdString());
   }
 }
 
@@ -722,7 +725,8 @@ void DataMgr::Check() {
 }
 
 void DataMgr::ShowChart(bool shown) {
-  if (shown == chart_->isVisible()) return;
+  if (shown == chart_shown_) return;
+  chart_shown_ = shown;
   if (QAction* action = FindCommand(this, "chartAction")) action->setChecked(shown);
   const int chart_height = shown ? chart_->sizeHint().height() : chart_->height();
   chart_->setVisible(shown);
@@ -740,7 +744,7 @@ void DataMgr::ShowChart(bool shown) {
 void DataMgr::ShowAllDates() { chart_->ShowAll(); }
 
 void DataMgr::SaveChartAs() {
-  if (!chart_->isVisible()) ShowChart(true);
+  if (!chart_shown_) ShowChart(true);
   const QString chosen =
       context_.files.ChooseExchangeFile(this, ExchangePurpose::kSaveChart, SuggestedName(".png"));
   if (chosen.isEmpty()) return;
@@ -759,7 +763,7 @@ void DataMgr::SaveChartAs() {
 
 void DataMgr::ScheduleChartRefresh(bool keep_view) {
   // A hidden chart is drawn afresh when it is shown.
-  if (!chart_->isVisible()) return;
+  if (!chart_shown_) return;
   chart_keeps_view_ = chart_keeps_view_ && keep_view;
   if (chart_refresh_queued_) return;
   chart_refresh_queued_ = true;
@@ -769,7 +773,7 @@ void DataMgr::ScheduleChartRefresh(bool keep_view) {
 void DataMgr::RefreshChart() {
   chart_refresh_queued_ = false;
   const bool keep = std::exchange(chart_keeps_view_, true);
-  if (!chart_->isVisible()) return;
+  if (!chart_shown_) return;
   chart_->SetData(ChartData::FromRecords(editor_.records(), editor_.applied_sequence()), keep);
   const int row = selected_row();
   chart_->MarkRecord(row >= 0 && !model_->IsPlaceholder(row)

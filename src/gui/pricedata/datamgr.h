@@ -174,6 +174,7 @@ class DataMgr : public QDialog {
   QString folder_to_remember_;  // a file chosen in it, or empty
   bool deferred_work_queued_ = false;
   PriceChart* chart_;
+  bool chart_shown_ = false;  // View > Chart is on
   bool chart_refresh_queued_ = false;
   bool chart_keeps_view_ = true;
   QPointer<QDialog> check_window_;

@@ -80,9 +80,9 @@ std::unique_ptr<QFileDialog> MakeExchangeDialog(QWidget* owner, ExchangePurpose 
                                                 const QString& suggested) {
   auto dialog = std::make_unique<QFileDialog>(owner);
   const bool picture = purpose == ExchangePurpose::kSaveChart;
-  dialog->setNameFilters(picture ? QStringList{QObject::tr("PNG pictures (*.png)")}
-                                 : QStringList{QObject::tr("CSV files (*.csv *.CSV)"),
-                                               QObject::tr("All Files (*)")});
+  dialog->setNameFilters(
+      picture ? QStringList{QObject::tr("PNG pictures (*.png)")}
+              : QStringList{QObject::tr("CSV files (*.csv *.CSV)"), QObject::tr("All Files (*)")});
   if (purpose == ExchangePurpose::kImportCsv) {
     dialog->setWindowTitle(QObject::tr("Import CSV"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -56,8 +56,9 @@ PriceChart::PriceChart(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
   setFocusPolicy(Qt::ClickFocus);
-  setToolTip(tr("Wheel: zoom; drag: zoom to the dates dragged across; double-click: all dates; "
-                "click: select the record"));
+  setToolTip(
+      tr("Wheel: zoom; drag: zoom to the dates dragged across; double-click: all dates; "
+         "click: select the record"));
 }
 
 void PriceChart::SetData(ChartData data, bool keep_view) {
@@ -184,9 +185,9 @@ void PriceChart::paintEvent(QPaintEvent*) {
     painter.setPen(kGridColor);
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(plot.right() + 4, y - metrics.height() / 2.0, kRightMargin - 6,
-                            metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, PriceLabel(value, step));
+    painter.drawText(
+        QRectF(plot.right() + 4, y - metrics.height() / 2.0, kRightMargin - 6, metrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, PriceLabel(value, step));
   }
 
   // The dates below, about one label per 110 pixels.
@@ -211,18 +212,23 @@ void PriceChart::paintEvent(QPaintEvent*) {
   std::vector<QLineF> up_lines, down_lines, volume_lines;
   std::vector<QRectF> up_bodies, down_bodies, volume_bodies;
   std::vector<QPointF> close_line;
-  const bool candles = data_.has_bars() && slot >= kCandleSlot;
+  const bool candles = data_.has_open() && slot >= kCandleSlot;
+  // A bar rises when it closes above its open, or, without opens, above the
+  // close before it.
+  float previous_close = from_ > 0 ? data_.close(from_ - 1) : columns.front().open;
   const double body = std::max(1.0, slot * 0.6);
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const ChartColumn& column = columns[c];
     const double x = x_of_column(c, column);
+    const bool rises = column.close >= (data_.has_open() ? column.open : previous_close);
+    previous_close = column.close;
     if (data_.has_bars()) {
-      auto& lines = column.close >= column.open ? up_lines : down_lines;
+      auto& lines = rises ? up_lines : down_lines;
       lines.emplace_back(x, y_of(column.high), x, y_of(column.low));
       if (candles) {
         const double top = y_of(std::max(column.open, column.close));
         const double bottom = y_of(std::min(column.open, column.close));
-        (column.close >= column.open ? up_bodies : down_bodies)
+        (rises ? up_bodies : down_bodies)
             .emplace_back(x - body / 2, top, body, std::max(1.0, bottom - top));
       } else if (slot >= 3) {
         const double tick = std::min(slot * 0.4, 4.0);
@@ -236,8 +242,7 @@ void PriceChart::paintEvent(QPaintEvent*) {
       }
     }
     if (volume_band && most_volume > 0 && column.volume > 0) {
-      const double top =
-          volume_rect.bottom() - column.volume / most_volume * volume_rect.height();
+      const double top = volume_rect.bottom() - column.volume / most_volume * volume_rect.height();
       if (slot >= 3) {
         volume_bodies.emplace_back(x - body / 2, top, body, volume_rect.bottom() - top);
       } else {
@@ -273,8 +278,8 @@ void PriceChart::paintEvent(QPaintEvent*) {
 
   // The selected record, and the dates being dragged across.
   if (marked_ && *marked_ >= from_ && *marked_ < to_) {
-    const double x = reduced ? plot.left() + std::floor((*marked_ - from_) * slot) + 0.5
-                             : XOf(*marked_);
+    const double x =
+        reduced ? plot.left() + std::floor((*marked_ - from_) * slot) + 0.5 : XOf(*marked_);
     painter.setPen(QPen(kMarkColor, std::max(1.0, std::min(slot, 3.0))));
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
   }
@@ -325,7 +330,8 @@ void PriceChart::mouseReleaseEvent(QMouseEvent* event) {
     update();
     return;
   }
-  if (const std::optional<std::size_t> point = PointAt(end)) emit RecordClicked(data_.record(*point));
+  if (const std::optional<std::size_t> point = PointAt(end))
+    emit RecordClicked(data_.record(*point));
   update();
 }
 

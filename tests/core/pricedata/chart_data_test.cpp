@@ -16,13 +16,14 @@ RecordLines Lines(const std::vector<std::string>& lines) {
 
 TEST(ChartDataTest, PutsTheRecordsInDateOrderAcrossCenturies) {
   // 2002 before 1998 in the file; a day that is no day is left out.
-  const ChartData data = ChartData::FromRecords(
-      Lines({"01/02/02,500,12,13,11,12.5", "12/31/98,400,10,11,9,10.5", "02/30/99,1,1,1,1,1",
-             "01/04/99\t300\t11\t12\t10\t11.5"}),
-      "D0VOHLC");
+  const ChartData data =
+      ChartData::FromRecords(Lines({"01/02/02,500,12,13,11,12.5", "12/31/98,400,10,11,9,10.5",
+                                    "02/30/99,1,1,1,1,1", "01/04/99\t300\t11\t12\t10\t11.5"}),
+                             "D0VOHLC");
   ASSERT_EQ(data.size(), 3u);
   EXPECT_TRUE(data.has_bars());
   EXPECT_TRUE(data.has_volume());
+  EXPECT_TRUE(data.has_open());
   EXPECT_EQ(data.record(0), 1u);
   EXPECT_EQ(data.record(1), 3u);
   EXPECT_EQ(data.record(2), 0u);
@@ -38,11 +39,31 @@ TEST(ChartDataTest, PutsTheRecordsInDateOrderAcrossCenturies) {
   EXPECT_EQ(data.PointOfRecord(99), data.size());
 }
 
+TEST(ChartDataTest, ALargeFileTakenInTwoHalvesKeepsItsOrder) {
+  // 60,000 days: the second half of the file holds the earlier dates, so
+  // the halves, taken apart side by side, must be put in order together.
+  std::vector<std::string> lines;
+  constexpr int kDays = 60000;
+  for (int i = 0; i < kDays; ++i) {
+    const int day = i < kDays / 2 ? i + kDays / 2 : i - kDays / 2;
+    lines.push_back(std::to_string(day + 1000) + "," + std::to_string(day % 97 + 1));
+  }
+  const ChartData data = ChartData::FromRecords(Lines(lines), "D9C");
+  ASSERT_EQ(data.size(), static_cast<std::size_t>(kDays));
+  for (std::size_t p = 1; p < data.size(); ++p) ASSERT_LT(data.day(p - 1), data.day(p)) << p;
+  EXPECT_EQ(data.record(0), static_cast<std::size_t>(kDays / 2));
+  EXPECT_EQ(data.PointOfRecord(0), static_cast<std::size_t>(kDays / 2));
+  for (std::size_t p = 0; p < data.size(); p += 997) {
+    EXPECT_EQ(data.PointOfRecord(data.record(p)), p);
+  }
+}
+
 TEST(ChartDataTest, ACloseOnlyFileDrawsALine) {
   const ChartData data = ChartData::FromRecords(Lines({"950301,45 3/8", "950302,46"}), "D3C");
   ASSERT_EQ(data.size(), 2u);
   EXPECT_FALSE(data.has_bars());
   EXPECT_FALSE(data.has_volume());
+  EXPECT_FALSE(data.has_open());
   EXPECT_FLOAT_EQ(data.close(0), 45.375f);
   EXPECT_FLOAT_EQ(data.high(0), 45.375f);
   EXPECT_FLOAT_EQ(data.volume(1), 0);
@@ -55,8 +76,8 @@ TEST(ChartDataTest, ColumnsCoverEveryPointOnceAndKeepItsExtremes) {
   std::vector<std::string> lines;
   for (int i = 0; i < 1000; ++i) {
     const int price = 100 + i % 7;
-    lines.push_back("01/01/1900," + std::to_string(price) + "," + std::to_string(price + 1) +
-                    "," + std::to_string(price - 1) + "," + std::to_string(price) + "," +
+    lines.push_back("01/01/1900," + std::to_string(price) + "," + std::to_string(price + 1) + "," +
+                    std::to_string(price - 1) + "," + std::to_string(price) + "," +
                     std::to_string(i));
   }
   // One bad tick far out in each direction.
