@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
              candles->clear();
              for (const ChartColumn& column : ReduceToColumns(data, 0, data.size(), columns)) {
                candles->append(new QCandlestickSet(column.open, column.high, column.low,
-                                                   column.close,
-                                                   static_cast<qreal>(column.first)));
+                                                   column.close, static_cast<qreal>(column.first)));
              }
              if (qchart->series().isEmpty()) {
                qchart->addSeries(candles);

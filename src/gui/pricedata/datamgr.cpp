@@ -176,6 +176,8 @@ void DataMgr::BuildMenu() {
   chart->setChecked(shown);
   chart_->setVisible(shown);
   chart_shown_ = shown;
+  // The window grows by the chart, so the list keeps its room.
+  if (shown) resize(width(), height() + chart_->sizeHint().height());
 }
 
 void DataMgr::ConnectControls() {

@@ -177,7 +177,7 @@ void PriceChart::paintEvent(QPaintEvent*) {
   auto y_of = [&](double value) { return price_rect.bottom() - (value - bottom_value) * scale; };
 
   // The price scale: grid lines and their values on the right.
-  const double step = NiceStep(top_value - bottom_value, std::max(2, price_rect.height() / 40));
+  const double step = NiceStep(top_value - bottom_value, std::max(3, price_rect.height() / 40));
   painter.setFont(font());
   const QFontMetrics metrics(font());
   for (double value = std::ceil(bottom_value / step) * step; value <= top_value; value += step) {
@@ -190,17 +190,37 @@ void PriceChart::paintEvent(QPaintEvent*) {
         Qt::AlignLeft | Qt::AlignVCenter, PriceLabel(value, step));
   }
 
-  // The dates below, about one label per 110 pixels.
+  // The dates below: each label where a year (a long span) or a month
+  // begins, at least 70 pixels apart; a short span every 110 pixels.
   const std::int64_t span_days = data_.day(to_ - 1) - data_.day(from_);
-  const QString date_format = span_days > 3 * 365 ? "yyyy" : span_days > 90 ? "yyyy-MM" : "MM-dd";
   painter.setPen(Qt::black);
-  for (int x = plot.left() + 40; x < plot.right() - 30; x += 110) {
-    const std::optional<std::size_t> point = PointAt(x);
-    if (!point) continue;
-    painter.drawLine(x, plot.bottom(), x, plot.bottom() + 3);
-    painter.drawText(QRect(x - 50, plot.bottom() + 4, 100, kBottomMargin - 4),
-                     Qt::AlignHCenter | Qt::AlignTop,
-                     DateOfDay(data_.day(*point)).toString(date_format));
+  auto label = [&](double x, const QString& text) {
+    painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 3));
+    painter.drawText(QRectF(x - 50, plot.bottom() + 4, 100, kBottomMargin - 4),
+                     Qt::AlignHCenter | Qt::AlignTop, text);
+  };
+  if (span_days <= 90) {
+    for (int x = plot.left() + 40; x < plot.right() - 30; x += 110) {
+      if (const std::optional<std::size_t> point = PointAt(x)) {
+        label(x, DateOfDay(data_.day(*point)).toString("MM-dd"));
+      }
+    }
+  } else {
+    const bool years = span_days > 3 * 365;
+    double last_x = -1e9;
+    int last_period = -1;
+    const double step = SlotWidth();
+    for (std::size_t p = from_; p < to_; p += std::max<std::size_t>(1, (to_ - from_) / 4000)) {
+      const QDate date = DateOfDay(data_.day(p));
+      const int period = years ? date.year() : date.year() * 12 + date.month();
+      if (period == last_period) continue;
+      const bool first = last_period < 0;
+      last_period = period;
+      const double x = plot.left() + (static_cast<double>(p - from_) + 0.5) * step;
+      if (first || x - last_x < 70 || x > plot.right() - 30) continue;
+      label(x, date.toString(years ? "yyyy" : "yyyy-MM"));
+      last_x = x;
+    }
   }
 
   // The bars: one per column, drawn in batches by colour.
