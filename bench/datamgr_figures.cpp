@@ -50,6 +50,7 @@ class GivenFiles : public FileChooser {
   QString save;
   QString ChooseToOpen(QWidget*, OpenPurpose, const QString&) override { return open; }
   QString ChooseToSave(QWidget*, const QString&) override { return save; }
+  QString ChooseExchangeFile(QWidget*, ExchangePurpose, const QString&) override { return {}; }
 };
 
 double Milliseconds(const std::function<void()>& work) {

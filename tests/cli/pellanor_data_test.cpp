@@ -411,6 +411,35 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(RunTool({"history", dir + "/mqint.cap"}, dir).status, 0);
        }},
 
+      // ---- export, import, check ----
+      {"export writes the file's fields as CSV on stdout",
+       {"export", "@/good.csv"},
+       0,
+       {"Date,Open,High,Low,Close,Volume,OpenInterest\n1995-03-01,44.5,45.5,44.25,45,1200,10\n"
+        "1995-03-03,45,45.75,45,45.5,900,12\n"},
+       {},
+       {Unchanged("good.csv")}},
+      {"import writes a price file in date order, the missing row counted",
+       {"import", "@/download.csv", "--sequence", "d3vohlc", "-o", "@/new.csv", "--adjusted"},
+       0,
+       {"2 records\n1 row left out for a missing value\n"},
+       {},
+       {{"new.csv", "D3VOHLC\r\n200102,1000,5,5.5,4.5,5\r\n200103,100,5,5.5,4.5,5.25\r\n"},
+        Unchanged("download.csv")}},
+      {"import refuses a row by its line and writes nothing",
+       {"import", "@/report.txt", "--sequence", "D0C", "-o", "@/good.csv"},
+       1,
+       {},
+       {"@/report.txt, line 1: the header has no column for Date, Close", "Nothing was written."},
+       {Unchanged("good.csv")}},
+      {"check lists each finding by its line",
+       {"check", "@/good.csv", "@/bad.csv", "--gap", "0"},
+       1,
+       {"@/good.csv:4: gap of 1 weekday since 1995-03-01 (line 3)\n",
+        "@/bad.csv:8: duplicate date 1995-03-02 (also line 7)\n"},
+       {}},
+      {"check of a clean file", {"check", "@/good.csv"}, 0, {}, {}, {Unchanged("good.csv")}},
+
       // ---- usage ----
       {"no subcommand", {}, 2, {}, {"A subcommand is required"}},
       {"an unknown subcommand", {"frobnicate"}, 2, {}, {}},

@@ -12,6 +12,7 @@
 
 #include "core/retrieval/daily_update.h"
 #include "core/util/file_system.h"
+#include "tools/cli/csv_commands.h"
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/price_commands.h"
 #include "tools/cli/retrieval_commands.h"
@@ -98,6 +99,50 @@ int Main(int argc, char** argv) {
   factor->require_option(1);
   adjust->add_option("-o,--output", adjust_arguments.out, "write here instead of rewriting FILE");
 
+  std::string export_file, export_out;
+  CLI::App* export_csv = app.add_subcommand(
+      "export",
+      "Write a price file as CSV: a header naming the fields the file has "
+      "(Date,Open,High,Low,Close,Volume,OpenInterest, in that order), ISO dates, the numbers as "
+      "stored.");
+  export_csv->add_option("FILE", export_file, "the price file")->required();
+  export_csv->add_option("-o,--output", export_out, "the CSV file to write (default: stdout)");
+
+  ImportArguments import_arguments;
+  CLI::App* import_csv = app.add_subcommand(
+      "import",
+      "Write a headered CSV file (columns Date, Open, High, Low, Close, Volume, Open Interest, "
+      "Adj Close, in any order and case; others ignored) as a price file in SEQUENCE's formats, "
+      "in date order. Dates YYYY-MM-DD, M/D/YYYY or YYYYMMDD. A row with a missing value is "
+      "left out and counted; a row that cannot be read is told by its line and nothing is "
+      "written.");
+  import_csv->add_option("CSV", import_arguments.csv, "the CSV file")->required();
+  import_csv
+      ->add_option("--sequence", import_arguments.sequence,
+                   "the data sequence of the price file (e.g. D3VOHLC)")
+      ->required();
+  import_csv->add_option("-o,--output", import_arguments.out, "the price file to write")
+      ->required();
+  import_csv->add_flag("--adjusted", import_arguments.adjusted,
+                       "scale open, high, low and close by Adj Close / Close");
+
+  std::vector<std::string> check_files;
+  CheckOptions check_options;
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "List what Verify lets pass: duplicate dates, dates out of order, gaps in daily data, "
+      "prices of zero or below, a high under its low, and a close that jumps (a missed "
+      "split?); one line per finding as FILE:LINE: what.");
+  check->add_option("FILE", check_files, "price files to check")->required();
+  check
+      ->add_option("--gap", check_options.gap_weekdays,
+                   "tell a gap of more than this many weekdays (default 5)")
+      ->check(CLI::NonNegativeNumber);
+  check
+      ->add_option("--jump", check_options.jump_percent,
+                   "tell a close that moves by more than this many percent (default 50)")
+      ->check(CLI::PositiveNumber);
+
   const std::string default_settings = DefaultSettingsPath();
   const std::string settings_help =
       "the settings file (default: " + default_settings +
@@ -173,6 +218,9 @@ int Main(int argc, char** argv) {
   if (merge->parsed()) return RunMerge(merge_file, merge_other, merge_out);
   if (resequence->parsed()) return RunResequence(reseq_file, reseq_sequence, reseq_out);
   if (adjust->parsed()) return RunAdjust(adjust_arguments);
+  if (export_csv->parsed()) return RunExport(export_file, export_out);
+  if (import_csv->parsed()) return RunImport(import_arguments);
+  if (check->parsed()) return RunCheck(check_files, check_options);
   if (generate->parsed()) return RunGenerate(template_path, script_path, generate_settings);
   if (daily->parsed()) {
     if (!TakeOperativeDate(*daily, daily_date, daily_arguments.date)) return kExitUsage;

@@ -90,6 +90,8 @@ inline constexpr std::size_t kModemLongestForTemplates = 127;
 inline constexpr Key kDataDir{kMisc, "DataDir", "", 127};
 inline constexpr Key kScriptEditor{kMisc, "ScriptEditor", "", 127};
 inline constexpr Key kScriptDir{kMisc, "ScriptDir", "", 127};
+// Whether the file-maintenance window shows its chart: "1" or "0".
+inline constexpr Key kShowChart{kMisc, "ShowChart", "0", 9};
 
 // Every key above, for documentation and for tests that walk them all.
 inline constexpr Key kAllKeys[] = {
@@ -105,7 +107,7 @@ inline constexpr Key kAllKeys[] = {
     kModemConnect,       kModemDisconnect, kModemOk,
     kModemError,         kModemNoCarrier,  kModemBusy,
     kModemNoDialTone,    kModemHangUp,     kDataDir,
-    kScriptEditor,       kScriptDir,
+    kScriptEditor,       kScriptDir,       kShowChart,
 };
 
 }  // namespace pellanor::settings

@@ -1,11 +1,52 @@
 #include "core/pricedata/date_order.h"
 
+#include <charconv>
+
 namespace pellanor {
 
 int FullYear(int year) {
   if (year >= 0 && year <= 68) return 2000 + year;
   if (year >= 69 && year <= 99) return 1900 + year;
   return year;
+}
+
+bool IsCalendarDay(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month == 2 && !leap) return day <= 28;
+  return day <= kDays[month - 1];
+}
+
+std::string IsoDate(int year, int month, int day) {
+  std::string out;
+  auto put = [&out](int value, int width) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    for (auto n = result.ptr - digits; n < width; ++n) out += '0';
+    out.append(digits, result.ptr);
+  };
+  put(year, 4);
+  out += '-';
+  put(month, 2);
+  out += '-';
+  put(day, 2);
+  return out;
+}
+
+std::int64_t DayNumber(int year, int month, int day) {
+  // Counted in 400-year eras of 146097 days, each year starting in March so
+  // that the leap day falls last.
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t of_era = y - era * 400;
+  const std::int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  return era * 146097 + of_cycle - 719468;
+}
+
+int FullYearIn(const DateRecord& date, char code) {
+  return NormalizeDateFormat(code) == '9' ? 1900 + date.year : FullYear(date.year);
 }
 
 std::int32_t DateOrderKey(const DateRecord& date) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/pricedata/dates.h"
@@ -16,6 +17,20 @@ namespace pellanor {
 // The year with its century: 0-68 give 2000-2068, 69-99 give 1969-1999,
 // every other year is returned unchanged.
 int FullYear(int year);
+
+// The year of `date`, read under date format `code`, with its century: a
+// serial date counts its years from 1900, any other goes by FullYear.
+int FullYearIn(const DateRecord& date, char code);
+
+// Whether `year` (in full), `month` and `day` name a day of the Gregorian
+// calendar (leap years counted).
+bool IsCalendarDay(int year, int month, int day);
+
+// The day written the ISO way, YYYY-MM-DD.
+std::string IsoDate(int year, int month, int day);
+
+// The days from 1 January 1970 to a calendar day (negative before it).
+std::int64_t DayNumber(int year, int month, int day);
 
 // A number that orders dates: a smaller key is an earlier date. Every
 // DateRecord gets one, valid or not.

@@ -202,31 +202,39 @@ Status AppendDateIn(const DateRecord& date, std::string_view text, char from, ch
     AppendFormattedDate(date, to, out);
     return Status::Ok();
   }
+  if (HasSeparators(to) && from != '9') {
+    // The year stays as it was written, two digits or in full.
+    AppendFormattedDate(date, to, out);
+    return Status::Ok();
+  }
   const int year = from == '9' ? kFirstSerialYear + date.year : FullYear(date.year);
+  return AppendDayIn(year, date.month, date.day, text, to, out);
+}
+
+Status AppendDayIn(int year, int month, int day, std::string_view text, char to, std::string& out) {
+  to = NormalizeDateFormat(to);
   // Built only for a refusal: a million records pass through here at a time.
   auto refused = [&](std::string_view why) {
-    return Status::Failure("The date '" + std::string(text) + "' (" +
-                           DayText(year, date.month, date.day) + ") cannot be written in the " +
-                           std::string(DateFormatName(to)) + " date format, " + std::string(why));
+    return Status::Failure("The date '" + std::string(text) + "' (" + DayText(year, month, day) +
+                           ") cannot be written in the " + std::string(DateFormatName(to)) +
+                           " date format, " + std::string(why));
   };
-  DateRecord written = date;
+  DateRecord written{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
+                     static_cast<std::uint8_t>(day)};
   if (to == '9') {
     // January and February of 1900 fall before the first serial day.
     if (year < kFirstSerialYear || year > kLastSerialYear ||
-        (year == kFirstSerialYear && date.month <= 2)) {
+        (year == kFirstSerialYear && month <= 2)) {
       return refused("which holds only 1 March 1900 to 31 December 1999.");
     }
-    written.year = static_cast<std::int16_t>(year);  // DateToSerial takes it modulo 100
-  } else if (!HasSeparators(to) || from == '9') {
-    if (year >= kFirstTwoDigitYear && year <= kLastTwoDigitYear) {
-      written.year = static_cast<std::int16_t>(year % 100);
-    } else if (HasSeparators(to)) {
-      // Two digits would name another century; the year in full reads back.
-      written.year = static_cast<std::int16_t>(year);
-    } else {
-      return refused("whose two-digit years stand for 1969 to 2068 only.");
-    }
+    // DateToSerial takes the year modulo 100.
+  } else if (year >= kFirstTwoDigitYear && year <= kLastTwoDigitYear) {
+    written.year = static_cast<std::int16_t>(year % 100);
+  } else if (!HasSeparators(to)) {
+    return refused("whose two-digit years stand for 1969 to 2068 only.");
   }
+  // Otherwise two digits would name another century; the year in full
+  // reads back.
   AppendFormattedDate(written, to, out);
   return Status::Ok();
 }

@@ -62,6 +62,12 @@ std::string_view DateFormatName(char code);
 Status AppendDateIn(const DateRecord& date, std::string_view text, char from, char to,
                     std::string& out);
 
+// Writes the day `year` (in full), `month`, `day` under date format `to` by
+// the same rules: a year from 1969 to 2068 in two digits, another one in
+// full where the format has separators; refused, naming `text`, where `to`
+// cannot hold the day. The day must be a valid date.
+Status AppendDayIn(int year, int month, int day, std::string_view text, char to, std::string& out);
+
 // Whether the date `text`, typed for a record under date format `code`, is
 // held by that format as typed, since typed texts are stored as they are:
 // a layout without separators reads two digits each for month, day and

@@ -532,6 +532,28 @@ long RecordLineNumber(std::string_view text, std::size_t index) {
   return 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
 }
 
+std::vector<long> RecordLineNumbers(std::string_view text) {
+  MeaningfulLines lines(text);
+  std::string_view line;
+  ReadHead([&](std::string& out) {
+    if (!lines.Next(line)) return false;
+    out.assign(line);
+    return true;
+  });
+  std::vector<long> numbers;
+  std::size_t counted_to = 0;
+  long line_number = 1;
+  while (lines.Next(line)) {
+    const std::size_t offset = lines.line_offset();
+    line_number +=
+        static_cast<long>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                                     text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    counted_to = offset;
+    numbers.push_back(line_number);
+  }
+  return numbers;
+}
+
 Result<PriceFileContents> LoadPriceFile(const std::string& path, PriceFileAccess access,
                                         ReadWay way) {
   Result<PriceFile> file = PriceFile::Open(path, access);

@@ -193,6 +193,8 @@ PriceFileContents ParsePriceFileText(std::string_view text);
 // is no such record. A line longer than a piece gives several records, all
 // on that line.
 long RecordLineNumber(std::string_view text, std::size_t index);
+// The lines of all records at once, in one pass over `text`.
+std::vector<long> RecordLineNumbers(std::string_view text);
 // Opens `path` with `access`, reads it and closes it. kCannotOpenFile with the
 // reason when it cannot be opened or read.
 Result<PriceFileContents> LoadPriceFile(const std::string& path,

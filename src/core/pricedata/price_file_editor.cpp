@@ -4,6 +4,7 @@
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/entry_row.h"
+#include "core/pricedata/price_csv.h"
 #include "core/pricedata/price_merge.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/report_convert.h"
@@ -137,6 +138,29 @@ Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAcces
   document_.modified = true;
   document_.needs_name = true;
   return report.heading_seen;
+}
+
+Result<std::size_t> PriceFileEditor::ImportCsvFile(const std::string& path, bool adjusted) {
+  Result<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) return text.status();
+  const std::string sequence = SequenceOfFieldText(sequence_text_);
+  Result<CsvImport> imported = ImportCsv(*text, {sequence, adjusted});
+  if (!imported.ok()) return imported.status();
+  RecordLines records;
+  records.Reserve(imported->records.size());
+  for (const std::string& record : imported->records) records.Add(record);
+  // The window shows fields separated by tabs.
+  records.ReplaceChar(',', '\t');
+  document_.applied_sequence = imported->sequence;
+  ReplaceRecords(std::move(records));
+  document_.file_name.clear();
+  document_.modified = true;
+  document_.needs_name = true;
+  return imported->skipped;
+}
+
+Result<std::string> PriceFileEditor::CsvText() const {
+  return ExportCsv(records_, document_.applied_sequence);
 }
 
 Status PriceFileEditor::Apply() {

@@ -142,6 +142,15 @@ class PriceFileEditor {
   // Gives whether a heading was seen; a failure leaves everything as it was.
   Result<bool> OpenReport(const std::string& path,
                           PriceFileAccess access = PriceFileAccess::kUpdate);
+  // Reads the headered CSV file `path` (see price_csv.h) into the records
+  // of a new, untitled file in the sequence the sequence text gives, which
+  // becomes the applied sequence. Gives the number of rows left out for a
+  // missing value; a failure (the file, or a row that cannot be read)
+  // leaves everything as it was.
+  Result<std::size_t> ImportCsvFile(const std::string& path, bool adjusted);
+  // The records as headered CSV text.
+  Result<std::string> CsvText() const;
+
   // The records rewritten in the sequence the sequence text gives (Apply
   // Changes!). A refused sequence or date leaves everything as it was.
   Status Apply();

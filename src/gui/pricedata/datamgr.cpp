@@ -1,22 +1,33 @@
 #include "gui/pricedata/datamgr.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <array>
 #include <utility>
 
+#include "core/config/settings_keys.h"
+#include "core/pricedata/chart_data.h"
 #include "core/pricedata/entry_row.h"
+#include "core/pricedata/price_check.h"
+#include "core/pricedata/price_file.h"
 #include "core/pricedata/verification.h"
+#include "gui/pricedata/price_chart.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
 #include "gui/shell/menu_builder.h"
@@ -60,10 +71,25 @@ DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
       date_formats_(new QButtonGroup(this)),
       frequencies_(new QButtonGroup(this)),
       context_(context),
-      state_(context.state) {
+      state_(context.state),
+      chart_(new PriceChart(this)) {
   ui_->setupUi(this);
   layout()->setMenuBar(menu_bar_);
   ui_->recordList->setModel(model_.get());
+  // The chart shares the list's place, below it, the border between them
+  // movable.
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName("listAndChart");
+  splitter->setChildrenCollapsible(false);
+  const int list_at = ui_->mainLayout->indexOf(ui_->recordList);
+  const int list_stretch = ui_->mainLayout->stretch(list_at);
+  ui_->mainLayout->removeWidget(ui_->recordList);
+  splitter->addWidget(ui_->recordList);
+  splitter->addWidget(chart_);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  ui_->mainLayout->insertWidget(list_at, splitter, list_stretch);
+  chart_->hide();
   // One tab stop every 40 dialog units lines the fields up under the entry
   // row.
   QList<int> stops;
@@ -129,6 +155,10 @@ void DataMgr::BuildMenu() {
   menu.Add("convertAction", tr("&Convert..."), this, &DataMgr::Convert);
   menu.Add("mergeAction", tr("&Merge..."), this, &DataMgr::Merge);
   menu.Separator();
+  menu.Add("importCsvAction", tr("&Import CSV..."), this, &DataMgr::ImportCsv);
+  menu.Add("exportCsvAction", tr("&Export CSV..."), this, &DataMgr::ExportCsv);
+  menu.Add("saveChartAction", tr("Save C&hart As..."), this, &DataMgr::SaveChartAs);
+  menu.Separator();
   menu.Add("printAction", tr("&Print..."), this, &DataMgr::Print);
   menu.Add("printSetupAction", tr("P&rint Setup..."), this, &DataMgr::PrintSetup);
   menu.Separator();
@@ -136,6 +166,18 @@ void DataMgr::BuildMenu() {
   menu.Menu(tr("&Edit"));
   menu.Add("adjustAction", tr("A&djust..."), this, &DataMgr::Adjust);
   menu.Add("verifyAction", tr("&Verify"), this, &DataMgr::Verify);
+  menu.Add("checkAction", tr("C&heck"), this, &DataMgr::Check);
+  menu.Menu(tr("Vie&w"));
+  QAction* chart = menu.Add("chartAction", tr("&Chart"), this, &DataMgr::ShowChart);
+  chart->setCheckable(true);
+  menu.Add("showAllDatesAction", tr("Show &All Dates"), this, &DataMgr::ShowAllDates);
+  // The chart shows as it was left.
+  const bool shown = context_.settings.ReadSetting(settings::kShowChart) == "1";
+  chart->setChecked(shown);
+  chart_->setVisible(shown);
+  chart_shown_ = shown;
+  // The window grows by the chart, so the list keeps its room.
+  if (shown) resize(width(), height() + chart_->sizeHint().height());
 }
 
 void DataMgr::ConnectControls() {
@@ -164,6 +206,20 @@ void DataMgr::ConnectControls() {
   connect(ui_->sequenceField, &QLineEdit::editingFinished, this, [this] { UpdateApplyEnabled(); });
   connect(date_formats_, &QButtonGroup::idClicked, this, &DataMgr::DateFormatClicked);
   connect(frequencies_, &QButtonGroup::idClicked, this, &DataMgr::FrequencyClicked);
+  // The chart follows the records: another file shows all its dates, an
+  // edit keeps the dates in view.
+  connect(model_.get(), &QAbstractItemModel::modelReset, this,
+          [this] { ScheduleChartRefresh(false); });
+  connect(model_.get(), &QAbstractItemModel::rowsInserted, this,
+          [this] { ScheduleChartRefresh(true); });
+  connect(model_.get(), &QAbstractItemModel::rowsRemoved, this,
+          [this] { ScheduleChartRefresh(true); });
+  connect(model_.get(), &QAbstractItemModel::dataChanged, this,
+          [this] { ScheduleChartRefresh(true); });
+  connect(chart_, &PriceChart::RecordClicked, this, [this](std::size_t record) {
+    SelectRow(static_cast<int>(record));
+    ui_->recordList->setFocus();
+  });
 }
 
 // ---- the file as a whole ------------------------------------------------
@@ -426,6 +482,8 @@ void DataMgr::RowSelected() {
   ui_->changeButton->setEnabled(record);
   ui_->deleteButton->setEnabled(record);
   UpdateStatus();
+  chart_->MarkRecord(record ? std::optional<std::size_t>(static_cast<std::size_t>(row))
+                            : std::nullopt);
 }
 
 void DataMgr::FillEntryFields() {
@@ -550,6 +608,179 @@ void DataMgr::Print() {
   const RecordLines& records = model_->records();
   PrintSource source{records.size(), [&records](std::size_t i) { return records[i]; }};
   PrintLines(this, windowTitle(), source, context_.printer, context_.messages);
+}
+
+// ---- data in and out, the check and the chart ----------------------------
+
+QString DataMgr::SuggestedName(const QString& suffix) const {
+  if (editor_.file_name().empty()) return {};
+  const QFileInfo file(FromStd(editor_.file_name()));
+  return file.dir().filePath(file.completeBaseName() + suffix);
+}
+
+void DataMgr::ExportCsv() {
+  const QString chosen =
+      context_.files.ChooseExchangeFile(this, ExchangePurpose::kExportCsv, SuggestedName(".csv"));
+  if (chosen.isEmpty()) return;
+  if (!editor_.file_name().empty() &&
+      QFileInfo(chosen) == QFileInfo(FromStd(editor_.file_name()))) {
+    // A price file is no headered CSV; writing over it would lose it.
+    context_.messages.Show(kErrorBox,
+                           tr("%1 is the price file on show; the CSV text goes to another file.")
+                               .arg(chosen)
+                               .toStdString(),
+                           tr("Export CSV").toStdString());
+    return;
+  }
+  const Result<std::string> csv = [this] {
+    WaitCursor wait;
+    return editor_.CsvText();
+  }();
+  if (!csv.ok()) {
+    ShowStatus(context_.messages, csv.status());
+    return;
+  }
+  ReplaceOptions options;
+  options.new_file_mode = 0644;
+  if (Status written = ReplaceFile(chosen.toStdString(), *csv, options); !written.ok()) {
+    ShowStatus(context_.messages, written);
+  }
+}
+
+void DataMgr::ImportCsv() {
+  if (!SavePromptGoesOn()) return;
+  const QString chosen =
+      context_.files.ChooseExchangeFile(this, ExchangePurpose::kImportCsv, StartingFolderNow());
+  if (chosen.isEmpty()) return;
+  const Result<std::size_t> imported = [this, &chosen] {
+    WaitCursor wait;
+    return editor_.ImportCsvFile(chosen.toStdString(), false);
+  }();
+  if (!imported.ok()) {
+    if (imported.status().message_id() != MessageId::kNone) {
+      ShowStatus(context_.messages, imported.status());
+    } else {
+      context_.messages.Show(kErrorBox,
+                             tr("%1, %2 Nothing was imported.")
+                                 .arg(chosen, FromStd(imported.status().ToString()))
+                                 .toStdString(),
+                             tr("Import CSV").toStdString());
+    }
+    return;
+  }
+  ShowSequenceText();
+  LayOutSequence();
+  ShowLoadedFile();
+  if (*imported > 0) {
+    context_.messages.Show(
+        kInformationBox,
+        tr("%n row(s) left out for a missing value.", nullptr, static_cast<int>(*imported))
+            .toStdString(),
+        tr("Import CSV").toStdString());
+  }
+}
+
+void DataMgr::Check() {
+  const std::vector<Finding> findings = [this] {
+    WaitCursor wait;
+    return CheckPrices(editor_.records(), editor_.applied_sequence(), CheckOptions{},
+                       [](std::size_t index) { return "record " + std::to_string(index + 1); });
+  }();
+  if (findings.empty()) {
+    if (check_window_) check_window_->close();
+    context_.messages.Show(kInformationBox,
+                           tr("No duplicate or out-of-order dates, gaps, prices of zero or "
+                              "below, highs under lows or jumps in the close were found.")
+                               .toStdString(),
+                           tr("Check").toStdString());
+    return;
+  }
+  if (!check_window_) {
+    check_window_ = new QDialog(this);
+    check_window_->setObjectName("checkWindow");
+    check_window_->setWindowTitle(tr("Check"));
+    auto* layout = new QVBoxLayout(check_window_);
+    auto* list = new QListWidget(check_window_);
+    list->setObjectName("findingsList");
+    layout->addWidget(list);
+    auto* close = new QPushButton(tr("Close"), check_window_);
+    close->setObjectName("closeButton");
+    layout->addWidget(close, 0, Qt::AlignRight);
+    connect(close, &QPushButton::clicked, check_window_, &QDialog::close);
+    auto select = [this](QListWidgetItem* item) {
+      if (item != nullptr) SelectRow(item->data(Qt::UserRole).toInt());
+    };
+    connect(list, &QListWidget::itemClicked, this, select);
+    connect(list, &QListWidget::itemActivated, this, select);
+    check_window_->resize(560, 300);
+  }
+  auto* list = check_window_->findChild<QListWidget*>("findingsList");
+  list->clear();
+  for (const Finding& finding : findings) {
+    auto* item = new QListWidgetItem(
+        tr("Record %1: %2").arg(finding.index + 1).arg(FromStd(finding.what)), list);
+    item->setData(Qt::UserRole, static_cast<int>(finding.index));
+  }
+  check_window_->show();
+  check_window_->raise();
+  check_window_->activateWindow();
+}
+
+void DataMgr::ShowChart(bool shown) {
+  if (shown == chart_shown_) return;
+  chart_shown_ = shown;
+  if (QAction* action = FindCommand(this, "chartAction")) action->setChecked(shown);
+  const int chart_height = shown ? chart_->sizeHint().height() : chart_->height();
+  chart_->setVisible(shown);
+  if (!isMaximized()) resize(width(), height() + (shown ? chart_height : -chart_height));
+  if (shown) {
+    chart_keeps_view_ = false;
+    RefreshChart();
+  }
+  if (Status stored = context_.settings.WriteSetting(settings::kShowChart, shown ? "1" : "0");
+      !stored.ok()) {
+    ShowStatus(context_.messages, stored);
+  }
+}
+
+void DataMgr::ShowAllDates() { chart_->ShowAll(); }
+
+void DataMgr::SaveChartAs() {
+  if (!chart_shown_) ShowChart(true);
+  const QString chosen =
+      context_.files.ChooseExchangeFile(this, ExchangePurpose::kSaveChart, SuggestedName(".png"));
+  if (chosen.isEmpty()) return;
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  chart_->grab().save(&buffer, "PNG");
+  ReplaceOptions options;
+  options.new_file_mode = 0644;
+  if (Status written =
+          ReplaceFile(chosen.toStdString(), std::string_view(png.constData(), png.size()), options);
+      !written.ok()) {
+    ShowStatus(context_.messages, written);
+  }
+}
+
+void DataMgr::ScheduleChartRefresh(bool keep_view) {
+  // A hidden chart is drawn afresh when it is shown.
+  if (!chart_shown_) return;
+  chart_keeps_view_ = chart_keeps_view_ && keep_view;
+  if (chart_refresh_queued_) return;
+  chart_refresh_queued_ = true;
+  QTimer::singleShot(0, this, [this] { RefreshChart(); });
+}
+
+void DataMgr::RefreshChart() {
+  chart_refresh_queued_ = false;
+  const bool keep = std::exchange(chart_keeps_view_, true);
+  if (!chart_shown_) return;
+  chart_->SetData(ChartData::FromRecords(editor_.records(), editor_.applied_sequence()), keep);
+  const int row = selected_row();
+  chart_->MarkRecord(row >= 0 && !model_->IsPlaceholder(row)
+                         ? std::optional<std::size_t>(static_cast<std::size_t>(row))
+                         : std::nullopt);
 }
 
 }  // namespace pellanor::gui

@@ -33,6 +33,7 @@ class DataMgr;
 
 namespace pellanor::gui {
 
+class PriceChart;
 class RecordListModel;
 
 // The window state that lives for the whole run: the document's name and
@@ -60,6 +61,7 @@ class DataMgr : public QDialog {
   ~DataMgr() override;
 
   RecordListModel& model() const { return *model_; }
+  PriceChart& chart() const { return *chart_; }
   int selected_row() const;
   void SelectRow(int row);
   void ScrollToWhenLaidOut(const QPersistentModelIndex& index, int tries = 0);
@@ -92,6 +94,20 @@ class DataMgr : public QDialog {
   void Apply();
   // Exit: asks to save the changes, then closes the window.
   void Close();
+  // The records written as headered CSV ("exportCsvAction"), and a CSV
+  // file read in as a new, untitled file in the sequence field's sequence
+  // ("importCsvAction").
+  void ExportCsv();
+  void ImportCsv();
+  // Lists what Verify lets pass ("checkAction"); a finding selects its
+  // record.
+  void Check();
+  // The chart ("chartAction", remembered), every date in it again
+  // ("showAllDatesAction"), and the chart as a PNG picture
+  // ("saveChartAction").
+  void ShowChart(bool shown);
+  void ShowAllDates();
+  void SaveChartAs();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -136,6 +152,14 @@ class DataMgr : public QDialog {
   // Whether the typed record passed its checks; shows what it failed.
   bool TypedRecordTaken(const TypedRecord& typed);
   void ShowVerifyMessage(MessageId message);
+  // Draws the chart again from the records once the event loop turns:
+  // edits that come together are drawn once. `keep_view` keeps the dates
+  // in view (an edit); otherwise every date is shown (another file).
+  void ScheduleChartRefresh(bool keep_view);
+  void RefreshChart();
+  // The file name a file written from this one starts with: its name with
+  // `suffix` in place of its extension.
+  QString SuggestedName(const QString& suffix) const;
 
   // The editor goes after the list model that watches it.
   PriceFileEditor editor_;
@@ -149,6 +173,11 @@ class DataMgr : public QDialog {
   QPointer<QWidget> remembered_focus_;
   QString folder_to_remember_;  // a file chosen in it, or empty
   bool deferred_work_queued_ = false;
+  PriceChart* chart_;
+  bool chart_shown_ = false;  // View > Chart is on
+  bool chart_refresh_queued_ = false;
+  bool chart_keeps_view_ = true;
+  QPointer<QDialog> check_window_;
 };
 
 }  // namespace pellanor::gui

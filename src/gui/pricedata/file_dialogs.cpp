@@ -76,4 +76,32 @@ QString DialogFileChooser::ChooseToSave(QWidget* owner, const QString& current_n
   return ChosenFile(*MakeSaveDialog(owner, current_name));
 }
 
+std::unique_ptr<QFileDialog> MakeExchangeDialog(QWidget* owner, ExchangePurpose purpose,
+                                                const QString& suggested) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  const bool picture = purpose == ExchangePurpose::kSaveChart;
+  dialog->setNameFilters(
+      picture ? QStringList{QObject::tr("PNG pictures (*.png)")}
+              : QStringList{QObject::tr("CSV files (*.csv *.CSV)"), QObject::tr("All Files (*)")});
+  if (purpose == ExchangePurpose::kImportCsv) {
+    dialog->setWindowTitle(QObject::tr("Import CSV"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog->setWindowTitle(picture ? QObject::tr("Save Chart As") : QObject::tr("Export CSV"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension gets the usual one; an existing
+    // file is replaced only when the user says so.
+    dialog->setDefaultSuffix(picture ? "png" : "csv");
+  }
+  if (!suggested.isEmpty()) dialog->selectFile(suggested);
+  return dialog;
+}
+
+QString DialogFileChooser::ChooseExchangeFile(QWidget* owner, ExchangePurpose purpose,
+                                              const QString& suggested) {
+  return ChosenFile(*MakeExchangeDialog(owner, purpose, suggested));
+}
+
 }  // namespace pellanor::gui

@@ -17,6 +17,8 @@ class QWidget;
 namespace pellanor::gui {
 
 enum class OpenPurpose { kOpen, kMerge, kConvert };
+// The files that carry data out of the window or into it.
+enum class ExchangePurpose { kExportCsv, kImportCsv, kSaveChart };
 
 // The starting folder that the "DataDir" setting gives: its trailing "/"
 // removed, except for the root folder itself.
@@ -31,6 +33,10 @@ void RememberDataFolder(SettingsFile& settings, const QString& chosen_file,
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, OpenPurpose purpose,
                                             const QString& start_folder);
 std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const QString& current_name);
+// A CSV file to read, or a CSV file or a PNG picture to write (which asks
+// before replacing a file), starting at `suggested`.
+std::unique_ptr<QFileDialog> MakeExchangeDialog(QWidget* owner, ExchangePurpose purpose,
+                                                const QString& suggested);
 
 class FileChooser {
  public:
@@ -40,6 +46,10 @@ class FileChooser {
                                const QString& start_folder) = 0;
   // The name to save under, or an empty text when the user cancelled.
   virtual QString ChooseToSave(QWidget* owner, const QString& current_name) = 0;
+  // The file to import from or export to, or an empty text when the user
+  // cancelled.
+  virtual QString ChooseExchangeFile(QWidget* owner, ExchangePurpose purpose,
+                                     const QString& suggested) = 0;
 };
 
 // The real dialogs.
@@ -47,6 +57,8 @@ class DialogFileChooser : public FileChooser {
  public:
   QString ChooseToOpen(QWidget* owner, OpenPurpose purpose, const QString& start_folder) override;
   QString ChooseToSave(QWidget* owner, const QString& current_name) override;
+  QString ChooseExchangeFile(QWidget* owner, ExchangePurpose purpose,
+                             const QString& suggested) override;
 };
 
 }  // namespace pellanor::gui

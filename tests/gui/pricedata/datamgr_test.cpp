@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "core/config/settings_keys.h"
 #include "core/pricedata/price_file.h"
 #include "gui/pricedata/file_dialogs.h"
+#include "gui/pricedata/price_chart.h"
 #include "gui/pricedata/printing.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
@@ -58,6 +60,12 @@ class ScriptedFiles : public FileChooser {
   QString ChooseToSave(QWidget*, const QString& current) override {
     save_calls << current;
     return Take(saves);
+  }
+  std::deque<QString> exchanges;
+  std::vector<std::pair<ExchangePurpose, QString>> exchange_calls;
+  QString ChooseExchangeFile(QWidget*, ExchangePurpose purpose, const QString& suggested) override {
+    exchange_calls.emplace_back(purpose, suggested);
+    return Take(exchanges);
   }
 
  private:
@@ -788,6 +796,119 @@ class DataMgrTest : public QObject {
     Button(dlg.get(), "applyButton")->click();
     QCOMPARE(dlg->model().record_count(), 2 + (10000 + 254) / 255);
     QCOMPARE(Read("bad.csv"), bytes);  // nothing written without Save
+  }
+
+  // View > Chart shows the records as a chart that follows them: another
+  // file, an edit, the selected row; a click on a bar selects its record.
+  // The choice is remembered.
+  void TheChartFollowsTheRecordsAndSelectsThem() {
+    Write("ten.csv", kTenRecords);
+    auto dlg = OpenFile("ten.csv");
+    PriceChart& chart = dlg->chart();
+    QVERIFY(!chart.isVisible());
+    const int list_only = dlg->height();
+    test::Trigger(dlg.get(), "chartAction");
+    QVERIFY(chart.isVisible());
+    QVERIFY(dlg->height() > list_only);
+    QCOMPARE(settings_->ReadSetting(settings::kShowChart), std::string("1"));
+    QCOMPARE(chart.data().size(), 10u);
+    QVERIFY(chart.data().has_bars());
+    QCOMPARE(chart.marked_point(), std::optional<std::size_t>(0));
+
+    dlg->SelectRow(4);
+    QCOMPARE(chart.marked_point(), std::optional<std::size_t>(4));
+    // A record deleted: the chart has one point fewer once the loop turns.
+    Button(dlg.get(), "deleteButton")->click();
+    QTRY_COMPARE(chart.data().size(), 9u);
+
+    // A click on the bar of the eighth point selects its record.
+    const QRect plot = chart.PlotRect();
+    const int x = plot.left() + plot.width() * 7 / 9 + plot.width() / 18;
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(x, plot.center().y()));
+    QCOMPARE(dlg->selected_row(), 7);
+    // A drag zooms to the dates it spans; a double-click shows all again.
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 1, plot.center().y()));
+    QTest::mouseMove(&chart, QPoint(plot.left() + plot.width() / 2, plot.center().y()));
+    QTest::mouseRelease(&chart, Qt::LeftButton, {},
+                        QPoint(plot.left() + plot.width() / 2, plot.center().y()));
+    QCOMPARE(chart.view_from(), 0u);
+    QVERIFY(chart.view_to() < 9u);
+    test::Trigger(dlg.get(), "showAllDatesAction");
+    QCOMPARE(chart.view_to(), 9u);
+
+    // File > Save Chart As writes a PNG picture.
+    files_.exchanges.push_back(Path("chart.png"));
+    test::Trigger(dlg.get(), "saveChartAction");
+    QCOMPARE(files_.exchange_calls.back().first, ExchangePurpose::kSaveChart);
+    QCOMPARE(files_.exchange_calls.back().second, Path("ten.png"));
+    QImage picture(Path("chart.png"));
+    QCOMPARE(picture.size(), chart.size());
+
+    // The next window shows its chart at once, as it was left.
+    messages_->Answer(MessageAnswer::kNo);  // the deletion is not saved
+    test::Trigger(dlg.get(), "exitAction");
+    dlg.reset();
+    auto again = OpenFile("ten.csv");
+    QVERIFY(again->chart().isVisible());
+    QTRY_COMPARE(again->chart().data().size(), 10u);
+    test::Trigger(again.get(), "chartAction");
+    QVERIFY(!again->chart().isVisible());
+    QCOMPARE(settings_->ReadSetting(settings::kShowChart), std::string("0"));
+  }
+
+  // File > Export CSV writes the records as headered CSV; File > Import CSV
+  // reads one in as a new file in the sequence field's sequence; a row that
+  // cannot be read imports nothing.
+  void CsvGoesOutAndComesBackIn() {
+    Write("ten.csv", kTenRecords);
+    auto dlg = OpenFile("ten.csv");
+    files_.exchanges.push_back(Path("ten.csv"));  // the price file itself: refused
+    test::Trigger(dlg.get(), "exportCsvAction");
+    QCOMPARE(files_.exchange_calls.back().second, Path("ten.csv"));
+    QVERIFY(Shown(0).contains("is the price file on show"));
+    QCOMPARE(Read("ten.csv"), QByteArray(kTenRecords));
+    files_.exchanges.push_back(Path("out.csv"));
+    test::Trigger(dlg.get(), "exportCsvAction");
+    const QByteArray csv = Read("out.csv");
+    QVERIFY(csv.startsWith("Date,High,Low,Close,Volume\n1995-03-01,45.5,44.25,45,1200\n"));
+
+    test::TypeInto(Sequence(dlg.get()), "D3VC");
+    files_.exchanges.push_back(Path("out.csv"));
+    test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
+    QCOMPARE(dlg->model().record_count(), 10);
+    QCOMPARE(dlg->model().RowText(0), QString("950301\t1200\t45"));
+    QCOMPARE(Field(dlg.get(), 1)->text(), QString("950301"));
+
+    Write("bad.csv", "Date,Close,Volume\n2020-01-02,1,5\n2020-13-01,2,5\n");
+    files_.exchanges.push_back(Path("bad.csv"));
+    messages_->Answer(MessageAnswer::kNo);  // the imported file is not saved
+    test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(Shown(2), Path("bad.csv") +
+                           ", line 3: '2020-13-01' is not a date written "
+                           "YYYY-MM-DD, M/D/YYYY or YYYYMMDD. Nothing was imported.");
+    QCOMPARE(dlg->model().record_count(), 10);
+  }
+
+  // Edit > Check lists what Verify lets pass; a finding selects its record.
+  void CheckListsTheFindingsAndSelectsThem() {
+    Write("dup.csv",
+          "D0VHLC\r\n03/01/95,1,2,1,1.5\r\n03/02/95,1,2,1,1.5\r\n"
+          "03/02/95,1,2,1,1.5\r\n03/03/95,1,2,1,1.5\r\n");
+    auto dlg = OpenFile("dup.csv");
+    test::Trigger(dlg.get(), "checkAction");
+    auto* list = test::Named<QListWidget>(dlg.get(), "findingsList");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString("Record 3: duplicate date 1995-03-02 (also record 2)"));
+    list->setCurrentRow(0);
+    emit list->itemActivated(list->item(0));
+    QCOMPARE(dlg->selected_row(), 2);
+
+    Write("ten.csv", kTenRecords);
+    files_.opens.push_back(Path("ten.csv"));
+    test::Trigger(dlg.get(), "openAction");
+    test::Trigger(dlg.get(), "checkAction");
+    QVERIFY(Shown(0).startsWith("No duplicate or out-of-order dates"));
   }
 
  private:

@@ -1,0 +1,452 @@
+#include "core/pricedata/price_csv.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/date_order.h"
+#include "core/pricedata/dates.h"
+#include "core/pricedata/price_file_editor.h"
+#include "core/pricedata/prices.h"
+#include "core/pricedata/record_codec.h"
+
+namespace pellanor {
+namespace {
+
+struct Column {
+  FieldCode code;
+  std::string_view name;
+};
+// The columns an export writes, in this order, each when the file has it.
+constexpr std::array<Column, 7> kExportColumns = {{
+    {kDateField, "Date"},
+    {kOpenField, "Open"},
+    {kHighField, "High"},
+    {kLowField, "Low"},
+    {kCloseField, "Close"},
+    {kVolumeField, "Volume"},
+    {kOpenInterestField, "OpenInterest"},
+}};
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
+// line end, quotes doubled.
+void AppendCsvField(std::string_view text, std::string& out) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// ---- reading a CSV text -------------------------------------------------
+
+struct CsvRow {
+  std::vector<std::string> fields;
+  long line = 0;  // where the row starts, counted from 1
+};
+
+struct RowCollector {
+  std::vector<CsvRow> rows;
+  CsvRow current;
+  long line = 1;  // the line being fed
+  bool in_row = false;
+};
+
+void OnField(void* data, std::size_t length, void* collector_ptr) {
+  auto& collector = *static_cast<RowCollector*>(collector_ptr);
+  if (!collector.in_row) {
+    collector.in_row = true;
+    collector.current.line = collector.line;
+  }
+  collector.current.fields.emplace_back(static_cast<const char*>(data), length);
+}
+
+void OnRowEnd(int, void* collector_ptr) {
+  auto& collector = *static_cast<RowCollector*>(collector_ptr);
+  if (!collector.in_row) collector.current.line = collector.line;
+  collector.rows.push_back(std::move(collector.current));
+  collector.current = CsvRow{};
+  collector.in_row = false;
+}
+
+Status LineFailure(long line, std::string text) {
+  return Status::Failure("line " + std::to_string(line) + ": " + std::move(text));
+}
+
+// The rows of `text`, fed to the parser a line at a time so that each row
+// knows the line it starts on.
+Result<std::vector<CsvRow>> ReadCsvRows(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    return Status::Failure("The CSV reader could not start: out of memory.");
+  }
+  struct Release {
+    csv_parser* parser;
+    ~Release() { csv_free(parser); }
+  } release{&parser};
+  RowCollector collector;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    if (csv_parse(&parser, text.data(), length, OnField, OnRowEnd, &collector) != length) {
+      return LineFailure(collector.line, "this line is not CSV as it is written (" +
+                                             std::string(csv_strerror(csv_error(&parser))) +
+                                             "): a quote inside a field that is not quoted?");
+    }
+    text.remove_prefix(length);
+    ++collector.line;
+  }
+  if (csv_fini(&parser, OnField, OnRowEnd, &collector) != 0) {
+    return LineFailure(collector.current.line,
+                       "a quoted field is not closed before the end of the file.");
+  }
+  return std::move(collector.rows);
+}
+
+// ---- the columns an import knows ----------------------------------------
+
+enum class Known { kDate, kOpen, kHigh, kLow, kClose, kVolume, kOpenInterest, kAdjClose, kCount };
+
+std::optional<Known> KnownColumn(std::string_view header) {
+  std::string name;
+  for (char c : Trimmed(header)) {
+    if (c == ' ' || c == '_' || c == '-' || c == '.') continue;
+    name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  if (name == "date") return Known::kDate;
+  if (name == "open") return Known::kOpen;
+  if (name == "high") return Known::kHigh;
+  if (name == "low") return Known::kLow;
+  if (name == "close") return Known::kClose;
+  if (name == "volume") return Known::kVolume;
+  if (name == "openinterest") return Known::kOpenInterest;
+  if (name == "adjclose") return Known::kAdjClose;
+  return std::nullopt;
+}
+
+Known KnownOf(FieldCode code) {
+  switch (code) {
+    case kDateField:
+      return Known::kDate;
+    case kOpenField:
+      return Known::kOpen;
+    case kHighField:
+      return Known::kHigh;
+    case kLowField:
+      return Known::kLow;
+    case kCloseField:
+      return Known::kClose;
+    case kVolumeField:
+      return Known::kVolume;
+    default:
+      return Known::kOpenInterest;
+  }
+}
+
+std::string_view KnownName(Known known) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "Date", "Open", "High", "Low", "Close", "Volume", "Open Interest", "Adj Close"};
+  return kNames[static_cast<std::size_t>(known)];
+}
+
+bool IsMissing(std::string_view value) {
+  if (value.empty()) return true;
+  if (value.size() != 4) return false;
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == "null";
+}
+
+// A day from an ISO (YYYY-MM-DD), M/D/YYYY or YYYYMMDD date.
+struct Day {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+std::optional<Day> ReadDay(std::string_view text) {
+  auto number = [](std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 4) return false;
+    for (char c : digits) {
+      if (!IsDigitChar(c)) return false;
+    }
+    out = 0;
+    for (char c : digits) out = out * 10 + (c - '0');
+    return true;
+  };
+  Day day;
+  bool read = false;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    read = number(text.substr(0, 4), day.year) && number(text.substr(5, 2), day.month) &&
+           number(text.substr(8, 2), day.day);
+  } else if (text.size() == 8 && text.find('/') == std::string_view::npos) {
+    read = number(text.substr(0, 4), day.year) && number(text.substr(4, 2), day.month) &&
+           number(text.substr(6, 2), day.day);
+  } else if (const std::size_t first = text.find('/'); first != std::string_view::npos) {
+    const std::size_t second = text.find('/', first + 1);
+    if (second != std::string_view::npos && first <= 2 && second - first - 1 <= 2 &&
+        text.size() - second - 1 == 4) {
+      read = number(text.substr(0, first), day.month) &&
+             number(text.substr(first + 1, second - first - 1), day.day) &&
+             number(text.substr(second + 1), day.year);
+    }
+  }
+  if (!read || !IsCalendarDay(day.year, day.month, day.day)) return std::nullopt;
+  return day;
+}
+
+// A decimal number ("45.125", "-3", "1.5e3") read whole.
+std::optional<double> ReadDecimal(std::string_view text) {
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The fraction notations price files hold: "3/8", "45 3/8", "99:16".
+bool IsFractionNotation(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  auto digits = [&text]() {
+    std::size_t n = 0;
+    while (n < text.size() && IsDigitChar(text[n])) ++n;
+    text.remove_prefix(n);
+    return n > 0;
+  };
+  if (!digits()) return false;
+  if (text.empty()) return true;
+  if (text.front() == ':' || text.front() == '/') {
+    text.remove_prefix(1);
+    return digits() && text.empty();
+  }
+  if (text.front() != ' ') return false;
+  text.remove_prefix(1);
+  if (!digits() || text.empty() || text.front() != '/') return false;
+  text.remove_prefix(1);
+  return digits() && text.empty();
+}
+
+// `value` written with at most six decimals, trailing zeros dropped, in no
+// more than a field holds; nothing when even the whole part does not fit.
+std::optional<std::string> FittedNumber(double value) {
+  for (int decimals = 6; decimals >= 0; --decimals) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text.find('.') != std::string_view::npos) {
+      while (text.back() == '0') text.remove_suffix(1);
+      if (text.back() == '.') text.remove_suffix(1);
+    }
+    if (text == "-0") text = "0";
+    if (text.size() <= kLongestFieldText) return std::string(text);
+  }
+  return std::nullopt;
+}
+
+struct ImportRow {
+  std::int32_t key = 0;
+  std::string record;
+};
+
+}  // namespace
+
+Result<std::string> ExportCsv(const RecordLines& records, std::string_view sequence) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  std::array<bool, kMaxFields + 1> has{};
+  for (int i = 0; i < shape.field_count; ++i) {
+    has[static_cast<std::size_t>(shape.field_codes[static_cast<std::size_t>(i)])] = true;
+  }
+  if (!has[kDateField]) {
+    return Status::Failure("The data sequence '" + std::string(sequence) +
+                           "' names no date, and every CSV row needs one.");
+  }
+  const char code = DateFormatChar(shape.date_format);
+  std::string out;
+  out.reserve(records.bytes() + records.size() * 8 + 64);
+  bool first = true;
+  for (const Column& column : kExportColumns) {
+    if (!has[static_cast<std::size_t>(column.code)]) continue;
+    if (!first) out += ',';
+    out += column.name;
+    first = false;
+  }
+  out += '\n';
+  SequenceLayout layout;
+  std::string field;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ParseRecord(layout, records[i], sequence);
+    const std::string_view date_text = FieldTextOf(layout, kDateField);
+    DateRecord date;
+    ParseDate(date_text, code, date);
+    const int year = FullYearIn(date, code);
+    if (!GetFieldText(layout, kDateField, field) || !IsCalendarDay(year, date.month, date.day)) {
+      return ForRecord(
+          Status::Failure("the date '" + std::string(date_text) + "' is not a day in the " +
+                          std::string(DateFormatName(code)) + " date format."),
+          i);
+    }
+    out += IsoDate(year, date.month, date.day);
+    for (const Column& column : kExportColumns) {
+      if (column.code == kDateField || !has[static_cast<std::size_t>(column.code)]) continue;
+      out += ',';
+      // A record short of this field gives an empty value, which an import
+      // counts as missing.
+      if (GetFieldText(layout, column.code, field)) AppendCsvField(field, out);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& options) {
+  CsvImport imported;
+  imported.sequence = PriceFileEditor::SequenceOfFieldText(options.sequence);
+  const SequenceShape shape = ParseSequenceShape(imported.sequence);
+  std::vector<Known> needed;
+  bool has_date = false;
+  for (int i = 0; i < shape.field_count; ++i) {
+    const auto code = static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)]);
+    has_date = has_date || code == kDateField;
+    needed.push_back(KnownOf(code));
+  }
+  if (!has_date) {
+    return Status::Failure("The data sequence '" + imported.sequence +
+                           "' names no date; the records of a CSV file need one.");
+  }
+  if (options.adjusted) {
+    needed.push_back(Known::kClose);
+    needed.push_back(Known::kAdjClose);
+  }
+
+  Result<std::vector<CsvRow>> rows = ReadCsvRows(text);
+  if (!rows.ok()) return rows.status();
+  if (rows->empty()) {
+    return Status::Failure("The CSV file is empty: it needs a header line naming its columns.");
+  }
+  // Where each known column stands; the first of two with the same name
+  // counts.
+  std::array<std::optional<std::size_t>, static_cast<std::size_t>(Known::kCount)> where;
+  const CsvRow& header = rows->front();
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    if (const std::optional<Known> known = KnownColumn(header.fields[i])) {
+      auto& slot = where[static_cast<std::size_t>(*known)];
+      if (!slot) slot = i;
+    }
+  }
+  std::string absent;
+  for (Known known : needed) {
+    if (where[static_cast<std::size_t>(known)]) continue;
+    const std::string name(KnownName(known));
+    if (absent.find(name) != std::string::npos) continue;
+    absent += absent.empty() ? "" : ", ";
+    absent += name;
+  }
+  if (!absent.empty()) {
+    return LineFailure(header.line, "the header has no column for " + absent +
+                                        ", which the data sequence '" + imported.sequence +
+                                        "' needs.");
+  }
+
+  const char code = DateFormatChar(shape.date_format);
+  std::vector<ImportRow> taken;
+  taken.reserve(rows->size() - 1);
+  for (std::size_t r = 1; r < rows->size(); ++r) {
+    const CsvRow& row = (*rows)[r];
+    auto value = [&row, &where](Known known) {
+      const std::size_t at = *where[static_cast<std::size_t>(known)];
+      return at < row.fields.size() ? Trimmed(row.fields[at]) : std::string_view();
+    };
+    if (std::any_of(needed.begin(), needed.end(),
+                    [&value](Known known) { return IsMissing(value(known)); })) {
+      ++imported.skipped;
+      continue;
+    }
+    const std::string_view date_text = value(Known::kDate);
+    const std::optional<Day> day = ReadDay(date_text);
+    if (!day) {
+      return LineFailure(row.line, "'" + std::string(date_text) +
+                                       "' is not a date written YYYY-MM-DD, M/D/YYYY or "
+                                       "YYYYMMDD.");
+    }
+    double factor = 1;
+    if (options.adjusted) {
+      const std::string_view close = value(Known::kClose);
+      const std::string_view adjusted = value(Known::kAdjClose);
+      const std::optional<double> close_value = ReadDecimal(close);
+      const std::optional<double> adjusted_value = ReadDecimal(adjusted);
+      if (!close_value || !adjusted_value || *close_value == 0) {
+        return LineFailure(row.line, "Close '" + std::string(close) + "' and Adj Close '" +
+                                         std::string(adjusted) +
+                                         "' must be numbers, and Close not 0, to adjust.");
+      }
+      factor = *adjusted_value / *close_value;
+    }
+    ImportRow out;
+    out.key = static_cast<std::int32_t>(day->year) * 65536 + day->month * 256 + day->day;
+    for (int i = 0; i < shape.field_count; ++i) {
+      if (i > 0) out.record += ',';
+      const auto field = static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)]);
+      if (field == kDateField) {
+        if (Status written =
+                AppendDayIn(day->year, day->month, day->day, date_text, code, out.record);
+            !written.ok()) {
+          return LineFailure(row.line, written.text());
+        }
+        continue;
+      }
+      const Known known = KnownOf(field);
+      const std::string_view text_value = value(known);
+      const bool scaled =
+          options.adjusted && known != Known::kVolume && known != Known::kOpenInterest;
+      const std::optional<double> decimal = ReadDecimal(text_value);
+      if (!decimal && !IsFractionNotation(text_value)) {
+        return LineFailure(row.line, std::string(KnownName(known)) + " '" +
+                                         std::string(text_value) + "' is not a number.");
+      }
+      std::optional<std::string> written;
+      if (scaled) {
+        written = FittedNumber((decimal ? *decimal : ParsePrice(text_value)) * factor);
+      } else if (text_value.size() <= kLongestFieldText) {
+        written = std::string(text_value);
+      } else if (decimal) {
+        written = FittedNumber(*decimal);
+      }
+      if (!written) {
+        return LineFailure(row.line, std::string(KnownName(known)) + " '" +
+                                         std::string(text_value) + "' is longer than the " +
+                                         std::to_string(kLongestFieldText) +
+                                         " characters a field holds.");
+      }
+      out.record += *written;
+    }
+    taken.push_back(std::move(out));
+  }
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const ImportRow& a, const ImportRow& b) { return a.key < b.key; });
+  imported.records.reserve(taken.size());
+  for (ImportRow& row : taken) imported.records.push_back(std::move(row.record));
+  return imported;
+}
+
+}  // namespace pellanor

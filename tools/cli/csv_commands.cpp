@@ -1,0 +1,138 @@
+#include "tools/cli/csv_commands.h"
+
+#include <cstdio>
+
+#include "core/pricedata/price_csv.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/price_file_editor.h"
+#include "core/util/file_system.h"
+#include "tools/cli/exit_codes.h"
+#include "tools/cli/progress.h"
+
+namespace pellanor::cli {
+namespace {
+
+void Error(Progress& progress, const std::string& text) {
+  progress.Message("pellanor-data: " + text);
+}
+
+// Opens `path` read-only in the editor the window uses.
+bool Open(PriceFileEditor& editor, const std::string& path, Progress& progress) {
+  if (Status opened = editor.Open(path, PriceFileAccess::kReadOnly); !opened.ok()) {
+    Error(progress, opened.ToString());
+    return false;
+  }
+  return true;
+}
+
+// The lines of the file on which its records stand, counted once when
+// first asked for.
+class RecordPlaces {
+ public:
+  explicit RecordPlaces(const PriceFileEditor& editor) : editor_(editor) {}
+  long LineOf(std::size_t index) {
+    if (lines_.empty()) lines_ = RecordLineNumbers(editor_.records().text().view());
+    return index < lines_.size() ? lines_[index] : 0;
+  }
+
+ private:
+  const PriceFileEditor& editor_;
+  std::vector<long> lines_;
+};
+
+}  // namespace
+
+int RunExport(const std::string& file, const std::string& out) {
+  Progress progress("export", 2);
+  progress.Step("reading " + file);
+  PriceFileEditor editor;
+  if (!Open(editor, file, progress)) return kExitFileError;
+  progress.Step("writing " + (out.empty() ? std::string("the CSV text") : out));
+  const Result<std::string> csv = ExportCsv(editor.records(), editor.applied_sequence());
+  if (!csv.ok()) {
+    progress.Finish();
+    Error(progress, file + ": " + csv.status().ToString());
+    return kExitCheckFailed;
+  }
+  if (out.empty()) {
+    progress.Finish();
+    if (std::fwrite(csv->data(), 1, csv->size(), stdout) != csv->size() ||
+        std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "pellanor-data: the CSV text could not be written to the output\n");
+      return kExitFileError;
+    }
+    return kExitDone;
+  }
+  ReplaceOptions options;
+  options.new_file_mode = 0644;
+  if (Status written = ReplaceFile(out, *csv, options); !written.ok()) {
+    progress.Finish();
+    Error(progress, written.ToString());
+    return kExitFileError;
+  }
+  progress.Finish();
+  std::printf("%zu records\n", editor.records().size());
+  return kExitDone;
+}
+
+int RunImport(const ImportArguments& arguments) {
+  Progress progress("import", 2);
+  progress.Step("reading " + arguments.csv);
+  const Result<std::string> text = ReadWholeFile(arguments.csv);
+  if (!text.ok()) {
+    progress.Finish();
+    Error(progress, text.status().ToString());
+    return kExitFileError;
+  }
+  const Result<CsvImport> imported =
+      ImportCsv(*text, CsvImportOptions{arguments.sequence, arguments.adjusted});
+  if (!imported.ok()) {
+    progress.Finish();
+    Error(progress, arguments.csv + ", " + imported.status().ToString() + " Nothing was written.");
+    return kExitCheckFailed;
+  }
+  progress.Step("writing " + arguments.out);
+  if (Status saved = SavePriceFile(arguments.out, imported->records, imported->sequence, false);
+      !saved.ok()) {
+    progress.Finish();
+    Error(progress, saved.ToString());
+    return kExitFileError;
+  }
+  progress.Finish();
+  std::printf("%zu records\n", imported->records.size());
+  if (imported->skipped > 0) {
+    std::printf("%zu %s left out for a missing value\n", imported->skipped,
+                imported->skipped == 1 ? "row" : "rows");
+  }
+  return kExitDone;
+}
+
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options) {
+  int status = kExitDone;
+  Progress progress("check", files.size());
+  for (const std::string& path : files) {
+    progress.Step("checking " + path);
+    PriceFileEditor editor;
+    if (!Open(editor, path, progress)) {
+      status = WorseExit(status, kExitFileError);
+      continue;
+    }
+    RecordPlaces places(editor);
+    const std::vector<Finding> findings = CheckPrices(
+        editor.records(), editor.applied_sequence(), options,
+        [&places](std::size_t index) { return "line " + std::to_string(places.LineOf(index)); });
+    if (findings.empty()) continue;
+    status = WorseExit(status, kExitCheckFailed);
+    std::string lines;
+    for (const Finding& finding : findings) {
+      lines +=
+          path + ":" + std::to_string(places.LineOf(finding.index)) + ": " + finding.what + "\n";
+    }
+    progress.Finish();
+    std::fputs(lines.c_str(), stdout);
+  }
+  progress.Finish();
+  return status;
+}
+
+}  // namespace pellanor::cli
