@@ -232,6 +232,10 @@ Status AppendDayIn(int year, int month, int day, std::string_view text, char to,
     written.year = static_cast<std::int16_t>(year % 100);
   } else if (!HasSeparators(to)) {
     return refused("whose two-digit years stand for 1969 to 2068 only.");
+  } else if (year < 100) {
+    // Written in full it would still be two digits, and read back as
+    // another century.
+    return refused("where a year before 100 would read as a two-digit year.");
   }
   // Otherwise two digits would name another century; the year in full
   // reads back.

@@ -187,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "line 2: The date '2075-01-02' (2 January 2075) cannot be written in the "
                    "yymmdd date format, whose two-digit years stand for 1969 to 2068 only."},
+        ImportCase{"a year before 100 would read back as a two-digit year",
+                   "Date,Close\n00200106,1\n",
+                   "D4C",
+                   false,
+                   {},
+                   0,
+                   "line 2: The date '00200106' (6 January 20) cannot be written in the "
+                   "dd/mm/yy date format, where a year before 100 would read as a two-digit "
+                   "year."},
         ImportCase{"a column the sequence needs is absent",
                    "Date,Close\n2020-01-02,1\n",
                    "D0VHLC",
