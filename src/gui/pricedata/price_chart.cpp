@@ -217,7 +217,7 @@ void PriceChart::paintEvent(QPaintEvent*) {
       const bool first = last_period < 0;
       last_period = period;
       const double x = plot.left() + (static_cast<double>(p - from_) + 0.5) * step;
-      if (first || x - last_x < 70 || x > plot.right() - 30) continue;
+      if (first || x - last_x < 70 || x < plot.left() + 25 || x > plot.right() - 30) continue;
       label(x, date.toString(years ? "yyyy" : "yyyy-MM"));
       last_x = x;
     }

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 #include <QtTest>
 #include <deque>
 #include <functional>
@@ -834,6 +835,19 @@ class DataMgrTest : public QObject {
     QCOMPARE(chart.view_from(), 0u);
     QVERIFY(chart.view_to() < 9u);
     test::Trigger(dlg.get(), "showAllDatesAction");
+    QCOMPARE(chart.view_to(), 9u);
+    // The wheel zooms in about the pointer, and out again.
+    const QPointF at(plot.right() - 2, plot.center().y());
+    auto wheel = [&chart, &at](int delta) {
+      QWheelEvent event(at, chart.mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, {},
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&chart, &event);
+    };
+    wheel(360);
+    QCOMPARE(chart.view_to(), 9u);  // the last dates stay under the pointer
+    QVERIFY(chart.view_from() > 0u);
+    wheel(-360);
+    QCOMPARE(chart.view_from(), 0u);
     QCOMPARE(chart.view_to(), 9u);
 
     // File > Save Chart As writes a PNG picture.
