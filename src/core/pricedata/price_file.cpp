@@ -515,16 +515,25 @@ PriceFileContents ParsePriceFileText(std::string_view text) {
   return contents;
 }
 
-long RecordLineNumber(std::string_view text, std::size_t index) {
-  // The same reading as ParseInto, so the count and sequence lines are
-  // passed over exactly as it passes them over.
-  MeaningfulLines lines(text);
+namespace {
+
+// Passes `lines` over the count and sequence lines by the same reading as
+// ParseInto, so that the next line is the first record's.
+void PassHead(MeaningfulLines& lines) {
   std::string_view line;
   ReadHead([&](std::string& out) {
     if (!lines.Next(line)) return false;
     out.assign(line);
     return true;
   });
+}
+
+}  // namespace
+
+long RecordLineNumber(std::string_view text, std::size_t index) {
+  MeaningfulLines lines(text);
+  PassHead(lines);
+  std::string_view line;
   for (std::size_t i = 0; i <= index; ++i) {
     if (!lines.Next(line)) return 0;
   }
@@ -534,12 +543,8 @@ long RecordLineNumber(std::string_view text, std::size_t index) {
 
 std::vector<long> RecordLineNumbers(std::string_view text) {
   MeaningfulLines lines(text);
+  PassHead(lines);
   std::string_view line;
-  ReadHead([&](std::string& out) {
-    if (!lines.Next(line)) return false;
-    out.assign(line);
-    return true;
-  });
   std::vector<long> numbers;
   std::size_t counted_to = 0;
   long line_number = 1;

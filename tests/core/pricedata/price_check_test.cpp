@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "pellanor_test/record_lines.h"
+
 namespace pellanor {
 namespace {
 
-RecordLines Lines(const std::vector<std::string>& lines) {
-  RecordLines records;
-  for (const std::string& line : lines) records.Add(line);
-  return records;
-}
+using test::Lines;
 
 struct CheckCase {
   const char* name;
@@ -78,11 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"0: the date '02/29/95' is not a day in the mm/dd/yy date format"}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) {
-      std::string name;
-      for (const char* c = info.param.name; *c; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      }
-      return name;
+      return test::CaseName(info.param.name);
     });
 
 }  // namespace

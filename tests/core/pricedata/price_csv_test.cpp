@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "pellanor_test/record_lines.h"
+
 namespace pellanor {
 namespace {
 
-RecordLines Lines(const std::vector<std::string>& lines) {
-  RecordLines records;
-  for (const std::string& line : lines) records.Add(line);
-  return records;
-}
+using test::Lines;
 
 struct RoundTrip {
   const char* sequence;
@@ -242,11 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2: Close '0' and Adj Close '1' must be numbers, and Close not 0, to "
                    "adjust."}),
     [](const ::testing::TestParamInfo<ImportCase>& info) {
-      std::string name;
-      for (const char* c = info.param.name; *c; ++c) {
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      }
-      return name;
+      return test::CaseName(info.param.name);
     });
 
 }  // namespace

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "pellanor_test/record_lines.h"
+
 namespace pellanor {
 namespace {
 
-RecordLines Lines(const std::vector<std::string>& lines) {
-  RecordLines records;
-  for (const std::string& line : lines) records.Add(line);
-  return records;
-}
+using test::Lines;
 
 struct RecordCase {
   const char* sequence;
