@@ -19,8 +19,8 @@ inline RecordLines Lines(const std::vector<std::string>& lines) {
 inline std::string CaseName(const char* description) {
   std::string name;
   for (const char* c = description; *c != '\0'; ++c) {
-    const bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
-                        (*c >= '0' && *c <= '9');
+    const bool letter =
+        (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
     name += letter ? *c : '_';
   }
   return name;
