@@ -9,7 +9,8 @@ namespace pellanor {
 
 std::string PortDevicePath(const SettingsFile& settings, int port_number) {
   const std::string key = "COM" + std::to_string(port_number);
-  std::string path = settings.ReadSetting(settings::kPorts, key, "", 255);
+  // A device is named by hand here; blanks around it name nothing.
+  std::string path(TrimmedView(settings.ReadSetting(settings::kPorts, key, "", 255)));
   if (path.empty()) path = "/dev/ttyS" + std::to_string(port_number - 1);
   return path;
 }

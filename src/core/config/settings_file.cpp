@@ -54,7 +54,9 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
   key = TrimmedView(line.substr(0, eq));
-  value = TrimmedView(line.substr(eq + 1));
+  // The value is everything after the '=' up to the line end, blanks and
+  // all: a modem string or a password may begin or end with one.
+  value = line.substr(eq + 1);
   return true;
 }
 

@@ -95,6 +95,7 @@ void PriceFileEditor::ReplaceRecords(RecordLines records) {
 
 void PriceFileEditor::New() {
   document_.file_name.clear();
+  document_.on_disk.reset();
   document_.modified = false;
   document_.needs_name = false;
   document_.applied_sequence = kNewFileSequence;
@@ -103,7 +104,21 @@ void PriceFileEditor::New() {
   ReplaceRecords(RecordLines());
 }
 
+namespace {
+
+// The file as it is on disk now; nothing when it cannot be looked at.
+std::optional<FileInfo> OnDisk(const std::string& path) {
+  Result<FileInfo> info = FileSystem::Current().Stat(path);
+  if (!info.ok()) return std::nullopt;
+  return *info;
+}
+
+}  // namespace
+
 Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
+  // Looked at before it is read: a change made while it is read then shows
+  // as a change, never the other way round.
+  std::optional<FileInfo> on_disk = OnDisk(path);
   Result<PriceFileContents> loaded = LoadPriceFile(path, access);
   if (!loaded.ok()) return loaded.status();
   PriceFileContents& file = *loaded;
@@ -117,6 +132,7 @@ Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
   document_.file_name = path;
   document_.modified = false;
   document_.needs_name = false;
+  document_.on_disk = std::move(on_disk);
   return Status::Ok();
 }
 
@@ -134,6 +150,7 @@ Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAcces
   document_.applied_sequence = SequenceOfFieldText(sequence_text_);
   ReplaceRecords(std::move(report.records));
   document_.file_name = path;
+  document_.on_disk.reset();
   // Nothing converted is saved unchecked, nor over the report it came from.
   document_.modified = true;
   document_.needs_name = true;
@@ -154,6 +171,7 @@ Result<std::size_t> PriceFileEditor::ImportCsvFile(const std::string& path, bool
   document_.applied_sequence = imported->sequence;
   ReplaceRecords(std::move(records));
   document_.file_name.clear();
+  document_.on_disk.reset();
   document_.modified = true;
   document_.needs_name = true;
   return imported->skipped;
@@ -254,10 +272,24 @@ VerifyAllResult PriceFileEditor::Verify() const {
 
 Status PriceFileEditor::SaveUnder(const std::string& name) {
   PELLANOR_RETURN_IF_ERROR(SavePriceFile(name, records_, document_.applied_sequence, with_count_));
+  document_.on_disk = OnDisk(name);
   document_.file_name = name;
   document_.modified = false;
   document_.needs_name = false;
   return Status::Ok();
+}
+
+bool PriceFileEditor::ChangedOnDisk(const std::string& name) const {
+  if (name != document_.file_name || !document_.on_disk) {
+    // Not the file shown as it was read: a converted report or an imported
+    // file keeps the name of what it came from, and is never written over
+    // it unasked (saving asks for a name).
+    return false;
+  }
+  const std::optional<FileInfo> now = OnDisk(name);
+  if (!now) return false;
+  const FileInfo& then = *document_.on_disk;
+  return !now->SameFileAs(then) || now->size != then.size || now->modified_ns != then.modified_ns;
 }
 
 void PriceFileEditor::Close() {

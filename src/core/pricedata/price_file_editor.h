@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct EditorDocument {
   bool modified = false;
   bool needs_name = false;                          // a converted report: saving asks for a name
   std::string applied_sequence = kNewFileSequence;  // the sequence the records are written in
+  // The file as it was on disk when it was opened or saved last (nothing
+  // for a file that is not on disk as shown: untitled, converted, imported).
+  std::optional<FileInfo> on_disk;
 };
 
 // Told of every change to the editor's records, before and after it, so
@@ -180,6 +184,11 @@ class PriceFileEditor {
   // with the count line when with_count(). The file then has that name and
   // nothing unsaved. A failure (kCannotCreateFile and the reason) changes nothing.
   Status SaveUnder(const std::string& name);
+  // Whether the file `name` on disk is the file as it was opened or saved
+  // last, or another program has changed it since (a daily update run
+  // meanwhile); saving over it would lose that change. A file that is gone
+  // has nothing to lose.
+  bool ChangedOnDisk(const std::string& name) const;
   // The document is closed: nothing in it is left unsaved.
   void Close();
 

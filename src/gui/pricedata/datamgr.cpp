@@ -250,6 +250,20 @@ bool DataMgr::ChooseNameAndSave() {
 }
 
 bool DataMgr::SaveUnder(const std::string& name) {
+  // Another program (a daily update run meanwhile) may have written the
+  // file since it was opened here: saving would throw its change away.
+  if (editor_.ChangedOnDisk(name)) {
+    const BoxType question{MessageIcon::kWarning, MessageButtons::kYesNo};
+    const std::string text =
+        tr("%1 has been changed on disk since it was opened here, perhaps by a daily update. "
+           "Saving replaces it with the records shown, and that change is lost.\n\n"
+           "Save anyway?")
+            .arg(FromStd(name))
+            .toStdString();
+    if (context_.messages.Show(question, text, tr("Save").toStdString()) != MessageAnswer::kYes) {
+      return false;  // nothing written; still modified, so closing asks again
+    }
+  }
   const Status saved = editor_.SaveUnder(name);
   if (!saved.ok()) {
     ShowStatus(context_.messages, saved);

@@ -46,9 +46,9 @@ TEST_F(SettingsFileTest, ReadsValuesByTheRules) {
       {"DailyAccess", "Confirm", "1", 255, ""},     // present and empty: not the default
       {"DailyAccess", "KeepFiles", "1", 255, "1"},  // missing: the default
       {"DailyAccess", "Phone", "", 63, std::string(63, '5')},
-      {"MODEM", "Ok", "", 127, "OK"},      // case does not matter
-      {"Modem", "Init", "", 255, "AT&F"},  // blanks around '=' go
-      {"Modem", "Init", "", 2, "AT"},
+      {"MODEM", "Ok", "", 127, "OK"},        // case does not matter
+      {"Modem", "Init", "", 255, " AT&F "},  // the key's blanks go, the value's stay
+      {"Modem", "Init", "", 3, " AT"},
       {"Nowhere", "Key", "dflt", 255, "dflt"},
       {"Modem", "HangUp", "+++~~ATH", 95, "+++~~ATH"},
   };
@@ -59,6 +59,14 @@ TEST_F(SettingsFileTest, ReadsValuesByTheRules) {
   EXPECT_EQ(settings_.ReadSetting(settings::kDaily.keep_files), "1");
   EXPECT_EQ(SettingsFile(dir_.File("missing.INI")).ReadSetting(settings::kTerminalWindow),
             "0,0,575,300");
+}
+
+TEST_F(SettingsFileTest, AValueReadsBackAsItWasWritten) {
+  // Blanks at either end are part of a modem string or a password.
+  for (const std::string value : {" ATZ^M ", "secret ", "  ", "a = b"}) {
+    ASSERT_TRUE(settings_.WriteSetting("DailyAccess", "Password", value).ok());
+    EXPECT_EQ(SettingsFile(path_).ReadSetting(settings::kDaily.password), value) << value;
+  }
 }
 
 TEST_F(SettingsFileTest, WritesKeepEveryOtherLineInItsPlace) {

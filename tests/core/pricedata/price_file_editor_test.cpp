@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <variant>
@@ -21,6 +22,11 @@ std::vector<std::string> Rows(const PriceFileEditor& editor) {
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < editor.records().size(); ++i) rows.emplace_back(editor.records()[i]);
   return rows;
+}
+
+std::string ReadFileOrEmpty(const std::string& path) {
+  Result<std::string> text = ReadWholeFile(path);
+  return text.ok() ? *text : std::string();
 }
 
 std::string ReportFixture(const std::string& name) {
@@ -149,6 +155,32 @@ TEST(PriceFileEditorTest, OpenApplyAndSaveRoundTrips) {
     EXPECT_EQ(editor.file_name(), saved);
     EXPECT_FALSE(editor.modified());
   }
+}
+
+// The file on disk is known as it was opened or saved: another writer's
+// change since then shows, the editor's own save does not, and a file that
+// is not on disk as shown (untitled, converted, imported, gone) has nothing
+// to lose.
+TEST(PriceFileEditorTest, KnowsWhenTheFileChangedOnDiskSinceItWasOpened) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.csv", std::string("D0VHLC\r\n") + kThreeRecords);
+  PriceFileEditor editor;
+  EXPECT_FALSE(editor.ChangedOnDisk(path));  // untitled
+  ASSERT_TRUE(editor.Open(path).ok());
+  EXPECT_FALSE(editor.ChangedOnDisk(path));
+  dir.Write("a.csv", std::string("D0VHLC\r\n") + kThreeRecords + "\r\n03/06/95,1,2,1,1.5");
+  EXPECT_TRUE(editor.ChangedOnDisk(path));
+  EXPECT_FALSE(editor.ChangedOnDisk(dir.File("other.csv")));  // Save As elsewhere
+  ASSERT_TRUE(editor.SaveUnder(path).ok());
+  EXPECT_FALSE(editor.ChangedOnDisk(path));
+  // Replaced by another file of the same size and time is still a change.
+  const std::string twin = dir.Write("b.csv", ReadFileOrEmpty(path));
+  ASSERT_EQ(std::rename(twin.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(editor.ChangedOnDisk(path));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_FALSE(editor.ChangedOnDisk(path));  // gone: nothing to lose
+  editor.New();
+  EXPECT_FALSE(editor.ChangedOnDisk(path));
 }
 
 TEST(PriceFileEditorTest, RadioChoicesRewriteTheSequenceText) {

@@ -799,6 +799,33 @@ class DataMgrTest : public QObject {
     QCOMPARE(Read("bad.csv"), bytes);  // nothing written without Save
   }
 
+  // A file changed on disk since it was opened (a daily update appended a
+  // day meanwhile) is not saved over unasked: No writes nothing, Yes
+  // replaces it; saved, it is the window's again and asks no more.
+  void SaveAsksBeforeReplacingAFileChangedOnDisk() {
+    Write("ten.csv", kTenRecords);
+    auto dlg = OpenFile("ten.csv");
+    const QByteArray appended = QByteArray(kTenRecords) + "\r\n03/15/95,1000,45,44,44.5";
+    Write("ten.csv", appended);
+    dlg->SelectRow(0);
+    Button(dlg.get(), "deleteButton")->click();
+    messages_->Answer(MessageAnswer::kNo);
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(Shown(0).contains("has been changed on disk since it was opened here"));
+    QCOMPARE(Read("ten.csv"), appended);
+    QVERIFY(state_.modified);
+
+    messages_->Answer(MessageAnswer::kYes);
+    test::Trigger(dlg.get(), "saveAction");
+    QCOMPARE(messages_->shown().size(), 2u);
+    QVERIFY(!Read("ten.csv").contains("03/01/95"));
+    QVERIFY(!state_.modified);
+    Button(dlg.get(), "deleteButton")->click();
+    test::Trigger(dlg.get(), "saveAction");
+    QCOMPARE(messages_->shown().size(), 2u);
+    QVERIFY(!Read("ten.csv").contains("03/02/95"));
+  }
+
   // View > Chart shows the records as a chart that follows them: another
   // file, an edit, the selected row; a click on a bar selects its record.
   // The choice is remembered.
