@@ -233,6 +233,7 @@ bool DataMgr::SavePromptGoesOn() {
                         {editor_.file_name()});
   if (answer == MessageAnswer::kNo) return true;
   if (answer != MessageAnswer::kYes) return false;
+  if (!SequenceSettled()) return false;
   // A save that fails (its message has been shown) keeps the file on show:
   // going on would drop the changes the user just asked to keep.
   if (editor_.save_needs_name()) return ChooseNameAndSave();
@@ -273,7 +274,24 @@ bool DataMgr::SaveUnder(const std::string& name) {
   return true;
 }
 
+bool DataMgr::SequenceSettled() {
+  // Saving writes the records in the sequence they are in; one typed in the
+  // sequence field but not applied would otherwise be dropped unasked.
+  if (!editor_.sequence_pending()) return true;
+  const std::string text =
+      tr("The data sequence %1 has not been applied; the records are written in %2.\n\n"
+         "Apply %1 before saving?")
+          .arg(FromStd(PriceFileEditor::SequenceOfFieldText(editor_.sequence_text())),
+               FromStd(editor_.applied_sequence()))
+          .toStdString();
+  const MessageAnswer answer =
+      context_.messages.Show(kYesNoCancelBox, text, tr("Save").toStdString());
+  if (answer == MessageAnswer::kNo) return true;
+  return answer == MessageAnswer::kYes && ApplyPending();
+}
+
 void DataMgr::Save() {
+  if (!SequenceSettled()) return;
   if (editor_.save_needs_name()) {
     ChooseNameAndSave();
   } else {
@@ -281,7 +299,9 @@ void DataMgr::Save() {
   }
 }
 
-void DataMgr::SaveAs() { ChooseNameAndSave(); }
+void DataMgr::SaveAs() {
+  if (SequenceSettled()) ChooseNameAndSave();
+}
 
 void DataMgr::PrintSetup() { PrinterSetup(this, context_.printer); }
 
@@ -372,7 +392,15 @@ void DataMgr::ShowLoadedFile() {
   UpdateTitle();
   UpdateApplyEnabled();
   SelectRow(0);
+  FocusRecordList();
+}
+
+void DataMgr::FocusRecordList() {
   ui_->recordList->setFocus();
+  // The file dialog or message box that was just closed gives the window
+  // its activation back only now; what the window then restores is the
+  // list, not the control that had the keyboard before.
+  remembered_focus_ = ui_->recordList;
 }
 
 void DataMgr::Close() {
@@ -435,7 +463,9 @@ void DataMgr::FrequencyClicked(int index) {
   if (editor_.sequence_text() != before) ShowSequenceText();
 }
 
-void DataMgr::Apply() {
+void DataMgr::Apply() { ApplyPending(); }
+
+bool DataMgr::ApplyPending() {
   // A refused sequence or date leaves the records, the entry row and the
   // pending edit of the sequence field as they were.
   Status applied;
@@ -445,11 +475,12 @@ void DataMgr::Apply() {
   }
   if (!applied.ok()) {
     ShowStatus(context_.messages, applied);
-    return;
+    return false;
   }
   LayOutSequence();
   UpdateApplyEnabled();
   SelectRow(0);
+  return true;
 }
 
 // ---- records ------------------------------------------------------------
@@ -596,9 +627,12 @@ void DataMgr::Verify() {
     ShowVerifyMessage(MessageId::kVerifyComplete);
     return;
   }
-  ShowVerifyMessage(result.message);
+  // The failing record is selected before the message is shown, so that
+  // the user reads it beside the record and the list has the keyboard.
   SelectRow(static_cast<int>(result.index));
-  ui_->recordList->setFocus();
+  FocusRecordList();
+  ShowVerifyMessage(result.message);
+  FocusRecordList();
 }
 
 void DataMgr::Merge() {

@@ -118,12 +118,20 @@ class DataMgr : public QDialog {
   void ConnectControls();
 
   bool SavePromptGoesOn();
+  // Whether saving may go on as to the sequence field: nothing pending, or
+  // the user applied it or chose to save without it.
+  bool SequenceSettled();
+  // Apply Changes!; false when the sequence or a date was refused.
+  bool ApplyPending();
   bool SaveUnder(const std::string& name);
   bool ChooseNameAndSave();
   QString ChooseSaveName();
 
   // Shows a file just loaded (Open, Convert) as the window's file.
   void ShowLoadedFile();
+  // Puts the keyboard on the record list, also for when the window is
+  // active again.
+  void FocusRecordList();
   // Shows the editor's sequence text in the sequence field.
   void ShowSequenceText();
   // Stores the folder of the file opened last, when that is still to do.

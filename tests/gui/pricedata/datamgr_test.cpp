@@ -253,8 +253,10 @@ class DataMgrTest : public QObject {
     QVERIFY(Radio(dlg.get(), kYyMmDd)->isChecked());
     QVERIFY(state_.modified);
 
-    // Save writes the applied sequence even with an edit pending.
+    // With an edit pending, Save asks; told not to apply it, it writes the
+    // applied sequence.
     test::TypeInto(Sequence(dlg.get()), "D0VOHLC");
+    messages_->Answer(MessageAnswer::kNo);
     test::Trigger(dlg.get(), "saveAction");
     QVERIFY(Read("ten.csv").startsWith("D3VHLC\r\n950301,1200,45.5,44.25,45\r\n"));
     QVERIFY(Button(dlg.get(), "applyButton")->isEnabled());
@@ -403,10 +405,18 @@ class DataMgrTest : public QObject {
   void VerifySelectsTheBadRecordOrReportsCompletion() {
     Write("v.csv", "D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n");
     auto dlg = OpenFile("v.csv");
+    auto* list = test::Named<QListView>(dlg.get(), "recordList");
+    QCOMPARE(dlg->focusWidget(), list);  // Open leaves the keyboard on the list
+    // The failing record is selected while its message is read.
+    int row_at_message = -1;
+    messages_->while_shown = [&] { row_at_message = dlg->selected_row(); };
     test::Trigger(dlg.get(), "verifyAction");
+    messages_->while_shown = nullptr;
     QCOMPARE(Shown(0),
              QString("Date is equal to, or before, the date in the previous data record!"));
+    QCOMPARE(row_at_message, 2);
     QCOMPARE(dlg->selected_row(), 2);
+    QCOMPARE(dlg->focusWidget(), list);
     Button(dlg.get(), "deleteButton")->click();
     Button(dlg.get(), "verifyButton")->click();
     QCOMPARE(Shown(1), QString("Data verification procedure complete."));
@@ -824,6 +834,26 @@ class DataMgrTest : public QObject {
     test::Trigger(dlg.get(), "saveAction");
     QCOMPARE(messages_->shown().size(), 2u);
     QVERIFY(!Read("ten.csv").contains("03/02/95"));
+  }
+
+  // A sequence typed but not applied is not dropped at Save unasked: Cancel
+  // saves nothing, No saves without it, Yes applies it first.
+  void SaveAsksToApplyAPendingSequence() {
+    Write("ten.csv", kTenRecords);
+    auto dlg = OpenFile("ten.csv");
+    test::TypeInto(Sequence(dlg.get()), "D3VHLC");
+    messages_->Answer(MessageAnswer::kCancel);
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(Shown(0).startsWith("The data sequence D3VHLC has not been applied"));
+    QCOMPARE(Read("ten.csv"), QByteArray(kTenRecords));
+    messages_->Answer(MessageAnswer::kNo);
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(Read("ten.csv").startsWith("D0VHLC\r\n03/01/95,"));
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));  // still pending
+    messages_->Answer(MessageAnswer::kYes);
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(Read("ten.csv").startsWith("D3VHLC\r\n950301,"));
+    QCOMPARE(messages_->shown().size(), 3u);
   }
 
   // View > Chart shows the records as a chart that follows them: another

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,14 @@ class ScriptedMessages : public pellanor::MessageService {
  public:
   void Answer(pellanor::MessageAnswer answer) { answers_.push_back(answer); }
 
+  // Runs at each message as it is shown, for a test that looks at the
+  // window behind it at that moment.
+  std::function<void()> while_shown;
+
   pellanor::MessageAnswer Show(pellanor::BoxType box, std::string_view text,
                                std::string_view title) override {
     shown_.push_back({box, std::string(text), std::string(title)});
+    if (while_shown) while_shown();
     if (answers_.empty()) return pellanor::MessageAnswer::kOk;
     const pellanor::MessageAnswer answer = answers_.front();
     answers_.pop_front();
