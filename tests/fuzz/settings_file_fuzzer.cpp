@@ -36,14 +36,14 @@ constexpr std::string_view kSections[] = {
 constexpr std::string_view kKeys[] = {"Init",     "Symbol1", "Symbol2",         "Type", "COM1",
                                       "Override", "dial",    "Key With Blanks", "X"};
 
-// What reading a value gives back: line ends were stored as spaces, and
-// blanks at either end are not part of a value.
+// What reading a value gives back: line ends were stored as spaces.
 std::string AsStored(std::string_view value) {
   std::string stored(value);
   for (char& c : stored) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return std::string(TrimmedView(stored));
+  // Blanks at either end are part of the value and read back with it.
+  return stored;
 }
 
 // A piece of the input to use as a value.

@@ -212,13 +212,20 @@ void TerminalSession::EndModemStep(bool closing) {
 void TerminalSession::DeviceLost() {
   if (!connected_) return;
   // A script cut off by the line cannot have got what it came for.
-  if (interpreter_.has_script()) line_lost_in_run_ = true;
+  const bool script_running = interpreter_.has_script();
+  if (script_running) line_lost_in_run_ = true;
   // Nothing more of a modem string can reach a device that is gone.
   if (modem_busy()) EndModemStep(true);
   // The device has closed itself; the disconnect step skips the modem string
   // and the capture ends here, so whatever was received so far is on disk.
   Disconnect();
   ReportCapture(capture_.Off());
+  // Someone at the keyboard is told, not left to notice the status line; a
+  // script's run tells of its own end (the update reports the run failed).
+  if (!script_running) {
+    messages_.Show(kWarningBox, "The connection was lost: the modem hung up or the line went down.",
+                   kMessageTitle);
+  }
 }
 
 bool TerminalSession::Receive(const std::function<bool()>& should_yield) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -56,9 +57,10 @@ void HandleWaitingEvents(const bool& cancelled) {
   if (!cancelled) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool PrintAll(QPrinter& printer, const PrintSource& lines, bool& cancelled) {
+bool PrintAll(QPrinter& printer, const PrintSource& lines, bool& cancelled, bool& began) {
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  began = painter.begin(&printer);
+  if (!began) return false;
   painter.setFont(QFont(QApplication::font(), &printer));
   const QFontMetrics metrics(painter.font(), &printer);
   // The height of "CC": a line of this font, whatever the letters.
@@ -125,11 +127,18 @@ void PrintLines(QWidget* window, const QString& title, const PrintSource& lines,
   printer->setCopyCount(1);
 
   bool printed = false;
+  bool began = false;
   if (selection.choose_print(window, *printer) && printer->isValid()) {
     PrintingDialog dialog(window, cancelled);
     dialog.show();
-    printed = PrintAll(*printer, lines, cancelled);
+    printed = PrintAll(*printer, lines, cancelled, began);
     dialog.hide();
+  }
+  if (!printed && began && printer->outputFormat() == QPrinter::PdfFormat &&
+      !printer->outputFileName().isEmpty()) {
+    // The pages written before the job was cancelled or failed would look
+    // like the whole file; what is left of it goes.
+    QFile::remove(printer->outputFileName());
   }
   if (!printed) {
     ShowMessage(messages, kWarningBox, MessageId::kCannotPrint, {title.toStdString()});

@@ -731,13 +731,19 @@ TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
   EXPECT_EQ(clock_.elapsed(), 1025);  // no modem string to a device that is gone
   // The run was cut off: an update must not read its capture as whole.
   EXPECT_TRUE(session_.run_failed());
+  EXPECT_TRUE(messages_.shown().empty());  // the run tells of its own end
 
-  // A line that goes away after the script has ended fails nothing.
+  // A line that goes away after the script has ended fails nothing; the
+  // user at the keyboard is told.
   Run("ECHO done\n");
   EXPECT_FALSE(interpreter_.has_script());
   device_.Vanish();
   session_.DeviceLost();
   EXPECT_FALSE(session_.run_failed());
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_EQ(messages_.shown()[0].text,
+            "The connection was lost: the modem hung up or the line went down.");
+  EXPECT_EQ(messages_.shown()[0].box, kWarningBox);
 }
 
 TEST_F(ScriptTest, ReceiveYieldsAndReportsWhatIsLeft) {

@@ -711,6 +711,7 @@ class DataMgrTest : public QObject {
     test::Trigger(dlg.get(), "printAction");
     QVERIFY(found);
     QCOMPARE(Shown(1), QString("Cannot print Pellanor - File Maintenance!"));
+    QVERIFY(!QFile::exists(Path("cancelled.pdf")));  // no PDF that looks whole
   }
 
   // Apply Changes!, Change, Adjust, Convert and Merge refuse what the file's
