@@ -11,8 +11,12 @@ std::string PortDevicePath(const SettingsFile& settings, int port_number) {
   const std::string key = "COM" + std::to_string(port_number);
   // A device is named by hand here; blanks around it name nothing.
   std::string path(TrimmedView(settings.ReadSetting(settings::kPorts, key, "", 255)));
-  if (path.empty()) path = "/dev/ttyS" + std::to_string(port_number - 1);
+  if (path.empty()) path = DefaultPortDevice(port_number);
   return path;
+}
+
+std::string DefaultPortDevice(int port_number) {
+  return "/dev/ttyS" + std::to_string(port_number - 1);
 }
 
 int PortCount(const SettingsFile& settings) {
@@ -73,6 +77,14 @@ PortAddress ParsePortAddress(const std::string& path) {
 std::string InvalidAddressText(const std::string& path) {
   const std::string scheme = path.substr(0, path.find(':'));
   return path + ": not an address of the form " + scheme + ":HOST:PORT.";
+}
+
+std::string PortDeviceProblem(int port_number, std::string_view device) {
+  const std::string path(TrimmedView(device));
+  if (ParsePortAddress(path).kind != PortAddress::kInvalid) return {};
+  const std::string scheme = path.substr(0, path.find(':'));
+  return "COM" + std::to_string(port_number) + ": \"" + path + "\" is not an address of the form " +
+         scheme + ":HOST:PORT, with a host and a port number from 1 to 65535.";
 }
 
 }  // namespace pellanor

@@ -122,6 +122,7 @@ void MainWindow::BuildMenu() {
   add(MainCommand::kDataAccess, "dataAccessAction", tr("Data &Access..."));
   menu.Separator();
   add(MainCommand::kModem, "modemAction", tr("&Modem..."));
+  add(MainCommand::kPorts, "portsAction", tr("&Ports..."));
   add(MainCommand::kScriptEditor, "scriptEditorAction", tr("&Script Editor..."));
 
   menu.OnBar();

@@ -3,6 +3,7 @@
 #include "core/config/settings_keys.h"
 #include "gui/comm/script_chooser.h"
 #include "gui/config/modem_dlg.h"
+#include "gui/config/ports_dlg.h"
 #include "gui/platform/qt_clock.h"
 #include "gui/platform/qt_serial_device.h"
 #include "gui/shell/app_services.h"
@@ -59,6 +60,9 @@ void InstallCommCommands(CommandHost& host, AppServices& services) {
   host.SetCommandHandler(MainCommand::kTerminal, [terminal] { terminal->OpenTerminal(); });
   host.SetCommandHandler(MainCommand::kModem, [window, &services] {
     if (services.settings) RunDialog<ModemDlg>(window, *services.settings, services.messages);
+  });
+  host.SetCommandHandler(MainCommand::kPorts, [window, &services] {
+    if (services.settings) RunDialog<PortsDlg>(window, *services.settings, services.messages);
   });
   host.SetCommandHandler(MainCommand::kScriptEditor, [window, &services] {
     if (services.settings) {

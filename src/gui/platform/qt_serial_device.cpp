@@ -326,24 +326,27 @@ int TcpSerialDevice::BytesWaiting() const {
 
 // ---- mapped ----
 
+std::unique_ptr<QtDeviceBase> MakePortDevice(const std::string& path) {
+  const PortAddress address = ParsePortAddress(path);
+  switch (address.kind) {
+    case PortAddress::kTcp:
+      return std::make_unique<TcpSerialDevice>(address.host, address.port);
+    case PortAddress::kTelnet:
+      return std::make_unique<TcpSerialDevice>(address.host, address.port, true);
+    case PortAddress::kInvalid:
+      return nullptr;
+    case PortAddress::kDevice:
+      break;
+  }
+  return std::make_unique<QtSerialDevice>(path);
+}
+
 OpenResult MappedSerialDevice::Open(int port_number, int receive_queue, int transmit_queue) {
   if (device_) device_->Close();
   device_.reset();
   const std::string path = PortDevicePath(settings_, port_number);
-  const PortAddress address = ParsePortAddress(path);
-  switch (address.kind) {
-    case PortAddress::kTcp:
-      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port);
-      break;
-    case PortAddress::kTelnet:
-      device_ = std::make_unique<TcpSerialDevice>(address.host, address.port, true);
-      break;
-    case PortAddress::kInvalid:
-      return {kOpenInvalidPort, InvalidAddressText(path)};
-    case PortAddress::kDevice:
-      device_ = std::make_unique<QtSerialDevice>(path);
-      break;
-  }
+  device_ = MakePortDevice(path);
+  if (!device_) return {kOpenInvalidPort, InvalidAddressText(path)};
   device_->SetListener(listener_);
   device_->EnableDataNotification(notifying_);
   return device_->Open(port_number, receive_queue, transmit_queue);

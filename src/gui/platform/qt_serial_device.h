@@ -111,6 +111,11 @@ class TcpSerialDevice : public QtDeviceBase {
   std::string data_;
 };
 
+// The device a port-map entry names, not yet open: a TCP device for a
+// "tcp:" or "telnet:" address, a serial device for a path. Null for an
+// address that is no HOST:PORT.
+std::unique_ptr<QtDeviceBase> MakePortDevice(const std::string& path);
+
 // The device the terminal uses: on Open it looks the port number up in the
 // port map and works through a serial or a TCP device from then on.
 class MappedSerialDevice : public SerialDevice {

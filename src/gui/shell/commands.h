@@ -16,6 +16,7 @@ enum class MainCommand : int {
   kDailySymbols = 3005,
   kModem = 3008,
   kDataAccess = 3009,
+  kPorts = 3010,
   kAbout = 4002,
   kHelpIndex = 4004,
   kHelpCommands = 4006,

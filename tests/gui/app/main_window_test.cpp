@@ -69,6 +69,7 @@ class MainWindowTest : public QObject {
         {"&Configure", "&Daily Symbols...", MainCommand::kDailySymbols, "dailySymbolsAction"},
         {"&Configure", "Data &Access...", MainCommand::kDataAccess, "dataAccessAction"},
         {"&Configure", "&Modem...", MainCommand::kModem, "modemAction"},
+        {"&Configure", "&Ports...", MainCommand::kPorts, "portsAction"},
         {"&Configure", "&Script Editor...", MainCommand::kScriptEditor, "scriptEditorAction"},
         {"", "&Terminal!", MainCommand::kTerminal, "terminalAction"},
         {"&Help", "&Index", MainCommand::kHelpIndex, "helpIndexAction"},
@@ -105,6 +106,18 @@ class MainWindowTest : public QObject {
     for (const char* page : {"index", "commands", "procedures", "adjusting"}) {
       QVERIFY(QFile::exists(QString(":/help/%1.html").arg(page)));
     }
+  }
+
+  void PortsCommandOpensThePortsDialog() {
+    QString title;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog != nullptr);
+      title = dialog->windowTitle();
+      Named<QPushButton>(dialog, "cancelButton")->click();
+    });
+    pellanor::test::Trigger(window_.get(), "portsAction");
+    QCOMPARE(title, QString("Ports"));
   }
 
   void AboutBoxShowsNameVersionAndCentredPicture() {
