@@ -241,6 +241,12 @@ bool DataMgr::SavePromptGoesOn() {
 }
 
 QString DataMgr::ChooseSaveName() {
+  // A converted report keeps the report's name until it is saved: the
+  // dialog offers a price file's name beside it, so that Enter does not
+  // replace the report.
+  if (editor_.needs_name() && !editor_.file_name().empty()) {
+    return context_.files.ChooseToSave(this, SuggestedName(".CSV"));
+  }
   return context_.files.ChooseToSave(this, FromStd(editor_.file_name()));
 }
 

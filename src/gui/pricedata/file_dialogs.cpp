@@ -55,9 +55,9 @@ std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* owner, const QString& curre
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilters(kFilters);
-  // Saving onto an existing file replaces it without a question, and a name
-  // typed without an extension is used as typed.
-  dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  // Saving onto an existing file asks before replacing it, as the system's
+  // file dialogs do; a name typed without an extension is used as typed.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog->setDefaultSuffix(QString());
   if (current_name.isEmpty()) {
     dialog->selectFile("*.CSV");

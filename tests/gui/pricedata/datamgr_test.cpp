@@ -378,7 +378,7 @@ class DataMgrTest : public QObject {
     QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
   }
 
-  void SaveAsReplacesAnExistingFileWithoutAsking() {
+  void SaveAsWritesTheChosenFileAndItsDialogAsksBeforeReplacing() {
     Write("ten.csv", kTenRecords);
     Write("other", "old contents");
     auto dlg = OpenFile("ten.csv");
@@ -392,7 +392,7 @@ class DataMgrTest : public QObject {
 
     // The file dialogs as the window sets them up.
     auto save = MakeSaveDialog(nullptr, QString());
-    QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(save->defaultSuffix(), QString());
     auto convert = MakeOpenDialog(nullptr, OpenPurpose::kConvert, dir_.path());
     QCOMPARE(convert->windowTitle(), QString("Convert"));
@@ -486,11 +486,12 @@ class DataMgrTest : public QObject {
     QVERIFY(Radio(dlg.get(), kWeekly)->isChecked());
     QCOMPARE(Caption(dlg.get(), 1), QString("Date"));
     // Save asks for a name rather than write over the report, even after a
-    // merge; cancelling it writes nothing.
+    // merge, and offers a price file's name beside the report; cancelling it
+    // writes nothing.
     files_.opens.push_back(Path("a.csv"));
     test::Trigger(dlg.get(), "mergeAction");
     test::Trigger(dlg.get(), "saveAction");
-    QCOMPARE(files_.save_calls, QStringList({Path("weekly.txt")}));
+    QCOMPARE(files_.save_calls, QStringList({Path("weekly.CSV")}));
     QVERIFY(Read("weekly.txt").startsWith("WEEKS ENDING"));
     files_.saves = {Path("weekly.csv")};
     test::Trigger(dlg.get(), "saveAction");
