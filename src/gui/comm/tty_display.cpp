@@ -1,6 +1,8 @@
 #include "gui/comm/tty_display.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,6 +15,18 @@ namespace {
 
 constexpr int kMargin = 4;
 constexpr qint64 kRepaintMs = 16;
+
+// The system's fixed-pitch face when it is one, or else the first face the
+// system lists as fixed-pitch.
+QString FixedPitchFamily() {
+  const QString system = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+  if (QFontDatabase::isFixedPitch(system)) return system;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isPrivateFamily(family) && QFontDatabase::isFixedPitch(family))
+      return family;
+  }
+  return system;
+}
 
 }  // namespace
 
@@ -38,6 +52,17 @@ QFont TTYDisplay::MakeFont(const FontDescription& d) {
   font.setItalic(d.italic != 0);
   font.setUnderline(d.underline != 0);
   font.setStrikeOut(d.strike_out != 0);
+  // The terminal's columns need a fixed-pitch face. The described face is
+  // matched by the system; when it gives a proportional one (a face this
+  // system lacks, or one chosen elsewhere) the system's fixed-pitch face is
+  // used instead. Either way the font names the face actually used, so the
+  // font dialog can start on it.
+  const QFontInfo matched(font);
+  if (matched.fixedPitch()) {
+    font.setFamilies({matched.family()});
+  } else {
+    font.setFamilies({FixedPitchFamily()});
+  }
   return font;
 }
 

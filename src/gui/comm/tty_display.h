@@ -35,6 +35,8 @@ class TTYDisplay : public QWidget {
 
   const FontDescription& font_description() const { return description_; }
   std::uint32_t color() const { return color_; }
+  // The font the text is drawn in.
+  const QFont& text_font() const { return font_; }
   int cell_width() const { return cell_width_; }
   int cell_height() const { return cell_height_; }
   int first_visible_line() const { return first_visible_; }

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QElapsedTimer>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -282,8 +283,15 @@ void TTYTerminal::Communications() {
 void TTYTerminal::ChooseFont() {
   // The font dialog lists fixed-pitch fonts only; it offers no colour, so
   // the colour is chosen right after it (Cancel there keeps the colour).
-  QFontDialog font_dialog(TTYDisplay::MakeFont(display()->font_description()), this);
+  // The options are set before the font: the dialog filters its list of
+  // faces when it is given a font, not when it is given options.
+  QFontDialog font_dialog(this);
   font_dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+  // It starts on the face's own style by name: left to match "Normal" among a
+  // face's "Book" and "Oblique", it may pick the slanted one.
+  QFont current = TTYDisplay::MakeFont(display()->font_description());
+  current.setStyleName(QFontInfo(current).styleName());
+  font_dialog.setCurrentFont(current);
   font_dialog.setWindowTitle(tr("Font"));
   if (font_dialog.exec() != QDialog::Accepted) return;
   const FontDescription description =

@@ -7,8 +7,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -139,6 +142,7 @@ class TerminalTest : public QObject {
     OnModal<QFontDialog>([pixel_size](QFontDialog* dialog) {
       QFont font = dialog->currentFont();
       if (pixel_size > 0) font.setPixelSize(pixel_size);
+      font.setStyleName(QString());  // as picking "Bold" in the style list does
       font.setBold(true);
       dialog->setCurrentFont(font);
       dialog->accept();
@@ -604,6 +608,58 @@ class TerminalTest : public QObject {
     test::Trigger(&terminal, "loadAction");
     QCOMPARE(Text(&terminal, "scriptName"), QString::fromStdString(script));
     QCOMPARE(settings_->ReadSetting(settings::kScriptDir), dir_->path().string() + "/");
+  }
+
+  // The font dialog lists fixed-pitch faces only and starts on the face the
+  // terminal shows. A described face that is proportional on this system is
+  // not used: the terminal shows a fixed-pitch face, and the dialog starts
+  // on that one.
+  void FontDialogOffersFixedPitchFacesStartingOnTheTerminalsFace_data() {
+    QTest::addColumn<QString>("described");
+    QString fixed, proportional;
+    for (const QString& family : QFontDatabase::families()) {
+      if (QFontDatabase::isPrivateFamily(family)) continue;
+      QString& slot = QFontDatabase::isFixedPitch(family) ? fixed : proportional;
+      if (slot.isEmpty() && !family.contains('[')) slot = family;
+    }
+    if (fixed.isEmpty() || proportional.isEmpty()) QSKIP("needs a fixed and a proportional face");
+    QTest::newRow("fixed-pitch face") << fixed;
+    QTest::newRow("proportional face") << proportional;
+    QTest::newRow("face this system lacks") << QString("No Such Face");
+  }
+  void FontDialogOffersFixedPitchFacesStartingOnTheTerminalsFace() {
+    QFETCH(QString, described);
+    FontDescription description;
+    description.face_name = described.toStdString();
+    QVERIFY(
+        settings_->WriteSetting(settings::kTerminalFont, FormatFontDescription(description)).ok());
+    TTYTerminal terminal(nullptr, SerialSelector::kTerminal, context_);
+    terminal.show();
+    const QFontInfo shown(terminal.display()->text_font());
+    QVERIFY2(shown.fixedPitch(), qPrintable(shown.family()));
+    if (QFontDatabase::isFixedPitch(described)) QVERIFY(shown.family().startsWith(described));
+
+    QStringList offered;
+    QString started_on;
+    bool started_slanted = true;
+    OnModal<QFontDialog>([&](QFontDialog* dialog) {
+      started_on = dialog->currentFont().family();
+      started_slanted = dialog->currentFont().italic();
+      for (auto* list : dialog->findChildren<QListView*>()) {
+        if (list->model()->rowCount() == 0) continue;
+        const QString first = list->model()->index(0, 0).data().toString();
+        if (!QFontDatabase::families().contains(first)) continue;  // styles or sizes
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+          offered << list->model()->index(row, 0).data().toString();
+      }
+      dialog->reject();
+    });
+    test::Trigger(&terminal, "fontAction");
+    QVERIFY(!offered.isEmpty());
+    for (const QString& family : offered)
+      QVERIFY2(QFontDatabase::isFixedPitch(family), qPrintable(family));
+    QCOMPARE(started_on, shown.family());
+    QVERIFY(!started_slanted);
   }
 
   // A settings file that cannot be written does not stop the terminal: the
