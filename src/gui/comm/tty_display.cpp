@@ -69,7 +69,10 @@ QFont TTYDisplay::MakeFont(const FontDescription& d) {
 FontDescription TTYDisplay::Describe(const QFont& font, const FontDescription& previous) {
   FontDescription d = previous;
   int pixels = font.pixelSize();
-  if (pixels <= 0) pixels = static_cast<int>(font.pointSizeF() * 96.0 / 72.0 + 0.5);
+  // A size in points (the font dialog's) becomes pixels at the screen's
+  // resolution, the one it was shown at: OK on an unchanged dialog keeps
+  // the height.
+  if (pixels <= 0) pixels = QFontInfo(font).pixelSize();
   d.height = static_cast<std::int16_t>(-pixels);
   d.width = 0;
   d.weight = static_cast<std::int16_t>(font.weight());

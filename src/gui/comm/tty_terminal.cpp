@@ -291,6 +291,9 @@ void TTYTerminal::ChooseFont() {
   // face's "Book" and "Oblique", it may pick the slanted one.
   QFont current = TTYDisplay::MakeFont(display()->font_description());
   current.setStyleName(QFontInfo(current).styleName());
+  // The dialog lists sizes in points, so the terminal's pixels are given
+  // to it as points at this screen's resolution.
+  current.setPointSizeF(QFontInfo(current).pointSizeF());
   font_dialog.setCurrentFont(current);
   font_dialog.setWindowTitle(tr("Font"));
   if (font_dialog.exec() != QDialog::Accepted) return;

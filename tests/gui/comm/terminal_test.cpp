@@ -652,9 +652,16 @@ class TerminalTest : public QObject {
         for (int row = 0; row < list->model()->rowCount(); ++row)
           offered << list->model()->index(row, 0).data().toString();
       }
-      dialog->reject();
+      dialog->accept();
+      OnModal<QColorDialog>([](QColorDialog* colors) { colors->reject(); });
     });
     test::Trigger(&terminal, "fontAction");
+    // OK on the unchanged dialog keeps the font as it was.
+    const FontDescription chosen = terminal.display()->font_description();
+    QCOMPARE(chosen.height, description.height);
+    QCOMPARE(chosen.weight, description.weight);
+    QCOMPARE(chosen.italic, description.italic);
+    QCOMPARE(QFontInfo(terminal.display()->text_font()).family(), shown.family());
     QVERIFY(!offered.isEmpty());
     for (const QString& family : offered)
       QVERIFY2(QFontDatabase::isFixedPitch(family), qPrintable(family));
