@@ -21,7 +21,12 @@ namespace pellanor::gui {
 
 void InstallCommands(MainWindow& window, AppServices& services) {
   services.messages.set_owner(&window);
-  auto* help = new HelpWindow(&window);
+  // The help is owned by no window, so that no dialog keeps the user out of
+  // it; it goes with the main window.
+  auto* help = new HelpWindow;
+  help->AnswerF1Everywhere();
+  QObject::connect(&window, &QObject::destroyed,
+                   [help = QPointer<HelpWindow>(help)] { delete help.data(); });
   services.show_help = [help = QPointer<HelpWindow>(help)](const QString& keyword) {
     if (help) help->ShowKeyword(keyword);
   };
@@ -73,7 +78,12 @@ int RunApplication(int argc, char** argv) {
   QObject::connect(&instance, &SingleInstance::ActivationRequested, &window, [&window] {
     window.showNormal();
     window.raise();
-    window.activateWindow();
+    // A dialog the main window waits on comes to the front over it: the
+    // user's input goes there.
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr) front = &window;
+    front->raise();
+    front->activateWindow();
   });
   window.show();
   window.Centre();

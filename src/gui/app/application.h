@@ -9,7 +9,8 @@ namespace pellanor::gui {
 class MainWindow;
 
 // Installs the handler of every command that the program can carry out, and
-// gives the main window its help window, which `services` shows from then on.
+// makes the help window, which `services` and F1 in every window show from
+// then on; it goes when the main window is deleted.
 void InstallCommands(MainWindow& window, AppServices& services);
 
 // The whole program: returns its exit code.

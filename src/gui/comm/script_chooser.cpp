@@ -6,6 +6,7 @@
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
 #include "gui/platform/editor_launch.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 namespace {
@@ -54,6 +55,7 @@ bool ChooseScriptFile(QWidget* owner, ScriptChoice choice, SettingsFile& setting
   const ScriptChooserSetup setup = PrepareScriptChooser(choice, settings, buffer);
   QFileDialog dialog(owner, setup.title, setup.directory);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  MakeOwnerModal(dialog);
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(setup.must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

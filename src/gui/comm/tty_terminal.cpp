@@ -296,6 +296,7 @@ void TTYTerminal::ChooseFont() {
   current.setPointSizeF(QFontInfo(current).pointSizeF());
   font_dialog.setCurrentFont(current);
   font_dialog.setWindowTitle(tr("Font"));
+  MakeOwnerModal(font_dialog);
   if (font_dialog.exec() != QDialog::Accepted) return;
   const FontDescription description =
       TTYDisplay::Describe(font_dialog.selectedFont(), display()->font_description());
@@ -303,6 +304,7 @@ void TTYTerminal::ChooseFont() {
   QColorDialog color_dialog(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF), this);
   color_dialog.setOption(QColorDialog::DontUseNativeDialog);
   color_dialog.setWindowTitle(tr("Text Colour"));
+  MakeOwnerModal(color_dialog);
   if (color_dialog.exec() == QDialog::Accepted) {
     const QColor chosen = color_dialog.selectedColor();
     color = static_cast<std::uint32_t>(chosen.red()) |

@@ -5,6 +5,7 @@
 
 #include "core/config/settings_keys.h"
 #include "core/util/status.h"
+#include "gui/shell/run_dialog.h"
 
 namespace pellanor::gui {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 const QStringList kFilters = {"Text (*.CSV *.ASC *.TXT *.csv *.asc *.txt)", "All Files (*)"};
 
 QString ChosenFile(QFileDialog& dialog) {
+  MakeOwnerModal(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();
@@ -44,8 +46,15 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, OpenPurpose purpose,
   dialog->setNameFilters(kFilters);
   // Reports rarely carry a price file's extension, so Convert shows all.
   dialog->selectNameFilter(kFilters[purpose == OpenPurpose::kConvert ? 1 : 0]);
-  if (purpose == OpenPurpose::kMerge) dialog->setWindowTitle(QObject::tr("Merge"));
-  if (purpose == OpenPurpose::kConvert) dialog->setWindowTitle(QObject::tr("Convert"));
+  // The name gives the dialog its help topic.
+  if (purpose == OpenPurpose::kMerge) {
+    dialog->setObjectName("mergeFileDialog");
+    dialog->setWindowTitle(QObject::tr("Merge"));
+  }
+  if (purpose == OpenPurpose::kConvert) {
+    dialog->setObjectName("convertFileDialog");
+    dialog->setWindowTitle(QObject::tr("Convert"));
+  }
   if (!start_folder.isEmpty()) dialog->setDirectory(start_folder);
   return dialog;
 }
@@ -80,6 +89,10 @@ std::unique_ptr<QFileDialog> MakeExchangeDialog(QWidget* owner, ExchangePurpose 
                                                 const QString& suggested) {
   auto dialog = std::make_unique<QFileDialog>(owner);
   const bool picture = purpose == ExchangePurpose::kSaveChart;
+  // The name gives the dialog its help topic.
+  dialog->setObjectName(purpose == ExchangePurpose::kImportCsv   ? "importCsvDialog"
+                        : purpose == ExchangePurpose::kExportCsv ? "exportCsvDialog"
+                                                                 : "saveChartDialog");
   dialog->setNameFilters(
       picture ? QStringList{QObject::tr("PNG pictures (*.png)")}
               : QStringList{QObject::tr("CSV files (*.csv *.CSV)"), QObject::tr("All Files (*)")});

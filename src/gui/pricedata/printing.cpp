@@ -13,6 +13,7 @@
 
 #include "core/pricedata/print_layout.h"
 #include "core/util/string_table.h"
+#include "gui/shell/run_dialog.h"
 #include "gui/widgets/entry_row_widget.h"
 
 namespace pellanor::gui {
@@ -22,6 +23,8 @@ constexpr int kLongestJobName = 127;
 
 bool RunPrintDialog(QWidget* owner, QPrinter& printer, bool setup_only) {
   QPrintDialog dialog(&printer, owner);
+  dialog.setObjectName("printChooser");  // its help topic
+  MakeOwnerModal(dialog);
   // No page numbers and no selection: a job prints the whole list.
   QAbstractPrintDialog::PrintDialogOptions options;
   if (!setup_only) options |= QAbstractPrintDialog::PrintToFile;
@@ -45,9 +48,9 @@ class PrintingDialog : public QDialog {
     cancel->setObjectName("cancelButton");
     layout->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [&cancelled] { cancelled = true; });
-    // Shown without a loop of its own, but the other windows take no input
-    // while it is up.
-    setWindowModality(Qt::ApplicationModal);
+    // Shown without a loop of its own, but the window printing and the
+    // windows under it take no input while it is up.
+    MakeOwnerModal(*this);
   }
   void reject() override {}  // Escape and the close box do nothing; Cancel does
 };

@@ -4,6 +4,7 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/text.h"
+#include "gui/shell/run_dialog.h"
 #include "ui_OperativeDateDlg.h"
 
 namespace pellanor::gui {
@@ -33,6 +34,7 @@ void OperativeDateDlg::accept() {
 std::optional<std::string> OperativeDateDialogPrompt::AskOperativeDate(
     const std::string& default_date) {
   OperativeDateDlg dialog(owner_, default_date, messages_);
+  MakeOwnerModal(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.date();
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "gui/shell/run_dialog.h"
+
 namespace pellanor::gui {
 namespace {
 
@@ -64,6 +66,7 @@ MessageAnswer MessageBoxService::Show(BoxType box, std::string_view text, std::s
                       ButtonsOf(box.buttons), owner);
   // File names and symbols are shown as they are, never as markup.
   message.setTextFormat(Qt::PlainText);
+  MakeOwnerModal(message);
   return AnswerOf(message.exec());
 }
 

@@ -93,7 +93,10 @@ class MainWindowTest : public QObject {
 
   void F1OpensTheHelpIndexAndTopicsOpenByKeyword() {
     QTest::keyClick(window_.get(), Qt::Key_F1);
-    auto* help = window_->findChild<HelpWindow*>();
+    HelpWindow* help = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<HelpWindow*>(window)) help = found;
+    }
     QVERIFY(help != nullptr && help->isVisible());
     QCOMPARE(help->CurrentPage(), QString("qrc:/help/index.html"));
     pellanor::test::Trigger(window_.get(), "helpCommandsAction");
