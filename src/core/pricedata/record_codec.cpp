@@ -255,4 +255,21 @@ Status ForRecord(const Status& status, std::size_t index) {
                          status.system_error());
 }
 
+FieldValueLimit FieldValueLimitOf(int field_code) {
+  switch (field_code) {
+    case kDateField:
+      return {10, "/.-"};
+    case kVolumeField:
+    case kOpenInterestField:
+      return {kLongestFieldText, ""};
+    case kOpenField:
+    case kHighField:
+    case kLowField:
+    case kCloseField:
+      return {kLongestFieldText, "./: -"};
+    default:
+      return {};
+  }
+}
+
 }  // namespace pellanor

@@ -20,6 +20,20 @@ inline constexpr std::size_t kLongestRecordLine = 255;
 // The longest text one field keeps.
 inline constexpr std::size_t kLongestFieldText = 11;
 
+// The longest text a field of one kind holds, and the characters besides
+// digits that it is written with: what a window or a page must make room
+// for so that every value of a column fits in it.
+struct FieldValueLimit {
+  std::size_t longest = 0;
+  std::string_view marks;
+};
+// A date: 10 characters, the four-digit year a format with separators
+// writes in full (03/01/1995); typed dates may separate with '.' or '-'.
+// A volume or open interest: a count of up to 11 digits. A price: all 11
+// characters in any notation ParsePrice reads (1234567.125, 12345 15/16,
+// 12345678:31, a minus sign). Nothing for kNoField.
+FieldValueLimit FieldValueLimitOf(int field_code);
+
 // A field's text in a fixed buffer: a layout is a plain value that a million
 // records can pass through without touching the heap.
 class FieldText {

@@ -39,7 +39,8 @@ SymbolsDlg::SymbolsDlg(QWidget* owner, List list, SettingsFile& settings, Messag
   ui_->selectAllDailyButton->setEnabled(history);
 
   ui_->symbolList->setModel(model_);
-  ui_->symbolList->setItemDelegate(new TabColumnsDelegate({48, 150}, ui_->symbolList));
+  ui_->symbolList->setItemDelegate(
+      new TabColumnsDelegate(TabColumnsDelegate::DialogUnitStops({48, 150}), ui_->symbolList));
   ui_->symbolList->setSelectionMode(QAbstractItemView::SingleSelection);
   ForceUpperCase(ui_->symbolEdit);
 

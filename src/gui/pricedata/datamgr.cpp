@@ -34,6 +34,7 @@
 #include "gui/shell/run_dialog.h"
 #include "gui/shell/std_text.h"
 #include "gui/widgets/control_pictures.h"
+#include "gui/widgets/record_columns.h"
 #include "gui/widgets/scroll_bar_groove.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_DataMgr.h"
@@ -90,11 +91,8 @@ DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
   splitter->setStretchFactor(1, 1);
   ui_->mainLayout->insertWidget(list_at, splitter, list_stretch);
   chart_->hide();
-  // One tab stop every 40 dialog units lines the fields up under the entry
-  // row.
-  QList<int> stops;
-  for (int i = 1; i <= 64; ++i) stops << i * EntryRowWidget::kIntervalDialogUnits;
-  ui_->recordList->setItemDelegate(new TabColumnsDelegate(stops, ui_->recordList));
+  // The records' columns on the entry row's grid, under the fields.
+  ui_->recordList->setItemDelegate(new TabColumnsDelegate(RecordColumnStops, ui_->recordList));
   ui_->sequenceField->setValidator(new UpperCaseValidator(ui_->sequenceField));
   // Most of the window looks the same from one record to the next and is
   // drawn from pictures of itself; the file name, the status line and the

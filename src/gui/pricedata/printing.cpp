@@ -14,7 +14,7 @@
 #include "core/pricedata/print_layout.h"
 #include "core/util/string_table.h"
 #include "gui/shell/run_dialog.h"
-#include "gui/widgets/entry_row_widget.h"
+#include "gui/widgets/record_columns.h"
 
 namespace pellanor::gui {
 namespace {
@@ -69,10 +69,10 @@ bool PrintAll(QPrinter& printer, const PrintSource& lines, bool& cancelled, bool
   // The height of "CC": a line of this font, whatever the letters.
   const int line_height = metrics.height();
   const int page_height = printer.height();
-  // Columns on the same grid as the window's list: 40 dialog units of the
+  // Columns on the same grid as the window's list, measured in the
   // printer's font. Positions are worked out here and each piece is drawn
   // at its own x, so no tab ever meets the painter's own tab scaling.
-  const int tab_interval = EntryRowWidget::kIntervalDialogUnits * metrics.averageCharWidth() / 4;
+  const int tab_interval = RecordColumnInterval(metrics);
   const auto width_of = [&metrics](std::string_view text) {
     return metrics.horizontalAdvance(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));

@@ -8,6 +8,7 @@
 #include "core/util/line_reader.h"
 #include "core/util/text.h"
 #include "gui/shell/std_text.h"
+#include "gui/widgets/record_columns.h"
 #include "gui/widgets/tab_columns_delegate.h"
 #include "ui_ManualDlg.h"
 
@@ -35,10 +36,8 @@ ManualDlg::ManualDlg(QWidget* owner, SettingsFile& settings, MessageService& mes
       messages_(messages) {
   ui_->setupUi(this);
   ui_->recordList->setModel(model_);
-  // Tab stops every 40 dialog units line the records up under the fields.
-  QList<int> stops;
-  for (int i = 1; i <= 64; ++i) stops << i * EntryRowWidget::kIntervalDialogUnits;
-  ui_->recordList->setItemDelegate(new TabColumnsDelegate(stops, ui_->recordList));
+  // The records' columns on the entry row's grid, under the fields.
+  ui_->recordList->setItemDelegate(new TabColumnsDelegate(RecordColumnStops, ui_->recordList));
 
   connect(ui_->entryRow, &EntryRowWidget::Edited, this, [this] { modified_ = true; });
   connect(ui_->addButton, &QPushButton::clicked, this, &ManualDlg::Add);

@@ -1,35 +1,51 @@
 #include "gui/widgets/entry_row_widget.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "gui/widgets/record_columns.h"
 
 namespace pellanor::gui {
 
 EntryRowWidget::EntryRowWidget(QWidget* parent) : QWidget(parent) {
   setObjectName("entryRow");
-  const int interval = IntervalPixels();
-  const int caption_height = fontMetrics().height() + 2;
   for (int i = 0; i < kEntryRowFields; ++i) {
     auto* caption = new QLabel(this);
     caption->setObjectName(QString("caption%1").arg(i + 1));
     caption->setAlignment(Qt::AlignCenter);
-    caption->setGeometry(i * interval, 0, interval - 4, caption_height);
 
     auto* field = new QLineEdit(this);
     field->setObjectName(QString("field%1").arg(i + 1));
-    field->setGeometry(i * interval, caption_height, interval - 4, field->sizeHint().height());
     field->hide();
     connect(field, &QLineEdit::textChanged, this, &EntryRowWidget::Edited);
 
     captions_[static_cast<std::size_t>(i)] = caption;
     fields_[static_cast<std::size_t>(i)] = field;
   }
-  setMinimumSize(kEntryRowFields * interval, caption_height + fields_[0]->sizeHint().height());
+  PlaceFields();
 }
 
-int EntryRowWidget::IntervalPixels() const {
-  return kIntervalDialogUnits * fontMetrics().averageCharWidth() / 4;
+void EntryRowWidget::PlaceFields() {
+  const int interval = IntervalPixels();
+  const int caption_height = fontMetrics().height() + 2;
+  const int field_height = fields_[0]->sizeHint().height();
+  for (int i = 0; i < kEntryRowFields; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    captions_[k]->setGeometry(i * interval, 0, interval - kFieldGap, caption_height);
+    fields_[k]->setGeometry(i * interval, caption_height, interval - kFieldGap, field_height);
+  }
+  setMinimumSize(kEntryRowFields * interval, caption_height + field_height);
 }
+
+void EntryRowWidget::changeEvent(QEvent* event) {
+  // The record list under the row follows its own font; the row keeps to
+  // the same grid.
+  if (event->type() == QEvent::FontChange) PlaceFields();
+  QWidget::changeEvent(event);
+}
+
+int EntryRowWidget::IntervalPixels() const { return RecordColumnInterval(fontMetrics()); }
 
 std::vector<std::string> EntryRowWidget::Texts(int count) const {
   std::vector<std::string> texts;

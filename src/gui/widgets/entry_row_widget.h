@@ -1,6 +1,8 @@
 // The row of seven captioned entry fields ("field1".."field7" under
-// "caption1".."caption7") that a data sequence lays out, one field every 40 dialog units so that a
-// record list with tab stops of the same interval lines up under it.
+// "caption1".."caption7") that a data sequence lays out, one field to a
+// column of the record grid (record_columns.h), so that a record list with
+// the grid's stops lines up under it. Each field is wide enough for the
+// longest value a field holds.
 #pragma once
 
 #include <QWidget>
@@ -16,8 +18,6 @@ namespace pellanor::gui {
 class EntryRowWidget : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kIntervalDialogUnits = 40;
-
   explicit EntryRowWidget(QWidget* parent = nullptr);
 
   // The field and the caption at `index`, counted from 0 at the left.
@@ -25,6 +25,8 @@ class EntryRowWidget : public QWidget {
   QLabel* caption(int index) const { return captions_[static_cast<std::size_t>(index)]; }
   // The pixel interval of the columns for this widget's font.
   int IntervalPixels() const;
+  // The blank between one field and the next.
+  static constexpr int kFieldGap = 4;
 
   // The fields' texts, from the first to `count`.
   std::vector<std::string> Texts(int count) const;
@@ -34,7 +36,13 @@ class EntryRowWidget : public QWidget {
   // Any field's text changed, by the user or by the program.
   void Edited();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  // Sets captions and fields on the grid of the widget's font.
+  void PlaceFields();
+
   std::array<QLineEdit*, kEntryRowFields> fields_{};
   std::array<QLabel*, kEntryRowFields> captions_{};
 };

@@ -5,20 +5,28 @@
 
 namespace pellanor::gui {
 
-TabColumnsDelegate::TabColumnsDelegate(QList<int> stops_in_dialog_units, QObject* parent)
-    : QStyledItemDelegate(parent), stops_(std::move(stops_in_dialog_units)) {}
+TabColumnsDelegate::TabColumnsDelegate(StopsRule stops, QObject* parent)
+    : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+
+TabColumnsDelegate::StopsRule TabColumnsDelegate::DialogUnitStops(
+    QList<int> stops_in_dialog_units) {
+  return [stops = std::move(stops_in_dialog_units)](const QFontMetrics& metrics) {
+    QList<int> pixels;
+    pixels.reserve(stops.size());
+    const int average = metrics.averageCharWidth();
+    for (int stop : stops) pixels << stop * average / 4;
+    return pixels;
+  };
+}
 
 QList<int> TabColumnsDelegate::StopsInPixels(const QFontMetrics& metrics) const {
-  QList<int> pixels;
-  pixels.reserve(stops_.size());
-  const int average = metrics.averageCharWidth();
-  for (int stop : stops_) pixels << stop * average / 4;
-  return pixels;
+  return stops_(metrics);
 }
 
 const QList<int>& TabColumnsDelegate::CachedStops(const QFontMetrics& metrics) const {
-  // The font's average width is read from its tables each time it is asked
-  // for; a list repaints its rows in the same font again and again.
+  // Stops are measured from the font's tables (its average width, the
+  // advances of its digits); a list repaints its rows in the same font
+  // again and again.
   if (!cached_metrics_ || !(*cached_metrics_ == metrics)) {
     cached_metrics_.emplace(metrics);
     cached_stops_ = StopsInPixels(metrics);

@@ -1,18 +1,26 @@
 // Draws list lines whose parts are separated by tabs in columns that start at
-// fixed tab stops, given in dialog units (a quarter of the font's average
-// character width), so the parts of every line line up.
+// tab stops worked out for the font the rows are drawn in, so the parts of
+// every line line up.
 #pragma once
 
 #include <QFontMetrics>
 #include <QList>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <optional>
 
 namespace pellanor::gui {
 
 class TabColumnsDelegate : public QStyledItemDelegate {
  public:
-  TabColumnsDelegate(QList<int> stops_in_dialog_units, QObject* parent);
+  // The x offsets of the stops, in pixels, for a font.
+  using StopsRule = std::function<QList<int>(const QFontMetrics&)>;
+
+  TabColumnsDelegate(StopsRule stops, QObject* parent);
+
+  // Stops at fixed places given in dialog units (a quarter of the font's
+  // average character width), for lists of names and descriptions.
+  static StopsRule DialogUnitStops(QList<int> stops_in_dialog_units);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -24,7 +32,7 @@ class TabColumnsDelegate : public QStyledItemDelegate {
   // StopsInPixels for the metrics the rows were last drawn with.
   const QList<int>& CachedStops(const QFontMetrics& metrics) const;
 
-  QList<int> stops_;
+  StopsRule stops_;
   mutable std::optional<QFontMetrics> cached_metrics_;
   mutable QList<int> cached_stops_;
 };

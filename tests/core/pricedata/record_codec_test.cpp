@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "core/pricedata/dates.h"
 
 namespace pellanor {
 namespace {
@@ -225,6 +228,26 @@ TEST(RecordCodecTest, BadInputStaysInsideTheLayout) {
   SequenceLayout resequenced = Parse(binary, "DVC");
   EXPECT_TRUE(ResequenceRecord(resequenced, "D9VOHLCIVVVV").ok());
   EXPECT_EQ(Slots(resequenced).size(), 7u);
+}
+
+TEST(RecordCodecTest, TheDateLimitHoldsEveryWrittenDate) {
+  // Windows size date columns by this limit: a written date longer than it,
+  // or with a character it does not name, would run into the next column.
+  const FieldValueLimit limit = FieldValueLimitOf(kDateField);
+  std::size_t longest = 0;
+  for (const char code : {'0', '1', '2', '3', '4', '5', '9'}) {
+    for (const DateRecord day : {DateRecord{1995, 3, 1}, DateRecord{2068, 12, 31},
+                                 DateRecord{95, 12, 31}, DateRecord{1999, 12, 31}}) {
+      const std::string text = FormatDate(day, code);
+      SCOPED_TRACE(text);
+      EXPECT_LE(text.size(), limit.longest);
+      for (const char c : text) {
+        EXPECT_TRUE((c >= '0' && c <= '9') || limit.marks.find(c) != std::string_view::npos);
+      }
+      longest = std::max(longest, text.size());
+    }
+  }
+  EXPECT_EQ(longest, limit.longest);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -28,7 +29,9 @@
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
 #include "gui/widgets/entry_row_widget.h"
+#include "gui/widgets/tab_columns_delegate.h"
 #include "pellanor_test/fixtures.h"
+#include "pellanor_test/ink.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/named.h"
 #include "pellanor_test/qt_files.h"
@@ -661,6 +664,85 @@ class DataMgrTest : public QObject {
       QCOMPARE(volume_at.size(), 1);
       QCOMPARE(high_at.size(), 1);
       QCOMPARE(close_at.size(), 1);
+    }
+  }
+
+  // Four-digit years, 11-digit volumes and the longest prices: in the window
+  // each part of a record lies under its own field; on paper each column
+  // starts after the widest value of the column before has ended, where the
+  // window's list starts it.
+  void LongestValuesKeepTheirColumns_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("1200 dpi") << 1200;
+  }
+
+  void LongestValuesKeepTheirColumns() {
+    QFETCH(int, dpi);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
+    const QList<QByteArray> records = {
+        "03/01/1995,88888888888,1234567.125,12345678:31,-123456.125,1234567.125,88888888888",
+        "3/2/95,7,1,2,1,1.5,9",
+        "12/31/1995,12345678,98765.5,98000,98500.25,0,10000000000",
+    };
+    Write("wide.csv", "D0VOHLCI\r\n" + records.join("\r\n"));
+    auto dlg = OpenFile("wide.csv");
+    dlg->SelectRow(static_cast<int>(records.size()));  // the placeholder: no row highlighted
+
+    auto* row = test::Named<EntryRowWidget>(dlg.get(), "entryRow");
+    QList<QWidget*> fields;
+    for (int k = 0; k < kEntryRowFields; ++k) fields << row->field(k);
+    auto* list = test::Named<QListView>(dlg.get(), "recordList");
+    list->scrollToTop();
+    for (int r = 0; r < records.size(); ++r) {
+      const QRect shown = list->visualRect(list->model()->index(r, 0));
+      QList<int> over = test::WidgetsOverInk(list->viewport(), shown.adjusted(0, 2, 0, -2), fields);
+      QVERIFY2(!over.contains(-1), records[r].constData());
+      over.erase(std::unique(over.begin(), over.end()), over.end());
+      QCOMPARE(over, QList<int>({0, 1, 2, 3, 4, 5, 6}));
+    }
+
+    const QString pdf = Path("wide.pdf");
+    context_->printer.choose_print = [pdf, dpi](QWidget*, QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setResolution(dpi);
+      printer.setOutputFileName(pdf);
+      printer.setFullPage(true);
+      printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+      printer.setPageSize(QPageSize(QSizeF(800, 300), QPageSize::Point));
+      return true;
+    };
+    test::Trigger(dlg.get(), "printAction");
+    QVERIFY(messages_->shown().empty());
+    QProcess text;
+    text.start("pdftotext", {"-bbox", pdf, "-"});
+    QVERIFY(text.waitForFinished());
+    // Each printed word and where it starts and ends, in points, line by line.
+    struct Word {
+      double left, right;
+      QString text;
+    };
+    QMap<double, QList<Word>> lines;
+    const QRegularExpression word_re(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)"[^>]*>([^<]*)</word>)re");
+    for (const auto& m : word_re.globalMatch(QString::fromUtf8(text.readAllStandardOutput()))) {
+      lines[m.captured(2).toDouble()]
+          << Word{m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(4)};
+    }
+    QCOMPARE(lines.size(), records.size());
+    const QList<int> stops =
+        static_cast<TabColumnsDelegate*>(list->itemDelegate())->StopsInPixels(list->fontMetrics());
+    for (int k = 0; k < kEntryRowFields; ++k) {
+      const double start = lines.first()[k].left;
+      double widest_before = 0;
+      for (const QList<Word>& words : lines) {
+        QCOMPARE(words.size(), kEntryRowFields);
+        QCOMPARE(words[k].left, start);
+        if (k > 0) widest_before = std::max(widest_before, words[k - 1].right);
+      }
+      QVERIFY2(start >= widest_before, qPrintable(lines.first()[k].text));
+      // Printed at the screen's resolution, the columns are the list's.
+      if (dpi == 96 && k > 0) QCOMPARE(qRound(start * 96 / 72), stops[k - 1]);
     }
   }
 

@@ -4,12 +4,15 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "core/config/settings_file.h"
 #include "core/pricedata/price_file.h"
 #include "gui/widgets/entry_row_widget.h"
+#include "pellanor_test/ink.h"
 #include "pellanor_test/modal.h"
 #include "pellanor_test/named.h"
 #include "pellanor_test/qt_files.h"
@@ -196,6 +199,35 @@ class ManualDlgTest : public QObject {
     QVERIFY(!Field(wide.get(), 1)->isVisibleTo(wide.get()));
     wide->reject();
     QVERIFY(messages.shown().empty());
+  }
+
+  // Four-digit years and 8-digit volumes: every part of every record stays
+  // under its own field, none pushed into the next column.
+  void RecordsLineUpUnderTheirFields() {
+    Write("big.csv", "D0VHLC\r\n03/01/95,1200,45.5,44.25,45");
+    SetSymbols({"BIG,big," + Path("big.csv")});
+    test::ScriptedMessages messages;
+    auto dlg = Open(messages);
+    TypeRow(dlg.get(), {"03/02/1995", "12345678", "1234.125", "1230.5", "1233.75"});
+    Button(dlg.get(), "addButton")->click();
+    TypeRow(dlg.get(), {"12/31/1995", "88888888", "98765.5", "98000", "98500.25"});
+    Button(dlg.get(), "addButton")->click();
+    QVERIFY(messages.shown().empty());
+    QCOMPARE(dlg->Records().size(), 3);
+
+    auto* row = test::Named<EntryRowWidget>(dlg.get(), "entryRow");
+    const QList<QWidget*> fields = {row->field(0), row->field(1), row->field(2), row->field(3),
+                                    row->field(4)};
+    auto* list = test::Named<QListView>(dlg.get(), "recordList");
+    list->scrollToTop();
+    for (int r = 0; r < 3; ++r) {
+      const QRect shown = list->visualRect(list->model()->index(r, 0));
+      QList<int> over = test::WidgetsOverInk(list->viewport(), shown.adjusted(0, 2, 0, -2), fields);
+      QVERIFY2(!over.contains(-1), qPrintable(dlg->Records()[r]));
+      over.erase(std::unique(over.begin(), over.end()), over.end());
+      QCOMPARE(over, QList<int>({0, 1, 2, 3, 4}));
+    }
+    dlg->reject();
   }
 
  private:

@@ -53,7 +53,7 @@ class TabColumnsDelegateTest : public QObject {
     QStringListModel model({row});
     QListView view;
     view.setModel(&model);
-    auto* delegate = new TabColumnsDelegate({40, 80}, &view);
+    auto* delegate = new TabColumnsDelegate(TabColumnsDelegate::DialogUnitStops({40, 80}), &view);
     view.setItemDelegate(delegate);
     view.resize(600, 200);
     view.show();
