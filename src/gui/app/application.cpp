@@ -16,6 +16,7 @@
 #include "gui/retrieval/retrieval_commands.h"
 #include "gui/shell/commands.h"
 #include "gui/shell/run_dialog.h"
+#include "gui/widgets/button_room_style.h"
 
 namespace pellanor::gui {
 
@@ -57,6 +58,7 @@ int RunApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Pellanor");
   QApplication::setWindowIcon(QIcon(":/images/pellanor.png"));
+  InstallButtonRoomStyle();
 
   const char* home = std::getenv("PELLANOR_HOME");
   AppServices services;

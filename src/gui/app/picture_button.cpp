@@ -1,6 +1,8 @@
 #include "gui/app/picture_button.h"
 
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace pellanor::gui {
 
@@ -18,6 +20,17 @@ void PictureButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(128, 128, 128), 1));
     painter.drawPolyline(QPolygon({QPoint(1, 65), QPoint(1, 1), QPoint(89, 1)}));
     painter.drawPolyline(QPolygon({QPoint(2, 65), QPoint(2, 2), QPoint(89, 2)}));
+  }
+  if (hasFocus()) {
+    // The style's focus frame, inside the face's raised edge. It shows
+    // whenever the button has the focus: the launcher has no other control
+    // that could tell where Enter and Space go.
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.rect = FocusRect();
+    focus.backgroundColor = palette().color(QPalette::Button);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
   if (!isEnabled()) {
     // A command that cannot be used yet is shown faded.

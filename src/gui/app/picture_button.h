@@ -1,6 +1,7 @@
 // The main window's large picture buttons. Each face is cut from one strip of
 // faces; a pressed button shows its face shifted right and down under a
-// two-pixel dark shadow on its left and top edges.
+// two-pixel dark shadow on its left and top edges. The button with the focus
+// carries the style's focus frame.
 #pragma once
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@ class PictureButton : public QAbstractButton {
   PictureButton(const QPixmap& strip, int face_x, QWidget* parent);
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
+  // Where the focus frame is drawn.
+  static QRect FocusRect() { return QRect(5, 5, kWidth - 10, kHeight - 10); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

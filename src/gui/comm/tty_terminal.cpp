@@ -40,6 +40,14 @@ int TimerInterval(std::int64_t milliseconds) {
   return static_cast<int>(std::clamp<std::int64_t>(milliseconds, 0, kLongestTimer));
 }
 
+// The captions of the two buttons that tell the state they change.
+QString ConnectCaption(bool connected) {
+  return connected ? TTYTerminal::tr("Disconnect") : TTYTerminal::tr("Connect");
+}
+QString CaptureCaption(bool capturing) {
+  return capturing ? TTYTerminal::tr("Capturing") : TTYTerminal::tr("Capture OFF");
+}
+
 QString Bytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -53,6 +61,16 @@ TTYTerminal::TTYTerminal(QWidget* owner, SerialSelector selector, TerminalContex
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   BuildMenu();
   AttachButtons();
+  // The buttons whose captions change keep room for the longer one.
+  for (const auto& [button, caption] : {std::pair{ui_->connectButton, &ConnectCaption},
+                                        std::pair{ui_->captureButton, &CaptureCaption}}) {
+    int widest = 0;
+    for (const bool state : {true, false}) {
+      button->setText(caption(state));
+      widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setMinimumWidth(widest);
+  }
   display()->on_typed = [this](char c) {
     // A key that reaches the display while a box is open is not kept.
     if (!handling_) Handle([this, c] { session_->TypeCharacter(c); });
@@ -401,12 +419,12 @@ void TTYTerminal::EnableExecute(bool enabled) { Command("executeAction")->setEna
 void TTYTerminal::EnableCancel(bool enabled) { Command("cancelAction")->setEnabled(enabled); }
 
 void TTYTerminal::ShowCapture(bool capturing) {
-  ui_->captureButton->setText(capturing ? tr("Capturing") : tr("Capture OFF"));
+  ui_->captureButton->setText(CaptureCaption(capturing));
   Command("captureAction")->setChecked(capturing);
 }
 
 void TTYTerminal::ShowConnected(bool connected) {
-  ui_->connectButton->setText(connected ? tr("Disconnect") : tr("Connect"));
+  ui_->connectButton->setText(ConnectCaption(connected));
   ui_->captureButton->setEnabled(connected);
   Command("connectAction")->setEnabled(!connected);
   Command("disconnectAction")->setEnabled(connected);
@@ -443,7 +461,11 @@ void TTYTerminal::SetBusy(bool busy) {
 // ---- window ----
 
 QSize TTYTerminal::MinimumWindowSize() const {
-  return QSize(500, 2 * (display()->cell_height() + 83));
+  // The controls above the display keep room for their captions even where
+  // the font makes them wider than the window's own smallest size.
+  const QSize controls = layout()->totalMinimumSize();
+  return QSize(std::max(500, controls.width()),
+               std::max(2 * (display()->cell_height() + 83), controls.height()));
 }
 
 void TTYTerminal::RestorePlacement() {

@@ -1,12 +1,15 @@
 #include "gui/config/access_dlg.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "gui/config/script_dlg.h"
 #include "gui/config/service_access_dlg.h"
 #include "gui/shell/message_box.h"
 #include "gui/shell/run_dialog.h"
+#include "gui/shell/window_title.h"
 #include "ui_AccessDlg.h"
 
 namespace pellanor::gui {
@@ -22,7 +25,9 @@ AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
       connect(options[method].button, &QAbstractButton::clicked, this, choose);
     }
   }
+  LineUpOptions();
   Mark();
+  MakeRoomForTitle(*this);
 }
 
 AccessDlg::~AccessDlg() = default;
@@ -36,6 +41,25 @@ std::array<AccessDlg::Option, 3> AccessDlg::Options(AccessKind kind) const {
   return {{{ui_->historyNoneRadio, ui_->historyNoneButton},
            {ui_->historyServiceRadio, ui_->historyServiceButton},
            {ui_->historyScriptRadio, ui_->historyScriptButton}}};
+}
+
+void AccessDlg::LineUpOptions() {
+  // The option buttons of both groups are one column as wide as the longest
+  // label needs, so neither group's buttons start or end where the other's
+  // do not.
+  int widest = 0;
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    for (const Option& option : Options(kind)) {
+      widest = std::max(widest, option.button->sizeHint().width());
+    }
+  }
+  for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
+    for (const Option& option : Options(kind)) option.button->setMinimumWidth(widest);
+  }
+  // The radio buttons keep their width; the buttons take what is left.
+  for (QGridLayout* options : {ui_->dailyLayout, ui_->historyLayout}) {
+    options->setColumnStretch(1, 1);
+  }
 }
 
 void AccessDlg::Mark() {

@@ -34,6 +34,7 @@ class AccessDlg : public QDialog {
   // The options of a retrieval, in the order of its methods: none, the
   // quote service, the user's script.
   std::array<Option, 3> Options(AccessKind kind) const;
+  void LineUpOptions();
   void Choose(AccessKind kind, int method);
   void Mark();
 

@@ -7,6 +7,7 @@
 #include "gui/config/comm_group_widget.h"
 #include "gui/shell/message_box.h"
 #include "gui/shell/std_text.h"
+#include "gui/shell/window_title.h"
 #include "ui_ScriptDlg.h"
 
 namespace pellanor::gui {
@@ -25,6 +26,7 @@ ScriptDlg::ScriptDlg(QWidget* owner, AccessKind kind, AccessServices services)
       ui_->scriptEdit->setText(FromStd(buffer));
     }
   });
+  MakeRoomForTitle(*this);
 }
 
 ScriptDlg::~ScriptDlg() = default;

@@ -6,6 +6,7 @@
 #include "gui/config/comm_group_widget.h"
 #include "gui/shell/message_box.h"
 #include "gui/shell/std_text.h"
+#include "gui/shell/window_title.h"
 #include "ui_ServiceAccessDlg.h"
 
 namespace pellanor::gui {
@@ -24,6 +25,7 @@ ServiceAccessDlg::ServiceAccessDlg(QWidget* owner, AccessKind kind, AccessServic
   ui_->captureEdit->setText(FromStd(access.capture));
   ui_->confirmBox->setChecked(access.confirm);
   ui_->keepFilesBox->setChecked(access.keep_files);
+  MakeRoomForTitle(*this);
 }
 
 ServiceAccessDlg::~ServiceAccessDlg() = default;

@@ -4,10 +4,10 @@
 #include "core/util/status.h"
 #include "core/util/string_table.h"
 #include "gui/config/comm_group.h"
+#include "gui/shell/window_title.h"
 #include "ui_SettingsDlg.h"
 
 namespace pellanor::gui {
-namespace {}  // namespace
 
 SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& settings,
                          MessageService& messages)
@@ -23,6 +23,8 @@ SettingsDlg::SettingsDlg(QWidget* owner, SerialSettings& record, SettingsFile& s
   for (int n = 1; n <= count; ++n)
     devices.push_back(QString::fromStdString(PortDevicePath(settings_, n)));
   FillCommGroup(CommGroupOf(*ui_), record_, devices);
+  // The caption set here is longer than the groups are wide.
+  MakeRoomForTitle(*this);
 }
 
 SettingsDlg::~SettingsDlg() = default;

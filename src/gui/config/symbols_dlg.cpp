@@ -1,5 +1,7 @@
 #include "gui/config/symbols_dlg.h"
 
+#include <QScreen>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <algorithm>
 
@@ -64,6 +66,7 @@ SymbolsDlg::SymbolsDlg(QWidget* owner, List list, SettingsFile& settings, Messag
   connect(ui_->okButton, &QPushButton::clicked, this, &SymbolsDlg::Save);
   connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+  FitToLines();
   SelectRow(0);
   if (model_->rowCount() == 1) {
     ui_->symbolEdit->setFocus();
@@ -83,6 +86,25 @@ void SymbolsDlg::LoadEntries(const std::vector<std::string>& values, QStringList
     line.replace(',', '\t');
     lines << line;
   }
+}
+
+void SymbolsDlg::FitToLines() {
+  // The dialog opens wide enough for the longest line, file name and all, as
+  // far as the screen allows; a line that does not fit, now or after the
+  // user made the dialog narrower, scrolls into view sideways.
+  QListView* list = ui_->symbolList;
+  int widest = 0;
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    widest = std::max(widest, list->sizeHintForIndex(model_->index(row)).width());
+  }
+  layout()->activate();
+  const int needed =
+      widest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+  int width = this->width() + std::max(0, needed - list->width());
+  if (const QScreen* screen = this->screen()) {
+    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+  }
+  resize(std::max(width, this->width()), height());
 }
 
 int SymbolsDlg::SelectedRow() const { return ui_->symbolList->currentIndex().row(); }

@@ -35,6 +35,7 @@ class SymbolsDlg : public QDialog {
 
  private:
   void LoadEntries(const std::vector<std::string>& values, QStringList& lines) const;
+  void FitToLines();
   void SelectRow(int row);
   void HandleSelection();
   void EnterEditMode();

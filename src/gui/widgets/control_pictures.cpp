@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -166,7 +167,13 @@ std::optional<ControlPictures::State> ControlPictures::ControlState(const QWidge
 
 bool ControlPictures::StillStyle(const QStyle* style) const {
   if (style != style_seen_) {
-    const QString name = style->name();
+    // The program's own style wraps the platform's to size buttons; it
+    // draws, and keeps still, as the style it wraps.
+    const QStyle* drawing = style;
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(drawing)) {
+      drawing = proxy->baseStyle();
+    }
+    const QString name = drawing->name();
     style_seen_ = style;
     style_still_ = name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 ||
                    name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;

@@ -34,6 +34,31 @@ const QList<int>& TabColumnsDelegate::CachedStops(const QFontMetrics& metrics) c
   return cached_stops_;
 }
 
+template <class Part>
+int TabColumnsDelegate::ForEachPart(const QString& text, const QFontMetrics& metrics,
+                                    Part part) const {
+  const QList<int>& stops = CachedStops(metrics);
+  // Like a tab stop: each part starts at the next stop to the right of
+  // where the previous part ended.
+  int x = 0;
+  int next_stop = 0;
+  qsizetype from = 0;
+  for (bool first = true;; first = false) {
+    const qsizetype tab = text.indexOf(u'\t', from);
+    const qsizetype end = tab < 0 ? text.size() : tab;
+    // The part is taken straight from the row's text, not copied out of it.
+    const QString piece = QString::fromRawData(text.constData() + from, end - from);
+    if (!first) {
+      while (next_stop < stops.size() && stops[next_stop] <= x) ++next_stop;
+      x = next_stop < stops.size() ? stops[next_stop] : x + metrics.horizontalAdvance(' ');
+    }
+    part(x, piece);
+    x += metrics.horizontalAdvance(piece);
+    if (tab < 0) return x;
+    from = tab + 1;
+  }
+}
+
 void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   QStyleOptionViewItem item = option;
@@ -45,33 +70,35 @@ void TabColumnsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
   const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
-  const QList<int>& stops = CachedStops(item.fontMetrics);
   painter->save();
   painter->setFont(item.font);
   painter->setPen(item.palette.color(
       option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
       option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-  // Like a tab stop: each part starts at the next stop to the right of
-  // where the previous part ended.
-  int x = 0;
-  int next_stop = 0;
-  qsizetype from = 0;
-  for (bool first = true;; first = false) {
-    const qsizetype tab = text.indexOf(u'\t', from);
-    const qsizetype end = tab < 0 ? text.size() : tab;
-    // The part is drawn straight from the row's text, not copied out of it.
-    const QString part = QString::fromRawData(text.constData() + from, end - from);
-    if (!first) {
-      while (next_stop < stops.size() && stops[next_stop] <= x) ++next_stop;
-      x = next_stop < stops.size() ? stops[next_stop] : x + item.fontMetrics.horizontalAdvance(' ');
-    }
+  ForEachPart(text, item.fontMetrics, [&](int x, const QString& part) {
     const QRect cell(area.left() + x, area.top(), area.width() - x, area.height());
     painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part);
-    x += item.fontMetrics.horizontalAdvance(part);
-    if (tab < 0) break;
-    from = tab + 1;
-  }
+  });
   painter->restore();
+}
+
+QSize TabColumnsDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  const QString text = item.text;
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  // The style's width counts a tab as a run of blanks; the row is as wide as
+  // the text area's offset into the row, the parts as they are drawn at the
+  // stops, and a margin like the one before the text after it.
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  item.text.clear();
+  item.rect = QRect(QPoint(0, 0), size);
+  const int before = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).left();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &item, widget) + 1;
+  size.setWidth(before + ForEachPart(text, item.fontMetrics, [](int, const QString&) {}) + margin);
+  return size;
 }
 
 }  // namespace pellanor::gui

@@ -1,6 +1,7 @@
 // Draws list lines whose parts are separated by tabs in columns that start at
 // tab stops worked out for the font the rows are drawn in, so the parts of
-// every line line up.
+// every line line up. A row is as wide as its parts reach, so a list can be
+// scrolled to the end of its longest row.
 #pragma once
 
 #include <QFontMetrics>
@@ -24,6 +25,7 @@ class TabColumnsDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // The x offsets of the columns, in pixels, for a font.
   QList<int> StopsInPixels(const QFontMetrics& metrics) const;
@@ -31,6 +33,10 @@ class TabColumnsDelegate : public QStyledItemDelegate {
  private:
   // StopsInPixels for the metrics the rows were last drawn with.
   const QList<int>& CachedStops(const QFontMetrics& metrics) const;
+  // Calls `part(x, text)` for each part of `text` with the x, from the left
+  // of the text area, where it starts; gives the x where the last one ends.
+  template <class Part>
+  int ForEachPart(const QString& text, const QFontMetrics& metrics, Part part) const;
 
   StopsRule stops_;
   mutable std::optional<QFontMetrics> cached_metrics_;

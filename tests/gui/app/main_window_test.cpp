@@ -155,6 +155,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(button->grab().toImage(), flat);
   }
 
+  // The button with the focus carries the style's focus frame inside its
+  // edge; it is gone once the focus moves on.
+  void FocusedButtonShowsTheFocusFrame() {
+    window_->SetCommandHandler(MainCommand::kDaily, [] {});
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    PictureButton* button = window_->CommandButton(MainCommand::kDaily);
+    window_->CommandButton(MainCommand::kManual)->setFocus(Qt::TabFocusReason);
+    const QImage plain = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    // The frame changes nothing outside it (some styles tint inside it),
+    // and its outline shows all the way round.
+    const QRect frame = PictureButton::FocusRect();
+    int outline = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+      for (int x = 0; x < plain.width(); ++x) {
+        if (plain.pixel(x, y) == focused.pixel(x, y)) continue;
+        QVERIFY2(frame.adjusted(-1, -1, 1, 1).contains(x, y),
+                 qPrintable(QString("(%1, %2) changed").arg(x).arg(y)));
+        if (!frame.adjusted(2, 2, -2, -2).contains(x, y)) ++outline;
+      }
+    }
+    QVERIFY(outline >= frame.width() + frame.height());
+    window_->CommandButton(MainCommand::kManual)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(button->grab().toImage(), plain);
+  }
+
   void CentresAndKeepsANegativeOrigin() {
     QCOMPARE(MainWindow::CentredOrigin(1024, 500), 262);
     QCOMPARE(MainWindow::CentredOrigin(400, 503), -51);  // truncates toward zero

@@ -214,9 +214,10 @@ class TerminalTest : public QObject {
       QCOMPARE(action->isEnabled(), item.enabled);
     }
     QCOMPARE(terminal.findChild<QMenuBar*>("terminalMenu")->actions().size(), 3);
-    // A missing "Window" key: top-left, 575 by 300.
+    // A missing "Window" key: top-left, 575 by 300, or wider where the
+    // controls need more in the font the window has.
     QCOMPARE(terminal.pos(), QPoint(0, 0));
-    QCOMPARE(terminal.size(), QSize(575, 300));
+    QCOMPARE(terminal.size(), QSize(std::max(575, terminal.MinimumWindowSize().width()), 300));
   }
 
   void ConnectTypeReceiveAndDisconnect() {
@@ -487,7 +488,11 @@ class TerminalTest : public QObject {
     const std::string script =
         Script("run.scr", "CAPTURE " + cap + "\nSEND HELLO^M\nWAIT Ready\nQUIT\n");
     QTimer feeder;
-    connect(&feeder, &QTimer::timeout, [this] {
+    QSize shown;
+    connect(&feeder, &QTimer::timeout, [this, &shown] {
+      if (auto* terminal = qobject_cast<TTYTerminal*>(QApplication::activeModalWidget())) {
+        shown = terminal->size();
+      }
       if (device_->sent.find("HELLO\r") != std::string::npos && device_->IsOpen() && !done_) {
         done_ = true;
         device_->Arrive("HELLO\r\nquote line\r\nReady\r\n");
@@ -501,7 +506,10 @@ class TerminalTest : public QObject {
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(!device_->IsOpen());
     QCOMPARE(FileText(cap), std::string("HELLO\r\nquote line\r\nReady\r\n"));
-    QCOMPARE(settings_->ReadSetting(settings::kTerminalWindow), std::string("0,0,575,300"));
+    // Closing writes where the window was and the size it had.
+    QCOMPARE(shown.height(), 300);
+    QCOMPARE(settings_->ReadSetting(settings::kTerminalWindow),
+             "0,0," + std::to_string(shown.width()) + ",300");
   }
 
   void AutomaticRunThatCannotConnectReturnsFalse() {

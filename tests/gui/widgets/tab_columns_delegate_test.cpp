@@ -1,6 +1,6 @@
 // The tab columns delegate starts each part of a row at the next of its
 // stops, in the font the list has at the time, and past the last stop a
-// blank after the part before.
+// blank after the part before; the row is as wide as its parts reach.
 #include "gui/widgets/tab_columns_delegate.h"
 
 #include <QApplication>
@@ -14,7 +14,9 @@ using namespace pellanor::gui;
 namespace {
 
 // The x of each run of ink in the middle line of the list's first row.
-QList<int> InkStarts(QListView& view) {
+// The x of each run of ink in the middle line of the list's first row, and
+// in `end` the x just past the last one.
+QList<int> InkStarts(QListView& view, int* end = nullptr) {
   const QImage shown = view.viewport()->grab().toImage();
   const QRect row = view.visualRect(view.model()->index(0, 0));
   const int y = row.center().y();
@@ -23,6 +25,7 @@ QList<int> InkStarts(QListView& view) {
   for (int x = 0; x < shown.width(); ++x) {
     const bool ink = qGray(shown.pixel(x, y)) < 128;
     if (ink && !in_ink) starts << x;
+    if (ink && end != nullptr) *end = x + 1;
     in_ink = ink;
   }
   return starts;
@@ -66,7 +69,8 @@ class TabColumnsDelegateTest : public QObject {
       QCoreApplication::processEvents();
       const QFontMetrics metrics = view.fontMetrics();
       const QList<int> stops = delegate->StopsInPixels(metrics);
-      const QList<int> ink = InkStarts(view);
+      int ink_end = 0;
+      const QList<int> ink = InkStarts(view, &ink_end);
       // A long first part ends between the two stops in every font here.
       const QString first = row.section('\t', 0, 0);
       if (first.size() > 1) {
@@ -82,6 +86,10 @@ class TabColumnsDelegateTest : public QObject {
         QCOMPARE(ink[ink.size() - at.size() + i] - ink[0], expected);
         previous = expected;
       }
+      // A list can be scrolled to the row's end, and not much further.
+      const int width = view.sizeHintForIndex(model.index(0, 0)).width();
+      QVERIFY2(width >= ink_end && width <= ink_end + 2 * metrics.averageCharWidth(),
+               qPrintable(QString("%1 wide, ink ends at %2").arg(width).arg(ink_end)));
     }
   }
 };
