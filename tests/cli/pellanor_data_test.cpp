@@ -3,10 +3,12 @@
 // terminal, and checks its exit status, what it printed and the files it
 // left. "@" in any text of a case stands for that folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -560,6 +562,127 @@ TEST(PellanorDataMergeTest, LargeFilesMergeInPlace) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Read(dir.File("big.csv")) == expected);
   }
+}
+
+// The user an installed tool is run as when the tests run as the superuser,
+// who may write in every folder.
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotBecomeNobody = 126;
+
+// Runs `exe` as a user who may not write in its folder, with HOME set to
+// `home` and neither PELLANOR_HOME nor XDG_CONFIG_HOME set; stdout and
+// stderr are kept in `dir`.
+ToolRun RunInstalled(const std::string& exe, const std::vector<std::string>& arguments,
+                     const std::string& home, const std::string& dir) {
+  std::vector<std::string> argv_text{exe};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text{"HOME=" + home};
+  for (char** e = environ; *e; ++e) {
+    const std::string_view var(*e);
+    if (var.starts_with("PELLANOR_HOME=") || var.starts_with("XDG_CONFIG_HOME=") ||
+        var.starts_with("HOME=")) {
+      continue;
+    }
+    env_text.emplace_back(var);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) ::_exit(kCannotBecomeNobody);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(kCannotBecomeNobody);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(kCannotBecomeNobody);
+  }
+  ToolRun run;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.out = Read(out_path);
+  run.err = Read(err_path);
+  return run;
+}
+
+// Installed where the user may not write it (root/usr/bin, the templates in
+// root/usr/share/pellanor), the tool keeps the user's settings in
+// ~/.config/pellanor, made on first use with the templates in it.
+TEST(PellanorDataInstalledTest, UsesTheUsersConfigurationFolder) {
+  test::TempDir root;
+  fs::permissions(root.path(), fs::perms(0755));
+  const fs::path bin = root.path() / "usr/bin", share = root.path() / "usr/share/pellanor",
+                 home = root.path() / "home";
+  fs::create_directories(bin);
+  fs::create_directories(share);
+  fs::create_directories(home);
+  fs::permissions(root.path() / "usr", fs::perms(0755));
+  fs::permissions(root.path() / "usr/share", fs::perms(0755));
+  fs::permissions(share, fs::perms(0755));
+  const std::string exe = (bin / "pellanor-data").string();
+  fs::copy_file(PELLANOR_DATA, exe);
+  fs::permissions(exe, fs::perms(0755));
+  fs::permissions(bin, fs::perms(0555));
+  // Writable again at the end, so that any user can remove the test's folder.
+  struct Restore {
+    fs::path bin;
+    ~Restore() { fs::permissions(bin, fs::perms(0755)); }
+  } restore{bin};
+  for (const char* name : {"DAILY.TPL", "HISTORY.TPL"}) {
+    std::ofstream(share / name) << name << " as installed\n";
+    fs::permissions(share / name, fs::perms(0644));
+  }
+  if (::geteuid() == 0 && ::chown(home.c_str(), kNobody, kNobody) != 0) {
+    GTEST_SKIP() << "cannot give the home folder to nobody";
+  }
+  const fs::path config = home / ".config/pellanor";
+  const std::string settings = (config / "pellanor.INI").string();
+
+  // The help names the default and makes nothing.
+  ToolRun run = RunInstalled(exe, {"daily", "--help"}, home.string(), root.path().string());
+  if (run.status == kCannotBecomeNobody) GTEST_SKIP() << "cannot run the tool as nobody";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("default: " + settings), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(home / ".config"));
+
+  // A command that needs the settings makes the folder, owner-only, with
+  // the templates, and then says that the settings file is not there.
+  run = RunInstalled(exe, {"daily", "none.cap", "--yes"}, home.string(), root.path().string());
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("Can't open the file '" + settings + "'"), std::string::npos) << run.err;
+  EXPECT_EQ(fs::status(config).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(Read((config / "DAILY.TPL").string()), "DAILY.TPL as installed\n");
+  EXPECT_EQ(Read((config / "HISTORY.TPL").string()), "HISTORY.TPL as installed\n");
+
+  // Without the share folder, a fetch tells why its template is missing.
+  fs::remove(config / "DAILY.TPL");
+  fs::remove_all(share);
+  std::string text = Replace(kSettings, home.string());
+  text.insert(text.find('\n') + 1, "Type=1\n");  // the daily retrieval dials the service
+  std::ofstream(settings) << text;
+  if (::geteuid() == 0) static_cast<void>(::chown(settings.c_str(), kNobody, kNobody));
+  run = RunInstalled(exe, {"fetch", "daily", "--yes"}, home.string(), root.path().string());
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(
+      run.err.find("The template DAILY.TPL could not be copied into '" + config.string() + "/'"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find((share / "DAILY.TPL").string()), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(config / "DAILY.TPL"));
 }
 
 }  // namespace

@@ -146,8 +146,10 @@ int Main(int argc, char** argv) {
   const std::string default_settings = DefaultSettingsPath();
   const std::string settings_help =
       "the settings file (default: " + default_settings +
-      "; $PELLANOR_HOME/pellanor.INI when PELLANOR_HOME is set, else pellanor.INI beside this "
-      "executable)";
+      "; pellanor.INI in $PELLANOR_HOME when that is set, else beside this executable when "
+      "its folder can be written and is not an installed tree, else in $XDG_CONFIG_HOME/pellanor "
+      "or ~/.config/pellanor, "
+      "made on first use with the templates from ../share/pellanor)";
 
   std::string template_path, script_path, generate_settings = default_settings;
   CLI::App* generate =
@@ -221,15 +223,28 @@ int Main(int argc, char** argv) {
   if (export_csv->parsed()) return RunExport(export_file, export_out);
   if (import_csv->parsed()) return RunImport(import_arguments);
   if (check->parsed()) return RunCheck(check_files, check_options);
-  if (generate->parsed()) return RunGenerate(template_path, script_path, generate_settings);
+  // A command that works from the program's own settings file finds the
+  // program's folder ready, as the program does at start.
+  const auto ready = [&default_settings](const std::string& settings) {
+    if (settings == default_settings) PrepareDefaultProgramDirectory();
+  };
+  if (generate->parsed()) {
+    ready(generate_settings);
+    return RunGenerate(template_path, script_path, generate_settings);
+  }
   if (daily->parsed()) {
     if (!TakeOperativeDate(*daily, daily_date, daily_arguments.date)) return kExitUsage;
+    ready(daily_arguments.settings);
     return RunDaily(daily_arguments);
   }
-  if (history->parsed()) return RunHistory(history_arguments);
+  if (history->parsed()) {
+    ready(history_arguments.settings);
+    return RunHistory(history_arguments);
+  }
   if (fetch->parsed()) {
     fetch_arguments.daily = fetch_kind == "daily";
     if (!TakeOperativeDate(*fetch, fetch_date, fetch_arguments.date)) return kExitUsage;
+    ready(fetch_arguments.settings);
     return RunFetch(fetch_arguments);
   }
   return kExitUsage;

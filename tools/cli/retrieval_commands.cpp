@@ -76,13 +76,18 @@ int FailureExit(const Status& status) {
 
 }  // namespace
 
-std::string DefaultSettingsPath() {
-  const char* home = std::getenv("PELLANOR_HOME");
+ProgramDirectory DefaultProgramDirectory() {
   // The settings file is named after the program, not after this tool.
-  const ProgramPaths paths =
-      DeriveProgramPaths(ExecutableDirectory() + "pellanor",
-                         home ? std::optional<std::string_view>(home) : std::nullopt);
-  return paths.settings_file;
+  return ChooseProgramDirectory(LookAtSystem(ExecutableDirectory() + "pellanor"));
+}
+
+std::string DefaultSettingsPath() { return DefaultProgramDirectory().paths.settings_file; }
+
+void PrepareDefaultProgramDirectory() {
+  TerminalMessages messages(false, false);
+  for (const Status& failure : PrepareProgramDirectory(DefaultProgramDirectory())) {
+    ShowStatus(messages, failure);
+  }
 }
 
 int RunGenerate(const std::string& template_path, const std::string& script_path,

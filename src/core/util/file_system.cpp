@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -29,6 +30,10 @@ Status OpenFailure(const std::string& path, int error) {
 
 Status WriteFailure(const std::string& path, int error) {
   return Status::Error(MessageId::kCannotCreateFile, {path}, error);
+}
+
+Status FolderFailure(const std::string& path, int error) {
+  return Status::Failure("Can't create the folder '" + path + "'", error);
 }
 
 FileInfo InfoOf(const struct stat& st) {
@@ -419,6 +424,43 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  Status PublishNew(File& temporary, const std::string& target) override {
+    auto& file = static_cast<PosixFile&>(temporary);
+    if (file.temporary_name().empty()) {
+      // An unnamed file is linked straight under its name, which fails when
+      // the name is taken.
+      const std::string proc = "/proc/self/fd/" + std::to_string(file.fd());
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return WriteFailure(target, errno);
+      }
+      if (Status closed = file.Close(); !closed.ok()) {
+        // A file whose closing failed is not left to look whole.
+        ::unlink(target.c_str());
+        return closed;
+      }
+      return Status::Ok();
+    }
+    PELLANOR_RETURN_IF_ERROR(file.Close());
+    const std::string& name = file.temporary_name();
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return WriteFailure(target, errno);
+      }
+      // A file system that cannot rename without replacing: a second name
+      // for the file, which fails when the name is taken, and the temporary
+      // one removed.
+      if (::link(name.c_str(), target.c_str()) != 0) return WriteFailure(target, errno);
+      ::unlink(name.c_str());
+    }
+    file.Published();
+    return Status::Ok();
+  }
+
+  Status MakeDirectory(const std::string& path, mode_t mode) override {
+    if (::mkdir(path.c_str(), mode) != 0) return FolderFailure(path, errno);
+    return Status::Ok();
+  }
+
   Status SyncDirectory(const std::string& directory) override {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return WriteFailure(directory, errno);
@@ -694,6 +736,50 @@ Status ReplaceFileWriting(const std::string& path, const std::function<Status(Fi
     KnownFolders::Get().Forget(directory);
   }
   return Status::Ok();
+}
+
+Status CreateNewFile(const std::string& path, std::string_view contents, mode_t mode,
+                     FileSystem& fs) {
+  const std::string directory = DirectoryOf(path);
+  const std::string base = BaseNameOf(path);
+  auto failed = [&](const Status& status) {
+    return status.WithMessage(MessageId::kCannotCreateFile, {path});
+  };
+  if (base.empty()) {
+    return Status::Error(MessageId::kCannotCreateFile, {path}).Because("it is not a regular file");
+  }
+  // A copy killed before it was named may have left its temporary file.
+  static_cast<void>(RemoveStaleTemporaries(fs, directory, base));
+  Result<std::unique_ptr<File>> temporary = fs.CreateTemporary(directory, base, mode);
+  if (!temporary.ok()) return failed(temporary.status());
+  File& file = **temporary;
+  if (Status s = file.Append(contents); !s.ok()) return failed(s);
+  if (Status s = file.Sync(); !s.ok()) return failed(s);
+  if (Status s = fs.PublishNew(file, path); !s.ok()) return failed(s);
+  KnownFolders::Get().Forget(directory);
+  if (Status s = fs.SyncDirectory(directory); !s.ok()) return failed(s);
+  return Status::Ok();
+}
+
+Status MakeDirectories(const std::string& path, mode_t mode, FileSystem& fs) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  Result<FileInfo> info = fs.Stat(folder);
+  if (info.ok()) return info->directory ? Status::Ok() : FolderFailure(folder, ENOTDIR);
+  if (info.status().system_error() != ENOENT) {
+    return FolderFailure(folder, info.status().system_error());
+  }
+  const std::string parent = DirectoryOf(folder);
+  if (parent != folder && parent != "." && parent != "/") {
+    PELLANOR_RETURN_IF_ERROR(MakeDirectories(parent, mode, fs));
+  }
+  Status made = fs.MakeDirectory(folder, mode);
+  if (!made.ok() && made.system_error() == EEXIST) {
+    // Made meanwhile by someone else: as good, if it is a folder.
+    Result<FileInfo> now = fs.Stat(folder);
+    if (now.ok() && now->directory) return Status::Ok();
+  }
+  return made;
 }
 
 }  // namespace pellanor

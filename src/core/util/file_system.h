@@ -171,7 +171,15 @@ class FileSystem {
   // Puts a synced temporary file in the place of `target` (a rename) and
   // closes it.
   virtual Status Publish(File& temporary, const std::string& target) = 0;
+  // Gives a synced temporary file the name `target` only if nothing has that
+  // name yet, and closes it; when something has, it fails with EEXIST and
+  // what is there is left alone.
+  virtual Status PublishNew(File& temporary, const std::string& target) = 0;
   virtual Status SyncDirectory(const std::string& directory) = 0;
+
+  // Makes the folder `path`, whose parent must be there, with `mode` less
+  // the umask. Fails with EEXIST when something has that name.
+  virtual Status MakeDirectory(const std::string& path, mode_t mode) = 0;
 };
 
 // Puts another file system in the place of the current one for as long as
@@ -214,6 +222,19 @@ Status ReplaceFile(const std::string& path, std::span<const std::string_view> pi
 Status ReplaceFileWriting(const std::string& path, const std::function<Status(File&)>& write,
                           const ReplaceOptions& options = {},
                           FileSystem& fs = FileSystem::Current());
+
+// Writes `contents` as the new file `path`: it appears whole, synced, or not
+// at all, and only where no file of that name is. When one is, it fails
+// with EEXIST and that file is left as it was. kCannotCreateFile with the
+// reason when it fails.
+Status CreateNewFile(const std::string& path, std::string_view contents, mode_t mode = 0600,
+                     FileSystem& fs = FileSystem::Current());
+
+// Makes the folder `path` and those of its parents that are missing, each
+// with `mode` less the umask; a folder that is there is left as it is. A
+// failure names the folder that could not be made, and why.
+Status MakeDirectories(const std::string& path, mode_t mode,
+                       FileSystem& fs = FileSystem::Current());
 
 // The hidden temporary name a save of `base` uses while the new version is
 // being written (".NAME.XXXXXX").

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
-#include <cstdlib>
+#include <QTimer>
+#include <string>
+#include <vector>
 
 #include "gui/app/about_dlg.h"
 #include "gui/app/help_window.h"
@@ -60,10 +62,10 @@ int RunApplication(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(":/images/pellanor.png"));
   InstallButtonRoomStyle();
 
-  const char* home = std::getenv("PELLANOR_HOME");
   AppServices services;
-  services.paths = DeriveProgramPaths(QCoreApplication::applicationFilePath().toStdString(),
-                                      home ? std::optional<std::string_view>(home) : std::nullopt);
+  const ProgramDirectory where =
+      ChooseProgramDirectory(LookAtSystem(QCoreApplication::applicationFilePath().toStdString()));
+  services.paths = where.paths;
 
   // A second copy only brings the first one forward; it reads no settings.
   SingleInstance instance(QString::fromStdString(services.paths.settings_file));
@@ -72,6 +74,9 @@ int RunApplication(int argc, char** argv) {
     return 0;
   }
 
+  // On first start an installed program makes its folder and puts the
+  // templates there; what could not be done is told once the window is up.
+  const std::vector<Status> not_ready = PrepareProgramDirectory(where);
   services.settings = std::make_unique<SettingsFile>(services.paths.settings_file);
   services.terminal_serial = LoadSerialSettings(*services.settings, settings::kTerminalSerial);
   services.access = LoadAccessSettings(*services.settings);
@@ -89,6 +94,16 @@ int RunApplication(int argc, char** argv) {
   });
   window.show();
   window.Centre();
+  if (!not_ready.empty()) {
+    QTimer::singleShot(0, &window, [&services, &not_ready] {
+      std::string text;
+      for (const Status& failure : not_ready) {
+        if (!text.empty()) text += "\n\n";
+        text += failure.ToString(": ");
+      }
+      services.messages.Show(kErrorBox, text, kMessageTitle);
+    });
+  }
   return app.exec();
 }
 

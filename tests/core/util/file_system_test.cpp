@@ -151,6 +151,43 @@ TEST(ReplaceFile, RemovesTheTemporariesLeftBetweenTwoSaves) {
   EXPECT_EQ(EntriesIn(dir), 2u);
 }
 
+TEST(CreateNewFile, MakesAFileOnlyWhereThereIsNone) {
+  test::TempDir dir;
+  Umask mask(022);
+  const std::string path = dir.File("DAILY.TPL");
+  ASSERT_TRUE(CreateNewFile(path, "template", 0644).ok());
+  EXPECT_EQ(test::ReadBytes(path), "template");
+  EXPECT_EQ(ModeOf(path), 0644u);
+
+  // A file of that name, even a link to nothing, is never replaced.
+  const Status again = CreateNewFile(path, "other");
+  EXPECT_EQ(again.system_error(), EEXIST);
+  EXPECT_EQ(again.ToString(), "Can't create the file '" + path + "': File exists");
+  EXPECT_EQ(test::ReadBytes(path), "template");
+  ASSERT_EQ(::symlink("nowhere", dir.File("link").c_str()), 0);
+  EXPECT_EQ(CreateNewFile(dir.File("link"), "x").system_error(), EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
+  EXPECT_EQ(EntriesIn(dir), 2u);  // no temporary file stays behind
+}
+
+TEST(MakeDirectories, MakesTheMissingFoldersAndLeavesTheOthers) {
+  test::TempDir dir;
+  Umask mask(022);
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string deep = dir.File("a/b/c");
+  ASSERT_TRUE(MakeDirectories(deep + "/", 0700).ok());
+  EXPECT_EQ(ModeOf(dir.File("a")), 0700u);
+  EXPECT_EQ(ModeOf(deep), 0700u);
+  EXPECT_EQ(ModeOf(dir.path().string()), 0755u);
+  ASSERT_TRUE(MakeDirectories(deep, 0700).ok());  // all there: nothing to do
+
+  // A file where a folder should be stops it.
+  dir.Write("file", "x");
+  EXPECT_EQ(MakeDirectories(dir.File("file"), 0700).ToString(),
+            "Can't create the folder '" + dir.File("file") + "': Not a directory");
+  EXPECT_EQ(MakeDirectories(dir.File("file/sub"), 0700).system_error(), ENOTDIR);
+}
+
 TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfSensibleSize) {
   test::TempDir dir;
   const std::string fifo = dir.File("fifo");

@@ -111,9 +111,15 @@ class FaultFileSystem : public FileSystem {
     return Wrap(base_.CreateTemporary(directory, base, mode));
   }
   Status Publish(File& temporary, const std::string& target) override;
+  Status PublishNew(File& temporary, const std::string& target) override;
   Status SyncDirectory(const std::string& directory) override {
     if (Hit(Fault::kSync)) return Status::Error(MessageId::kCannotCreateFile, {directory}, error_);
     return base_.SyncDirectory(directory);
+  }
+  // Making a folder counts as an open: it makes a name.
+  Status MakeDirectory(const std::string& path, mode_t mode) override {
+    if (Hit(Fault::kOpen)) return Status::Failure("Can't create the folder '" + path + "'", error_);
+    return base_.MakeDirectory(path, mode);
   }
 
  private:
@@ -220,6 +226,11 @@ inline Result<std::unique_ptr<File>> FaultFileSystem::Wrap(Result<std::unique_pt
 inline Status FaultFileSystem::Publish(File& temporary, const std::string& target) {
   if (Hit(Fault::kRename)) return Status::Error(MessageId::kCannotCreateFile, {target}, error_);
   return base_.Publish(static_cast<FaultFile&>(temporary).inner(), target);
+}
+
+inline Status FaultFileSystem::PublishNew(File& temporary, const std::string& target) {
+  if (Hit(Fault::kRename)) return Status::Error(MessageId::kCannotCreateFile, {target}, error_);
+  return base_.PublishNew(static_cast<FaultFile&>(temporary).inner(), target);
 }
 
 }  // namespace pellanor::test
