@@ -43,6 +43,8 @@ int Main(int argc, char** argv) {
       "jobs.",
       "pellanor-data"};
   app.footer(kFooter);
+  app.set_version_flag("--version", "pellanor-data " PELLANOR_VERSION,
+                       "print the name and version and exit");
   app.require_subcommand(1);
   app.fallthrough(false);
 

@@ -32,9 +32,9 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void Usage() {
+void Usage(std::FILE* out = stderr) {
   std::fprintf(
-      stderr,
+      out,
       "usage: pellanor-sim [options]\n"
       "  --link PATH          also reach the pseudo-terminal as PATH (a symbolic link)\n"
       "  --tcp PORT           listen on 127.0.0.1:PORT (0 picks a free port; default off)\n"
@@ -60,6 +60,8 @@ void Usage() {
       "  --slow BPS           send at most BPS bytes per second\n"
       "  --silence            never answer\n"
       "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n"
+      "  --help               print this and exit\n"
+      "  --version            print the name and version and exit\n"
       "Once connected and logged in, the service takes:\n"
       "  BASICQUOTES SYM[,SYM...]              the daily table of the symbols\n"
       "  MQINT SYM[,SYM...] F,COUNT             the COUNT most recent quotes (F: D, W, M)\n"
@@ -114,7 +116,13 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--link")
+    if (arg == "--help") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("pellanor-sim %s\n", PELLANOR_VERSION);
+      return 0;
+    } else if (arg == "--link")
       link_path = value();
     else if (arg == "--tcp")
       tcp_port = std::atoi(value().c_str());

@@ -59,6 +59,9 @@ void InstallCommands(MainWindow& window, AppServices& services) {
 int RunApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Pellanor");
+  // The installed menu entry's id: desktops match the window to its entry
+  // and icon by it.
+  QGuiApplication::setDesktopFileName("org.pellanor.pellanor");
   QApplication::setWindowIcon(QIcon(":/images/pellanor.png"));
   InstallButtonRoomStyle();
 

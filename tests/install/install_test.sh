@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs the build into a folder of its own, as a package build does, and
+# checks what lands there: exactly the files of a Debian desktop program,
+# programs that answer --version without a display, icons of the size their
+# folder names, and man pages that are gzipped and render without warnings.
+# usage: install_test.sh CMAKE BUILD_DIR VERSION GUI(ON|OFF)
+set -euo pipefail
+cmake_command=$1 build_dir=$2 version=$3 gui=$4
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+icon_sizes=(16 22 24 32 48 64 128 256)
+expected=(
+  bin/pellanor-data bin/pellanor-sim
+  share/pellanor/DAILY.TPL share/pellanor/HISTORY.TPL
+  share/man/man1/pellanor-data.1.gz share/man/man1/pellanor-sim.1.gz
+)
+if [[ $gui == ON ]]; then
+  expected+=(
+    bin/pellanor share/man/man1/pellanor.1.gz
+    share/applications/org.pellanor.pellanor.desktop
+    share/metainfo/org.pellanor.pellanor.metainfo.xml
+    share/icons/hicolor/scalable/apps/pellanor.svg
+  )
+  for size in "${icon_sizes[@]}"; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/pellanor.png")
+  done
+fi
+
+# Nothing missing, nothing else (no libraries, headers or test programs).
+diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) ||
+  fail "the installed files differ from the expected ones (- expected, + installed)"
+
+programs=(pellanor-data pellanor-sim)
+[[ $gui == ON ]] && programs+=(pellanor)
+for program in "${programs[@]}"; do
+  [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
+  answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
+    fail "$program --version failed"
+  [[ $answer == "$program $version" ]] || fail "$program --version said '$answer'"
+done
+
+for template in DAILY.TPL HISTORY.TPL; do
+  cmp -s "$prefix/share/pellanor/$template" "$(dirname "$0")/../../resources/$template" ||
+    fail "share/pellanor/$template is not the one in resources/"
+done
+
+# A PNG's width and height are the big-endian words at bytes 16 and 20.
+if [[ $gui == ON ]]; then
+  for size in "${icon_sizes[@]}"; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/pellanor.png
+    read -r -a bytes < <(od -An -tu1 -j16 -N8 "$png")
+    width=$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))
+    height=$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))
+    [[ $width == "$size" && $height == "$size" ]] ||
+      fail "the ${size}x${size} icon is ${width}x${height}"
+  done
+fi
+
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  name=$(basename "$page" .1.gz)
+  gzip -t "$page" || fail "$name.1.gz is no gzip file"
+  zcat "$page" | grep -q "^\.TH .* \"Pellanor $version\"" || fail "$name(1) does not carry version $version"
+  if command -v man >/dev/null; then
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [[ -z $warnings ]] || fail "$name(1) renders with warnings: $warnings"
+  fi
+done
+echo "installed and checked: ${#expected[@]} files"
