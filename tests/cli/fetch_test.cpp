@@ -177,6 +177,18 @@ TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
   for (const auto& [symbol, text] : after) EXPECT_EQ(Price(symbol), text) << symbol;
 }
 
+// With no access method the day's quotes are typed by hand: a fetch says so
+// and fails, rather than failing without a word.
+TEST_F(FetchTest, NoDailyAccessMethodIsToldAndChangesNoFile) {
+  SettingsFile settings(home_ + "/" + demo::kSettingsName);
+  ASSERT_TRUE(settings.WriteSetting(settings::kDaily.type, "0").ok());
+  const ToolRun run = Fetch();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("No daily access method has been selected"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  ExpectFilesAsBefore();
+}
+
 TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
   // Short limits keep the failing cases quick; the shipped ones are longer.
   const std::string tpl = home_ + "/DAILY.TPL";

@@ -306,6 +306,16 @@ int RunFetch(const FetchArguments& arguments) {
     ShowTitled(messages, summary.last_word);
   };
   if (arguments.daily) {
+    // With no access method the day's quotes are typed by hand, which only
+    // the program's Manual update window does: there is nothing to fetch.
+    if (access.daily.method == static_cast<std::int16_t>(AccessMethod::kNone)) {
+      messages.Show({MessageIcon::kWarning, MessageButtons::kOk},
+                    "No daily access method has been selected: the day's quotes are typed by "
+                    "hand in the Manual update window.\n\nSelect an access method through the "
+                    "'Data Access...' selection on the 'Configure' menu.",
+                    kDailyTitle);
+      return kExitCheckFailed;
+    }
     TerminalDatePrompt date_prompt(arguments.date, messages);
     DailyUpdateContext context{paths,       settings, access,  terminal,
                                date_prompt, messages, nullptr, [] { return MakeTimeStamp(); },
