@@ -145,7 +145,8 @@ int Main(int argc, char** argv) {
                    "tell a close that moves by more than this many percent (default 50)")
       ->check(CLI::PositiveNumber);
 
-  const std::string default_settings = DefaultSettingsPath();
+  const ProgramDirectory default_directory = DefaultProgramDirectory();
+  const std::string& default_settings = default_directory.paths.settings_file;
   const std::string settings_help =
       "the settings file (default: " + default_settings +
       "; pellanor.INI in $PELLANOR_HOME when that is set, else beside this executable when "
@@ -227,8 +228,10 @@ int Main(int argc, char** argv) {
   if (check->parsed()) return RunCheck(check_files, check_options);
   // A command that works from the program's own settings file finds the
   // program's folder ready, as the program does at start.
-  const auto ready = [&default_settings](const std::string& settings) {
-    if (settings == default_settings) PrepareDefaultProgramDirectory();
+  const auto ready = [&default_directory](const std::string& settings) {
+    if (settings == default_directory.paths.settings_file) {
+      PrepareProgramDirectoryTelling(default_directory);
+    }
   };
   if (generate->parsed()) {
     ready(generate_settings);

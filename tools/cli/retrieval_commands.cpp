@@ -81,11 +81,9 @@ ProgramDirectory DefaultProgramDirectory() {
   return ChooseProgramDirectory(LookAtSystem(ExecutableDirectory() + "pellanor"));
 }
 
-std::string DefaultSettingsPath() { return DefaultProgramDirectory().paths.settings_file; }
-
-void PrepareDefaultProgramDirectory() {
+void PrepareProgramDirectoryTelling(const ProgramDirectory& directory) {
   TerminalMessages messages(false, false);
-  for (const Status& failure : PrepareProgramDirectory(DefaultProgramDirectory())) {
+  for (const Status& failure : PrepareProgramDirectory(directory)) {
     ShowStatus(messages, failure);
   }
 }
@@ -309,11 +307,12 @@ int RunFetch(const FetchArguments& arguments) {
     // With no access method the day's quotes are typed by hand, which only
     // the program's Manual update window does: there is nothing to fetch.
     if (access.daily.method == static_cast<std::int16_t>(AccessMethod::kNone)) {
-      messages.Show({MessageIcon::kWarning, MessageButtons::kOk},
-                    "No daily access method has been selected: the day's quotes are typed by "
-                    "hand in the Manual update window.\n\nSelect an access method through the "
-                    "'Data Access...' selection on the 'Configure' menu.",
-                    kDailyTitle);
+      ShowTitled(messages,
+                 {kWarningBox,
+                  "No daily access method has been selected: the day's quotes are typed by hand "
+                  "in the Manual update window.\n\nSelect an access method through the 'Data "
+                  "Access...' selection on the 'Configure' menu.",
+                  kDailyTitle});
       return kExitCheckFailed;
     }
     TerminalDatePrompt date_prompt(arguments.date, messages);

@@ -15,18 +15,14 @@ namespace pellanor::cli {
 // The program's own directory, found as the program finds it with this
 // tool's folder for the program's (the two are installed side by side):
 // $PELLANOR_HOME when set, else this folder when it can be written, else
-// the user's configuration folder (see ChooseProgramDirectory).
+// the user's configuration folder (see ChooseProgramDirectory). Its
+// settings file is the one --settings defaults to.
 ProgramDirectory DefaultProgramDirectory();
 
-// The program's own settings file, which --settings defaults to:
-// pellanor.INI in DefaultProgramDirectory().
-std::string DefaultSettingsPath();
-
-// Makes the default program directory ready as the program does at start
-// (the configuration folder made, the templates copied); what could not be
-// done is told on stderr. The command then finds what it needs or says
-// what is missing.
-void PrepareDefaultProgramDirectory();
+// Makes `directory` ready as the program does at start (the configuration
+// folder made, the templates copied); what could not be done is told on
+// stderr. The command then finds what it needs or says what is missing.
+void PrepareProgramDirectoryTelling(const ProgramDirectory& directory);
 
 int RunGenerate(const std::string& template_path, const std::string& script_path,
                 const std::string& settings_path);
