@@ -36,7 +36,14 @@ std::string FieldNoun(int field_code) {
   }
 }
 
-std::string Quoted(std::string_view text) { return "'" + VisibleText(text) + "'"; }
+// A text for a message: a very long one is shown by its start, since a
+// message that runs off the screen tells nothing more.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return "'" + VisibleText(text) + "'";
+  return "'" + VisibleText(text.substr(0, kShown)) + "...' (" + std::to_string(text.size()) +
+         " characters)";
+}
 
 // The number of the digits at `pos` of `text` (moving `pos` past them), and
 // how many there were.
@@ -138,7 +145,11 @@ Status CheckStoredDate(std::string_view text, char code) {
 }
 
 Status CheckRecordReads(std::string_view line, std::string_view sequence) {
-  const SequenceShape shape = ParseSequenceShape(sequence);
+  return CheckRecordReads(line, ParseSequenceShape(sequence), sequence);
+}
+
+Status CheckRecordReads(std::string_view line, const SequenceShape& shape,
+                        std::string_view sequence) {
   const std::size_t named = static_cast<std::size_t>(shape.field_count);
   // Separators at the very end leave only empty fields behind them, which
   // the reader skips without moving anything.
@@ -178,6 +189,30 @@ Status CheckRecordReads(std::string_view line, std::string_view sequence) {
                            " field: it has " + std::to_string(k) + " of the " +
                            std::to_string(named) + " fields the data sequence " + Quoted(sequence) +
                            " names");
+  }
+  return Status::Ok();
+}
+
+Status RecordCutStatus(std::string_view line, std::string_view sequence) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  std::size_t k = 0;
+  std::size_t pos = 0;
+  while (pos < line.size() && k < static_cast<std::size_t>(shape.field_count)) {
+    while (pos < line.size() && IsSeparator(line[pos])) ++pos;
+    if (pos >= line.size()) break;
+    std::size_t stop = pos;
+    while (stop < line.size() && !IsSeparator(line[stop])) ++stop;
+    const std::string_view text = line.substr(pos, stop - pos);
+    if (text.size() > kLongestFieldText) {
+      return CheckFieldText(shape.field_codes[k], text);
+    }
+    ++k;
+    pos = stop;
+  }
+  if (line.size() > kLongestRecordLine) {
+    return Status::Failure("The record is " + std::to_string(line.size()) +
+                           " characters long, longer than the " +
+                           std::to_string(kLongestRecordLine) + " a record line holds");
   }
   return Status::Ok();
 }

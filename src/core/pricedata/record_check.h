@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "core/pricedata/data_sequence.h"
 #include "core/util/status.h"
 
 namespace pellanor {
@@ -40,5 +41,16 @@ Status CheckStoredDate(std::string_view text, char code);
 // date a stored date by CheckStoredDate. The message names the field; the
 // caller adds which record it was (its line number or date).
 Status CheckRecordReads(std::string_view line, std::string_view sequence);
+// The same for a caller that checks many records under one sequence, with
+// its shape (ParseSequenceShape) worked out once.
+Status CheckRecordReads(std::string_view line, const SequenceShape& shape,
+                        std::string_view sequence);
+
+// Why ParseRecord had to cut `line` (SequenceLayout::cut) under `sequence`:
+// the first field, read as the codec reads them (a run of separators counts
+// as one), that is longer than its field holds, or the line's own length.
+// Ok when nothing in it is too long. Only looked for once a record was
+// found cut, so the codec's hot path stays a flag.
+Status RecordCutStatus(std::string_view line, std::string_view sequence);
 
 }  // namespace pellanor

@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    0,
                    "line 2: The date '2075-01-02' (2 January 2075) cannot be written in the "
-                   "yymmdd date format, whose two-digit years stand for 1969 to 2068 only."},
+                   "yymmdd date format, whose two-digit years stand for 1969 to 2068 only. The "
+                   "mm/dd/yy, yy/mm/dd and dd/mm/yy date formats hold it with its year in full."},
         ImportCase{"a year before 100 would read back as a two-digit year",
                    "Date,Close\n00200106,1\n",
                    "D4C",

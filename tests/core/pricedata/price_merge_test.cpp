@@ -16,7 +16,9 @@
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/sort_list.h"
+#include "core/pricedata/year_width.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -90,32 +92,49 @@ TEST(MergePriceFileTest, ADateTheWindowsFormatCannotHoldIsRefusedByItsLine) {
   test::TempDir dir;
   // The comment and the count line count as lines of the file.
   Write(dir.File("o.csv"), "1\r\nD3VHLC\r\n; y2k\r\n991231,1,2,1,1.5\r\n000103,1,2,1,1.5\r\n");
-  const RecordLines window = Lines({"36524\t7\t20\t19\t20.5"});
   const struct {
     const char* sequence;
-    const char* refusal;  // nullptr: merged
+    const char* window_record;
+    std::string refusal;  // empty: merged
   } cases[] = {
-      {"D9VHLC",
-       ", line 5: The date '000103' (3 January 2000) cannot be written in the Serialized date "
-       "format, which holds only 1 March 1900 to 31 December 1999."},
-      {"D0VHLC", nullptr},
+      {"D9VHLC", "36524\t7\t20\t19\t20.5",
+       dir.File("o.csv") +
+           ", line 5: The date '000103' (3 January 2000) cannot be written in the Serialized "
+           "date format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, "
+           "yy/mm/dd and dd/mm/yy date formats hold it with its year in full."},
+      {"D0VHLC", "12/30/99\t7\t20\t19\t20.5", ""},
+      // The window's records must read under its own sequence.
+      {"D0VHLC", "36524\t7\t20\t19\t20.5",
+       "Record 1: Date '36524' does not read as a date in the mm/dd/yy date format"},
   };
   for (const auto& c : cases) {
-    auto merged = MergePriceFile(dir.File("o.csv"), window, c.sequence);
-    EXPECT_EQ(merged.status().text(), c.refusal ? dir.File("o.csv") + c.refusal : "");
+    const RecordLines window = Lines({c.window_record});
+    EXPECT_EQ(MergePriceFile(dir.File("o.csv"), window, c.sequence).status().text(), c.refusal);
   }
   // The window's own records are checked as well, and named by their place.
   const RecordLines wrapped = Lines({"36524\t7\t20\t19\t20.5", "4\t1\t2\t1\t1.5"});
   Write(dir.File("p.csv"), "D9VHLC\r\n36525,1,2,1,1.5\r\n");
   EXPECT_EQ(MergePriceFile(dir.File("p.csv"), wrapped, "D9VHLC").status().text(),
-            "Record 2: The date '4' (9 June 2079) cannot be written in the Serialized date format, "
-            "which holds only 1 March 1900 to 31 December 1999.");
+            "Record 2: Date '4' does not read as a date in the Serialized date format, which "
+            "holds the day numbers 61 (1 March 1900) to 36525 (31 December 1999)");
 }
 
 // The merge the long way: every record of both in the common form through
 // the sort list, and out again under the window's sequence.
 Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_view sequence,
                                        const RecordLines& other, std::string_view other_sequence) {
+  // Each record must first read whole under its own sequence.
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    if (Status reads = CheckRecordReads(other[i], other_sequence); !reads.ok()) {
+      return Status::Failure("Record " + std::to_string(i + 1) +
+                             " of the merged records: " + reads.text());
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (Status reads = CheckRecordReads(records[i], sequence); !reads.ok()) {
+      return ForRecord(reads, i);
+    }
+  }
   SortList list;
   const char target = DateFormatChar(ParseSequenceShape(sequence).date_format);
   std::string common;
@@ -138,6 +157,8 @@ Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_v
     PELLANOR_RETURN_IF_ERROR(FromCommonForm(list.At(i), sequence, '\t', line));
     merged.Add(line);
   }
+  // A merged file has its years of one width.
+  PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(merged, sequence));
   return merged;
 }
 

@@ -40,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         // kBadDate: the date does not read in its format.
         RecordCase{"D0VHLC", "13/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         RecordCase{"D0VHLC", "1/32/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
-        RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        // A year in full is read from 1900 to 2099, in the layouts with separators.
+        RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        RecordCase{"D2VHLC", "2069/01/02\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        RecordCase{"D0VHLC", "01/05/1899\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "01/05/2100\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "01/05/995\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D3VHLC", "19950105\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         RecordCase{"D3VHLC", "03/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         // A serialized date is not checked by itself.
         RecordCase{"D9VHLC", "abc\t1200\t45.5\t44.25\t45", MessageId::kNone},
