@@ -69,6 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         // Eight field letters, seven fields: never more than a message.
         RecordCase{"D0VOHLCIV", "03/01/95\t1\t45\t46\t44\t45\t7", MessageId::kEmptyField}));
 
+// A file writes its years one way: two digits, or four throughout once it
+// reaches past 1969-2068. A file that mixes them is reported at the first
+// record that breaks with the ones before.
+TEST(VerifyAllTest, AFileDoesNotMixYearWidths) {
+  EXPECT_EQ(VerifyAll(Lines({"12/31/1968\t1\t2\t1\t1.5", "01/02/1969\t1\t2\t1\t1.5",
+                             "01/02/2069\t1\t2\t1\t1.5"}),
+                      "D0VHLC")
+                .index,
+            -1);
+  const VerifyAllResult mixed =
+      VerifyAll(Lines({"12/31/1968\t1\t2\t1\t1.5", "01/02/69\t1\t2\t1\t1.5"}), "D0VHLC");
+  EXPECT_EQ(mixed.index, 1);
+  EXPECT_EQ(mixed.message, MessageId::kBadDate);
+  EXPECT_EQ(
+      VerifyAll(Lines({"99/12/31\t1\t2\t1\t1.5", "2000/01/03\t1\t2\t1\t1.5"}), "D2VHLC").index, 1);
+}
+
 TEST(VerifyAllTest, DateOrderByTheOrderingKey) {
   // Equal dates fail at the second record; a later century passes.
   EXPECT_EQ(VerifyAll(Lines({"03/01/95\t1\t2\t1\t1.5", "03/01/95\t1\t2\t1\t1.5"}), "D0VHLC").index,
