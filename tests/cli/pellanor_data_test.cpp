@@ -458,7 +458,8 @@ const std::vector<Case>& Cases() {
         "Retrieval and processing finished with errors"},
        {Unchanged("xyz.csv")},
        [](const std::string& dir) {
-         std::ofstream(dir + "/hostile.cap") << ":XYZ\r\n930315 1 2 0 0\r\n930316 1200 1e308 1 0\r\n";
+         std::ofstream(dir + "/hostile.cap")
+             << ":XYZ\r\n930315 1 2 0 0\r\n930316 1200 1e308 1 0\r\n";
        }},
       {"daily refuses a NUL inside a volume and the next symbol goes on",
        {"daily", "@/hostile.cap", "--date", "930316", "--yes"},
@@ -470,10 +471,11 @@ const std::vector<Case>& Cases() {
        {"Retrieval and processing finished with errors"},
        {Unchanged("ibm.csv")},
        [](const std::string& dir) {
-         std::ofstream(dir + "/hostile.cap", std::ios::binary)
-             << std::string("DATE\r\n930316\r\n-----\r\nINTL BUSINESS MACHINES     1\0" "00 45 44 45\r\n"
-                            "DIGITAL EQUIPMENT          12000 38.5 37.25 38\r\n",
-                            111);
+         std::ofstream(dir + "/hostile.cap", std::ios::binary) << std::string(
+             "DATE\r\n930316\r\n-----\r\nINTL BUSINESS MACHINES     1\0"
+             "00 45 44 45\r\n"
+             "DIGITAL EQUIPMENT          12000 38.5 37.25 38\r\n",
+             111);
        }},
       {"history shows a symbol's escape bytes, not what they would do",
        {"history", "@/hostile.cap"},
@@ -482,8 +484,8 @@ const std::vector<Case>& Cases() {
        {"the factor '2^[[31m'"},
        {Unchanged("xyz.csv")},
        [](const std::string& dir) {
-         std::ofstream(dir + "/hostile.cap")
-             << ":\x1b[2J\x1b]0;x\x07\r\n930315 1 2 0 0\r\n:XYZ\r\nS2\x1b[31m\r\n930312 1 2 0 0\r\n";
+         std::ofstream(dir + "/hostile.cap") << ":\x1b[2J\x1b]0;x\x07\r\n930315 1 2 0 "
+                                                "0\r\n:XYZ\r\nS2\x1b[31m\r\n930312 1 2 0 0\r\n";
        }},
 
       // ---- export, import, check ----

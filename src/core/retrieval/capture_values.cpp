@@ -101,9 +101,9 @@ Status CheckCaptureValue(int field_code, std::string_view text, std::string_view
   }
   const bool count = field_code == kVolumeField || field_code == kOpenInterestField;
   if (text.front() == '-') {
-    return Refused(name, text,
-                   count ? "is negative, which a count cannot be"
-                         : "is negative, which a price cannot be");
+    return Refused(
+        name, text,
+        count ? "is negative, which a count cannot be" : "is negative, which a price cannot be");
   }
   if (count) {
     return AllDigits(text) ? Status::Ok() : Refused(name, text, "is not a whole number");

@@ -187,8 +187,7 @@ std::optional<MqintQuote> MqintReader::Next() {
                                  "Existing historical data prior to '%s' may need to be adjusted "
                                  "by the factor '%s'.  Please make a note of this.",
                                  {VisibleText(symbol_), quote->date, VisibleText(*factor)},
-                                 kLongestTitledMessage,
-                                 kLongestTitledMessage),
+                                 kLongestTitledMessage, kLongestTitledMessage),
                   kHistoryUpdateTitle});
     }
     return quote;
@@ -257,13 +256,12 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
         outcome.file_name = entry->file_name;
         const bool yes =
             !confirm ||
-            ShowTitled(
-                messages,
-                {kYesNoBox,
-                 ComposeMessage("Do you want to update your historical data for %s?",
-                                {VisibleText(quote->symbol)}, kLongestTitledMessage,
-                                kLongestTitledMessage),
-                 kHistoryUpdateTitle}) == MessageAnswer::kYes;
+            ShowTitled(messages,
+                       {kYesNoBox,
+                        ComposeMessage("Do you want to update your historical data for %s?",
+                                       {VisibleText(quote->symbol)}, kLongestTitledMessage,
+                                       kLongestTitledMessage),
+                        kHistoryUpdateTitle}) == MessageAnswer::kYes;
         if (!yes) {
           outcome.kind = HistoryOutcome::kDeclined;
         } else if (Result<PriceFile> file =

@@ -92,8 +92,8 @@ void ManualDlg::ShowNoSymbols() {
 
 void ManualDlg::LoadSymbol(int step) {
   if (modified_ && file_) {
-    const auto answer =
-        ShowMessage(messages_, kYesNoBox, MessageId::kSaveEnteredData, {VisibleText(entry_.symbol)});
+    const auto answer = ShowMessage(messages_, kYesNoBox, MessageId::kSaveEnteredData,
+                                    {VisibleText(entry_.symbol)});
     if (answer == MessageAnswer::kYes) {
       std::string record;
       if (!Collect(record) || !Append(record)) return;
@@ -136,10 +136,8 @@ void ManualDlg::LoadSymbol(int step) {
   LineReader in(contents);
   PriceFileHead head = ReadPlainPriceFileHead(in);
   if (IsCommentLine(head.sequence)) {
-    ShowStatus(
-        messages_,
-        Status::Error(MessageId::kCannotOpenFile, {VisibleText(entry.file_name)})
-            .Because(kCommentForSequence));
+    ShowStatus(messages_, Status::Error(MessageId::kCannotOpenFile, {VisibleText(entry.file_name)})
+                              .Because(kCommentForSequence));
     return;
   }
   file_.emplace(std::move(*opened));

@@ -69,7 +69,9 @@ TEST(QuoteMergeTest, RecordsKeepTheirFieldTextsAndOnlyTheirPlaceMayChange) {
        {},
        "D0VOHLCI\r\n03/01/1995,12345678901,1234567.125,12345 15/16,12345678:31,99999999999,"
        "12345678901\r\n"},
-      {"a day the serial layout cannot hold", "D9VHLC\r\n34043,1,1,1,1\r\n", {Quote("000103")},
+      {"a day the serial layout cannot hold",
+       "D9VHLC\r\n34043,1,1,1,1\r\n",
+       {Quote("000103")},
        "refused: The date '000103' (3 January 2000) cannot be written in the Serialized date "
        "format, which holds only 1 March 1900 to 31 December 1999."},
   };

@@ -383,7 +383,8 @@ TEST_F(ProcessDailyCaptureTest, WhileTheNextAppendIsAskedTheEarlierFilesAreFree)
 // and close as the service wrote them), for the operative date 930315.
 std::string DailyCapture(const std::vector<std::string>& numbers) {
   std::string capture = "DATE\n930315\nName   Volume High Low Close\n-------------------------\n";
-  for (const std::string& quote : numbers) capture += "QUOTED NAME" + std::string(14, ' ') + quote + "\n";
+  for (const std::string& quote : numbers)
+    capture += "QUOTED NAME" + std::string(14, ' ') + quote + "\n";
   return capture;
 }
 
@@ -435,12 +436,17 @@ TEST(DailyUpdateHostileValues, RefuseTheirSymbolAndTheRestGoOn) {
       {"a number too large for any field", "1200 1e308 44 45",
        "the High '1e308' is not a number in a form the price files hold"},
       {"not a number", "nan 45 44 45", "the Volume 'nan' is not a whole number"},
-      {"infinity", "1200 45 44 inf", "the Close 'inf' is not a number in a form the price files hold"},
+      {"infinity", "1200 45 44 inf",
+       "the Close 'inf' is not a number in a form the price files hold"},
       {"a negative price", "1200 45 -5 45", "the Low '-5' is negative, which a price cannot be"},
       {"a negative volume", "-5 45 44 45", "the Volume '-5' is negative, which a count cannot be"},
-      {"a NUL inside a volume", std::string("1\0" "00 45 44 45", 13),
+      {"a NUL inside a volume",
+       std::string("1\0"
+                   "00 45 44 45",
+                   13),
        "the Volume '1^@00' holds a control byte"},
-      {"an escape inside a price", "1200 4\x1b[2J5 44 45", "the High '4^[[2J5' holds a control byte"},
+      {"an escape inside a price", "1200 4\x1b[2J5 44 45",
+       "the High '4^[[2J5' holds a control byte"},
       {"a volume of twelve digits", "123,456,789,012 45 44 45",
        "the Volume '123456789012' is longer than the 11 characters its field holds"},
       {"a price of twelve characters", "1200 12345678.125 44 45",
@@ -504,9 +510,11 @@ TEST(DailyUpdateHostileText, IsShownWithItsControlBytesVisible) {
   messages.Answer(MessageAnswer::kYes);
   const std::string a = dir.Write("a.csv", "D0VHLC");
   const std::string missing = dir.File("gone\x1b[2J.csv");
-  const std::string capture = dir.Write(
-      "cap", "DATE\n930315\n-----\nBELL\x07NAME" + std::string(16, ' ') + "1 2 1 1\n"
-             "OTHER" + std::string(20, ' ') + "3 4 3 3\n");
+  const std::string capture =
+      dir.Write("cap", "DATE\n930315\n-----\nBELL\x07NAME" + std::string(16, ' ') +
+                           "1 2 1 1\n"
+                           "OTHER" +
+                           std::string(20, ' ') + "3 4 3 3\n");
   ScriptedDate date("930315");
   const DailyCaptureResult result =
       ProcessDailyCapture(capture, {{"E\x1b]0;X", "", a}, {"M\x1b[1m", "", missing}}, true, false,
@@ -514,8 +522,8 @@ TEST(DailyUpdateHostileText, IsShownWithItsControlBytesVisible) {
   ASSERT_EQ(messages.shown().size(), 2u);
   EXPECT_EQ(messages.shown()[0].text,
             "Update E^[]0;X with data from 'BELL^GNAME'?\n\nData: [03/15/93,1,2,1,1]");
-  EXPECT_EQ(messages.shown()[1].text, "Can't open the file '" + dir.File("gone^[[2J.csv") +
-                                          "'\n\nNo such file or directory");
+  EXPECT_EQ(messages.shown()[1].text,
+            "Can't open the file '" + dir.File("gone^[[2J.csv") + "'\n\nNo such file or directory");
   ASSERT_EQ(result.outcomes.size(), 2u);
   EXPECT_EQ(FormatSummaryLine(DescribeOutcome(result.outcomes[0])),
             "E^[]0;X " + a + ": appended 03/15/93,1,2,1,1");
@@ -535,13 +543,13 @@ TEST(DailyUpdateProperty, KeepsEveryByteAndAddsTheQuoteExactlyOrRefuses) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
   };
   const std::vector<std::string> sequences = {"D0VHLC", "D3VOHLCI", "D2VHLC", "D4C",
-                                              "D1VHLC", "D5VOHLCI", "DVHLC", "D9VHLC"};
+                                              "D1VHLC", "D5VOHLCI", "DVHLC",  "D9VHLC"};
   const std::vector<std::string> volumes = {"0", "12345678901", "99999999999", "1200"};
-  const std::vector<std::string> prices = {"45", "1234567.125", "12345 15/16", "12345678:31",
-                                           "3/8", ".5", "99999999999", "0"};
+  const std::vector<std::string> prices = {"45",  "1234567.125", "12345 15/16", "12345678:31",
+                                           "3/8", ".5",          "99999999999", "0"};
   const std::vector<std::string> quote_volumes = {"12345678901", "0", "1", "1,234,500"};
   const std::vector<std::string> quote_prices = {"1234567.125", "32767/32767", "32767:31", ".5",
-                                                 "45.", "99999999999", "0", "3/8"};
+                                                 "45.",         "99999999999", "0",        "3/8"};
   const std::vector<std::string> spoilers = {"123456789012", "", "1e308", "a,b"};
   int appended = 0, refused = 0;
   for (int round = 0; round < 200; ++round) {
@@ -566,9 +574,9 @@ TEST(DailyUpdateProperty, KeepsEveryByteAndAddsTheQuoteExactlyOrRefuses) {
       for (int k = 0; k < shape.field_count; ++k) {
         if (k > 0) record += round % 5 == 0 ? "\t" : ",";
         const int field = shape.field_codes[static_cast<std::size_t>(k)];
-        record += field == kDateField                                   ? date
+        record += field == kDateField                                    ? date
                   : field == kVolumeField || field == kOpenInterestField ? pick(volumes)
-                                                                          : pick(prices);
+                                                                         : pick(prices);
       }
       if (spoil && r == records - 1) record += "," + pick(spoilers);
       text += "\r\n" + record;
@@ -581,8 +589,8 @@ TEST(DailyUpdateProperty, KeepsEveryByteAndAddsTheQuoteExactlyOrRefuses) {
     const std::string capture = dir.Write(
         "cap", DailyCapture({words[0] + " " + words[1] + " " + words[2] + " " + words[3]}));
     ScriptedDate date("990315");
-    const DailyCaptureResult result = ProcessDailyCapture(capture, {{"P", "", file}}, false, false,
-                                                          "9903151407", date, messages);
+    const DailyCaptureResult result =
+        ProcessDailyCapture(capture, {{"P", "", file}}, false, false, "9903151407", date, messages);
     ASSERT_EQ(result.outcomes.size(), 1u);
     const SymbolOutcome& outcome = result.outcomes[0];
     SCOPED_TRACE(text + " + " + words[0] + " " + words[1] + " " + words[2] + " " + words[3]);

@@ -263,7 +263,10 @@ TEST(HistoryHostileValues, RefuseTheirSymbolAndTheRestGoOn) {
        "the quote of 930315: the Volume '-5' is negative, which a count cannot be"},
       {"a day the calendar does not have", "930230 1200 45 1 0",
        "the quote of 930230: the Date '930230' is not a day of the calendar"},
-      {"a NUL inside a volume", std::string("930315 1\0" "00 45 1 0", 20),
+      {"a NUL inside a volume",
+       std::string("930315 1\0"
+                   "00 45 1 0",
+                   20),
        "the quote of 930315: the Volume '1^@00' holds a control byte"},
       {"a volume of twelve digits", "930315 123,456,789,012 45 1 0",
        "the quote of 930315: the Volume '123456789012' is longer than the 11 characters its field "
@@ -345,8 +348,8 @@ TEST(HistoryMergeProperty, KeepsEveryRecordAndAddsTheQuotesExactlyOrRefuses) {
   const std::vector<std::string> sequences = {"D0VHLC", "D3VOHLCI", "D2VHLC", "D4C",
                                               "D1VHLC", "D5VOHLCI", "DVHLC",  "D9VHLC"};
   const std::vector<std::string> volumes = {"0", "12345678901", "99999999999", "1200"};
-  const std::vector<std::string> prices = {"45", "1234567.125", "12345 15/16", "12345678:31",
-                                           "3/8", ".5", "99999999999", "0"};
+  const std::vector<std::string> prices = {"45",  "1234567.125", "12345 15/16", "12345678:31",
+                                           "3/8", ".5",          "99999999999", "0"};
   const std::vector<std::string> quote_volumes = {"12345678901", "0", "1", "1,234,500"};
   const std::vector<std::string> quote_highs = {"1234567.125", "32767/32767", "32767:31",
                                                 "45.",         "9999999",     "3/8"};
@@ -374,9 +377,9 @@ TEST(HistoryMergeProperty, KeepsEveryRecordAndAddsTheQuotesExactlyOrRefuses) {
       for (int k = 0; k < shape.field_count; ++k) {
         if (k > 0) record += ",";
         const int field = shape.field_codes[static_cast<std::size_t>(k)];
-        record += field == kDateField                                   ? date
+        record += field == kDateField                                    ? date
                   : field == kVolumeField || field == kOpenInterestField ? pick(volumes)
-                                                                          : pick(prices);
+                                                                         : pick(prices);
       }
       if (spoil && r == count - 1) record += "," + pick(spoilers);
       records.push_back(record);
@@ -395,8 +398,8 @@ TEST(HistoryMergeProperty, KeepsEveryRecordAndAddsTheQuotesExactlyOrRefuses) {
       quotes.push_back({date, pick(quote_volumes), pick(quote_highs)});
       capture += quotes.back()[0] + " " + quotes.back()[1] + " " + quotes.back()[2] + " 0 0\n";
     }
-    const HistoryMergeResult result = MergeHistoryCapture(dir.Write("cap", capture), {{"P", "", file}},
-                                                          false, false, "9303151407", messages);
+    const HistoryMergeResult result = MergeHistoryCapture(
+        dir.Write("cap", capture), {{"P", "", file}}, false, false, "9303151407", messages);
     ASSERT_EQ(result.outcomes.size(), 1u);
     const HistoryOutcome& outcome = result.outcomes[0];
     SCOPED_TRACE(text + "\n+\n" + capture);
