@@ -73,7 +73,8 @@ TEST(QuoteMergeTest, RecordsKeepTheirFieldTextsAndOnlyTheirPlaceMayChange) {
        "D9VHLC\r\n34043,1,1,1,1\r\n",
        {Quote("000103")},
        "refused: The date '000103' (3 January 2000) cannot be written in the Serialized date "
-       "format, which holds only 1 March 1900 to 31 December 1999."},
+       "format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, yy/mm/dd and "
+       "dd/mm/yy date formats hold it with its year in full."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
