@@ -194,8 +194,9 @@ constexpr const char* kCounts[] = {"12345678901", "99999999999", "0", "1", "1000
 // Twelve characters: one more than a price, volume or open interest holds.
 constexpr const char* kTooLong[] = {"123456789012", "1438.3599851", "12345 15/160"};
 // Texts a record line cannot hold as written: a separator would move the
-// fields after it, a double quote reads as a blank.
-constexpr const char* kUnwritable[] = {"45,5", "4\t5", "\"45\""};
+// fields after it, a double quote reads as a blank, blanks at either end of
+// a line are trimmed, and a line whose first character is ';' is a comment.
+constexpr const char* kUnwritable[] = {"45,5", "4\t5", "\"45\"", " 45", "45 ", ";5"};
 
 double ValueOf(std::string_view text) {
   const std::size_t colon = text.find(':');
@@ -486,7 +487,10 @@ Typed TextToType(Generator& gen, char letter, char code) {
       return {gen.Pick(kBadDates), false};
     }
     const Day d = gen.DayFor(code);
-    return {WriteDay(d, code, HasSlashes(code) && (!InTwoDigitYears(d) || gen.OneIn(2))), true};
+    const std::string date =
+        WriteDay(d, code, HasSlashes(code) && (!InTwoDigitYears(d) || gen.OneIn(2)));
+    if (gen.OneIn(8)) return {" " + date, false};
+    return {date, true};
   }
   switch (gen.Below(6)) {
     case 0:
