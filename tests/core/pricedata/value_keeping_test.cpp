@@ -25,6 +25,7 @@
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/price_csv.h"
+#include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/split_adjust.h"
@@ -235,6 +236,12 @@ class Generator {
 
   // A day, often at the edge of a century rule or a layout's range.
   Day AnyDay() {
+    // The first and last days of the serial numbers and of the two-digit
+    // years.
+    static constexpr Day kEdges[] = {{1900, 3, 1}, {1999, 12, 31}, {1968, 12, 31},
+                                     {1969, 1, 1}, {2068, 12, 31}, {2069, 1, 1},
+                                     {1900, 1, 1}, {2099, 12, 31}, {2000, 2, 29}};
+    if (OneIn(8)) return Pick(kEdges);
     static constexpr int kYears[] = {1900, 1904, 1968, 1969, 1999, 2000, 2068, 2069, 2096, 2099};
     const int year = OneIn(2) ? Pick(kYears) : 1900 + static_cast<int>(Below(200));
     if (IsLeap(year) && OneIn(4)) return Day{year, 2, 29};
@@ -510,7 +517,7 @@ Typed TextToType(Generator& gen, char letter, char code) {
 // stored also comes back as it was from a save and a new open.
 void CheckTyped(const PriceFileEditor& editor, const TypedRecord& typed, const Held& before,
                 std::size_t row, bool replace, const std::vector<std::string>& fields,
-                const std::string& letters, bool must_keep, const std::string& saved_path) {
+                const std::string& letters, bool must_keep) {
   std::string joined;
   for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
   SCOPED_TRACE("typed record: " + Visible(joined) + " at row " + std::to_string(row));
@@ -530,10 +537,16 @@ void CheckTyped(const PriceFileEditor& editor, const TypedRecord& typed, const H
     EXPECT_EQ(Rows(editor), expected);
     EXPECT_EQ(editor.applied_sequence(), before.applied);
     // What was stored is what a save writes and an open reads back.
-    ASSERT_TRUE(SavePriceFile(saved_path, editor.records(), editor.applied_sequence(), false).ok());
-    PriceFileEditor reopened;
-    ASSERT_TRUE(reopened.Open(saved_path).ok());
-    EXPECT_EQ(Rows(reopened), Rows(editor)) << "the stored record did not survive a save";
+    // (The text a save writes, read as Open reads it: the disk's part has
+    // a test of its own below.)
+    PriceFileContents reopened =
+        ParsePriceFileText(PriceFileText(editor.records(), editor.applied_sequence(), false));
+    reopened.records.ReplaceChar(',', '\t');
+    std::vector<std::string> read_back;
+    for (std::size_t i = 0; i < reopened.records.size(); ++i) {
+      read_back.emplace_back(reopened.records[i]);
+    }
+    EXPECT_EQ(read_back, Rows(editor)) << "the stored record did not survive a save";
     return;
   }
   EXPECT_EQ(HeldBy(editor), before) << "a refused record changed the records";
@@ -569,7 +582,7 @@ TEST(ValueKeepingTest, ChangeKeepsARecordsOwnBytesAndStoresAnEditWholeOrRefusesI
     fields[slot] = typed.text;
     const TypedRecord changed = editor.Change(row, fields);
     CheckTyped(editor, changed, before, row, /*replace=*/true, fields, file.letters,
-               typed.must_keep, dir.File("saved.prn"));
+               typed.must_keep);
   });
 }
 
@@ -594,7 +607,7 @@ TEST(ValueKeepingTest, InsertStoresTypedFieldsWholeOrRefusesThem) {
     const std::size_t asked = gen.Below(file.fields.size() + 2);
     const TypedRecord inserted = editor.Insert(asked, fields);
     CheckTyped(editor, inserted, before, std::min(asked, file.fields.size()), /*replace=*/false,
-               fields, file.letters, must_keep, dir.File("saved.prn"));
+               fields, file.letters, must_keep);
   });
 }
 
