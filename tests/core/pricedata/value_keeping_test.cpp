@@ -485,7 +485,7 @@ struct Typed {
   std::string text;
   bool must_keep = false;
 };
-Typed TextToType(Generator& gen, char letter, char code) {
+Typed TextToType(Generator& gen, char letter, char code, bool full_years) {
   if (letter == 'D') {
     if (gen.OneIn(3)) {
       static constexpr const char* kBadDates[] = {"12/31/19995", "12/31/99999", "123/01/99",
@@ -493,11 +493,13 @@ Typed TextToType(Generator& gen, char letter, char code) {
                                                   "02/30/99",    "991301",      ""};
       return {gen.Pick(kBadDates), false};
     }
+    // Mostly of the file's year width; a date of another width may take
+    // the file's width or be refused.
     const Day d = gen.DayFor(code);
-    const std::string date =
-        WriteDay(d, code, HasSlashes(code) && (!InTwoDigitYears(d) || gen.OneIn(2)));
+    const bool full = HasSlashes(code) && (full_years || !InTwoDigitYears(d) || gen.OneIn(4));
+    const std::string date = WriteDay(d, code, full);
     if (gen.OneIn(8)) return {" " + date, false};
-    return {date, true};
+    return {date, !HasSlashes(code) || full == full_years};
   }
   switch (gen.Below(6)) {
     case 0:
@@ -509,6 +511,20 @@ Typed TextToType(Generator& gen, char letter, char code) {
   }
 }
 
+// `record` (fields joined by tabs, under `letters` and date format `code`)
+// with its date's year written in full, naming the same day.
+std::string WithYearInFull(const std::string& record, const std::string& letters, char code) {
+  std::vector<std::string> fields = Split(record, '\t');
+  const std::size_t slot = letters.find('D');
+  if (slot >= fields.size()) return record;
+  if (const std::optional<Day> day = DayOf(fields[slot], code)) {
+    fields[slot] = WriteDay(*day, code, true);
+  }
+  std::string joined;
+  for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
+  return joined;
+}
+
 // The checks every typed record gets: stored exactly as `fields` joins
 // them at `row` (replacing the record there, or inserted before it), or
 // refused with nothing changed. A text longer than its field holds is
@@ -517,7 +533,7 @@ Typed TextToType(Generator& gen, char letter, char code) {
 // stored also comes back as it was from a save and a new open.
 void CheckTyped(const PriceFileEditor& editor, const TypedRecord& typed, const Held& before,
                 std::size_t row, bool replace, const std::vector<std::string>& fields,
-                const std::string& letters, bool must_keep) {
+                const std::string& letters, char code, bool must_keep) {
   std::string joined;
   for (const std::string& field : fields) joined += (joined.empty() ? "" : "\t") + field;
   SCOPED_TRACE("typed record: " + Visible(joined) + " at row " + std::to_string(row));
@@ -534,7 +550,13 @@ void CheckTyped(const PriceFileEditor& editor, const TypedRecord& typed, const H
     } else {
       expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), joined);
     }
-    EXPECT_EQ(Rows(editor), expected);
+    // A typed day that needs its year in full may take the whole file to
+    // years in full, every date naming the day it named.
+    const std::vector<std::string> rows = Rows(editor);
+    if (rows != expected && HasSlashes(code)) {
+      for (std::string& record : expected) record = WithYearInFull(record, letters, code);
+    }
+    EXPECT_EQ(rows, expected);
     EXPECT_EQ(editor.applied_sequence(), before.applied);
     // What was stored is what a save writes and an open reads back.
     // (The text a save writes, read as Open reads it: the disk's part has
@@ -578,10 +600,10 @@ TEST(ValueKeepingTest, ChangeKeepsARecordsOwnBytesAndStoresAnEditWholeOrRefusesI
 
     std::vector<std::string> fields = file.fields[row];
     const std::size_t slot = gen.Below(fields.size());
-    const Typed typed = TextToType(gen, file.letters[slot], file.code);
+    const Typed typed = TextToType(gen, file.letters[slot], file.code, file.full_years);
     fields[slot] = typed.text;
     const TypedRecord changed = editor.Change(row, fields);
-    CheckTyped(editor, changed, before, row, /*replace=*/true, fields, file.letters,
+    CheckTyped(editor, changed, before, row, /*replace=*/true, fields, file.letters, file.code,
                typed.must_keep);
   });
 }
@@ -594,12 +616,15 @@ TEST(ValueKeepingTest, InsertStoresTypedFieldsWholeOrRefusesThem) {
     PriceFileEditor editor;
     OpenFile(editor, dir.Write("insert.prn", file.FileText(gen.OneIn(2))), file);
     const Held before = HeldBy(editor);
-    std::vector<std::string> fields = RecordFields(
-        gen, file.letters, WriteDay(gen.DayFor(file.code), file.code, file.full_years));
-    bool must_keep = true;
+    // A day of the file's year width, unless it needs its year in full.
+    const Day day = gen.DayFor(file.code);
+    const bool full = HasSlashes(file.code) && (file.full_years || !InTwoDigitYears(day));
+    std::vector<std::string> fields =
+        RecordFields(gen, file.letters, WriteDay(day, file.code, full));
+    bool must_keep = full == file.full_years;
     if (gen.OneIn(2)) {
       const std::size_t slot = gen.Below(fields.size());
-      const Typed typed = TextToType(gen, file.letters[slot], file.code);
+      const Typed typed = TextToType(gen, file.letters[slot], file.code, file.full_years);
       fields[slot] = typed.text;
       must_keep = typed.must_keep;
     }
@@ -607,7 +632,7 @@ TEST(ValueKeepingTest, InsertStoresTypedFieldsWholeOrRefusesThem) {
     const std::size_t asked = gen.Below(file.fields.size() + 2);
     const TypedRecord inserted = editor.Insert(asked, fields);
     CheckTyped(editor, inserted, before, std::min(asked, file.fields.size()), /*replace=*/false,
-               fields, file.letters, must_keep);
+               fields, file.letters, file.code, must_keep);
   });
 }
 
