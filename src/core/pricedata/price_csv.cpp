@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -447,6 +448,274 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
   imported.records.reserve(taken.size());
   for (ImportRow& row : taken) imported.records.push_back(std::move(row.record));
   return imported;
+}
+
+// ---- the preview ---------------------------------------------------------
+
+namespace {
+
+static_assert(static_cast<int>(Known::kCount) == 8 &&
+                  static_cast<int>(CsvField::kAdjClose) == static_cast<int>(Known::kAdjClose) &&
+                  static_cast<int>(CsvField::kOpenInterest) ==
+                      static_cast<int>(Known::kOpenInterest),
+              "CsvField names the known columns in their order");
+
+CsvField FieldOf(Known known) { return static_cast<CsvField>(known); }
+std::uint8_t BitOf(CsvField field) {
+  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(field));
+}
+
+// The fields that the letters of a data sequence take, in the program's
+// field order, with the letter of each.
+struct SequenceLetter {
+  CsvField field;
+  char letter;
+};
+constexpr std::array<SequenceLetter, 6> kSequenceLetters = {{
+    {CsvField::kVolume, 'V'},
+    {CsvField::kOpen, 'O'},
+    {CsvField::kHigh, 'H'},
+    {CsvField::kLow, 'L'},
+    {CsvField::kClose, 'C'},
+    {CsvField::kOpenInterest, 'I'},
+}};
+
+bool HasLetter(CsvField field) {
+  return std::any_of(kSequenceLetters.begin(), kSequenceLetters.end(),
+                     [field](const SequenceLetter& letter) { return letter.field == field; });
+}
+
+// The prices an adjusted import scales, and so writes as it works them out.
+const std::uint8_t kScaled =
+    static_cast<std::uint8_t>(BitOf(CsvField::kOpen) | BitOf(CsvField::kHigh) |
+                              BitOf(CsvField::kLow) | BitOf(CsvField::kClose));
+
+std::string NamesOf(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += joined.empty() ? "" : ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string_view CsvFieldName(CsvField field) { return KnownName(static_cast<Known>(field)); }
+
+Result<CsvPreview> CsvPreview::Read(std::string_view text) {
+  Result<std::vector<CsvRow>> rows = ReadCsvRows(text);
+  if (!rows.ok()) return rows.status();
+  if (rows->empty()) {
+    return Status::Failure("The CSV file is empty: it needs a header line naming its columns.");
+  }
+  CsvPreview preview;
+  const CsvRow& header = rows->front();
+  preview.header_line_ = header.line;
+  // Where each field's column stands; the first of two with the same name
+  // counts, as in the import.
+  std::array<std::optional<std::size_t>, kFields> where;
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    CsvColumn column;
+    column.header = std::string(Trimmed(header.fields[i]));
+    if (const std::optional<Known> known = KnownColumn(header.fields[i])) {
+      column.field = FieldOf(*known);
+      auto& slot = where[static_cast<std::size_t>(*known)];
+      column.repeated = slot.has_value();
+      if (!slot) slot = i;
+    }
+    preview.columns_.push_back(std::move(column));
+  }
+
+  preview.rows_.reserve(rows->size() - 1);
+  for (std::size_t r = 1; r < rows->size(); ++r) {
+    const CsvRow& csv_row = (*rows)[r];
+    Row row;
+    row.line = csv_row.line;
+    const std::size_t index = preview.rows_.size();
+    for (std::size_t f = 0; f < kFields; ++f) {
+      if (!where[f]) continue;
+      const auto field = static_cast<CsvField>(f);
+      const std::size_t at = *where[f];
+      const std::string_view value =
+          at < csv_row.fields.size() ? Trimmed(csv_row.fields[at]) : std::string_view();
+      if (IsMissing(value)) {
+        row.missing |= BitOf(field);
+        continue;
+      }
+      if (field == CsvField::kDate) {
+        if (const std::optional<Day> day = ReadDay(value)) {
+          row.day = static_cast<std::int32_t>(day->year) * 65536 + day->month * 256 + day->day;
+        } else {
+          row.unread |= BitOf(field);
+          preview.unread_.push_back({index, field, std::string(value), false});
+        }
+        continue;
+      }
+      const std::optional<double> decimal = ReadDecimal(value);
+      if (!decimal && !IsFractionNotation(value)) {
+        row.unread |= BitOf(field);
+        preview.unread_.push_back({index, field, std::string(value), false});
+      } else if (value.size() > kLongestFieldText) {
+        // The import writes a long decimal rounded to fit, and refuses one
+        // that does not fit even so.
+        if (decimal && FittedNumber(*decimal)) {
+          row.long_values |= BitOf(field);
+        } else {
+          row.too_long |= BitOf(field);
+          preview.unread_.push_back({index, field, std::string(value), true});
+        }
+      }
+    }
+    preview.rows_.push_back(row);
+  }
+  return preview;
+}
+
+bool CsvPreview::Has(CsvField field) const {
+  return std::any_of(columns_.begin(), columns_.end(), [field](const CsvColumn& column) {
+    return column.field == field && !column.repeated;
+  });
+}
+
+std::string CsvPreview::ProposedSequence(std::string_view shown) const {
+  std::string sequence = "D0";
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!IsDateLetter(shown[i])) continue;
+    sequence[0] = shown[i];
+    sequence[1] =
+        DateFormatChar(DateFormatAfterDateLetter(i + 1 < shown.size() ? shown[i + 1] : '\0'));
+    break;
+  }
+  for (const SequenceLetter& letter : kSequenceLetters) {
+    if (Has(letter.field)) sequence += letter.letter;
+  }
+  return sequence;
+}
+
+CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) const {
+  CsvOutcome outcome;
+  outcome.sequence = PriceFileEditor::SequenceOfFieldText(sequence);
+  const SequenceShape shape = ParseSequenceShape(outcome.sequence);
+  std::uint8_t needed = 0;
+  // The fields in the order the import reads a row: the date first, then
+  // the sequence's fields.
+  std::vector<CsvField> in_order = {CsvField::kDate};
+  for (int i = 0; i < shape.field_count; ++i) {
+    const CsvField field =
+        FieldOf(KnownOf(static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)])));
+    needed |= BitOf(field);
+    if (field != CsvField::kDate) in_order.push_back(field);
+  }
+  const std::uint8_t written = needed;
+  // Written as the import works them out, not as the file writes them.
+  std::uint8_t worked_out = 0;
+  if (adjusted) {
+    needed |= BitOf(CsvField::kClose);
+    needed |= BitOf(CsvField::kAdjClose);
+    worked_out = kScaled;
+  }
+  for (const CsvColumn& column : columns_) {
+    if (!column.field || column.repeated || (written & BitOf(*column.field)) != 0) continue;
+    if (HasLetter(*column.field)) outcome.dropped.push_back(column.header);
+  }
+  if ((needed & BitOf(CsvField::kDate)) == 0) {
+    outcome.refusal = Status::Failure("The data sequence '" + outcome.sequence +
+                                      "' names no date; the records of a CSV file need one.");
+    return outcome;
+  }
+  std::vector<std::string> absent;
+  for (int i = 0; i < shape.field_count; ++i) {
+    const CsvField field =
+        FieldOf(KnownOf(static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)])));
+    const std::string name(CsvFieldName(field));
+    if (Has(field) || std::find(absent.begin(), absent.end(), name) != absent.end()) continue;
+    absent.push_back(name);
+  }
+  for (CsvField field : {CsvField::kClose, CsvField::kAdjClose}) {
+    const std::string name(CsvFieldName(field));
+    if (!adjusted || Has(field) || std::find(absent.begin(), absent.end(), name) != absent.end()) {
+      continue;
+    }
+    absent.push_back(name);
+  }
+  if (!absent.empty()) {
+    outcome.refusal = LineFailure(header_line_, "the header has no column for " + NamesOf(absent) +
+                                                    ", which the data sequence '" +
+                                                    outcome.sequence + "' needs.");
+    return outcome;
+  }
+
+  std::array<std::size_t, kFields> missing{};
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::optional<std::size_t> first_unread;
+  const auto kept_as_written = static_cast<std::uint8_t>(needed & ~worked_out);
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    if ((row.missing & needed) != 0) {
+      ++outcome.left_out;
+      if (outcome.first_left_out_line == 0) outcome.first_left_out_line = row.line;
+      for (std::size_t f = 0; f < kFields; ++f) {
+        if ((row.missing & needed & BitOf(static_cast<CsvField>(f))) != 0) ++missing[f];
+      }
+      continue;
+    }
+    ++outcome.kept;
+    if (!first_unread && ((row.unread & needed) | (row.too_long & kept_as_written)) != 0) {
+      first_unread = r;
+    }
+    if (outcome.kept == 1 || row.day < first) first = row.day;
+    if (outcome.kept == 1 || row.day > last) last = row.day;
+    const auto long_here = static_cast<std::uint8_t>(row.long_values & kept_as_written);
+    if (long_here == 0) continue;
+    outcome.long_values += static_cast<std::size_t>(std::popcount(long_here));
+    if (outcome.first_long_line != 0) continue;
+    outcome.first_long_line = row.line;
+    for (CsvField field : in_order) {
+      if ((long_here & BitOf(field)) == 0) continue;
+      outcome.first_long_field = field;
+      break;
+    }
+  }
+  for (std::size_t f = 0; f < kFields; ++f) {
+    if (missing[f] > 0) outcome.missing.push_back({static_cast<CsvField>(f), missing[f]});
+  }
+  if (first_unread) {
+    outcome.refusal = UnreadRefusal(*first_unread, in_order, worked_out);
+    return outcome;
+  }
+  if (outcome.kept > 0) {
+    outcome.first_day = IsoDate(first / 65536, first / 256 % 256, first % 256);
+    outcome.last_day = IsoDate(last / 65536, last / 256 % 256, last % 256);
+  }
+  return outcome;
+}
+
+Status CsvPreview::UnreadRefusal(std::size_t row_index, const std::vector<CsvField>& in_order,
+                                 std::uint8_t worked_out) const {
+  const auto of_row =
+      std::equal_range(unread_.begin(), unread_.end(), Unread{row_index, CsvField::kDate, {}},
+                       [](const Unread& a, const Unread& b) { return a.row < b.row; });
+  const long line = rows_[row_index].line;
+  for (CsvField field : in_order) {
+    for (auto it = of_row.first; it != of_row.second; ++it) {
+      if (it->field != field) continue;
+      if (field == CsvField::kDate) {
+        return LineFailure(line, "'" + it->text +
+                                     "' is not a date written YYYY-MM-DD, M/D/YYYY or "
+                                     "YYYYMMDD.");
+      }
+      const std::string name(CsvFieldName(field));
+      if (!it->too_long) return LineFailure(line, name + " '" + it->text + "' is not a number.");
+      // A price an adjusted import scales it writes as it works it out.
+      if ((worked_out & BitOf(field)) != 0) continue;
+      return LineFailure(line, name + " '" + it->text + "' is longer than the " +
+                                   std::to_string(kLongestFieldText) +
+                                   " characters a field holds.");
+    }
+  }
+  return Status::Ok();
 }
 
 }  // namespace pellanor
