@@ -50,6 +50,9 @@ ImportCsvDlg::ImportCsvDlg(QWidget* owner, const QString& file_name, const CsvPr
   ui_->sequenceField->setValidator(new UpperCaseValidator(ui_->sequenceField));
   ui_->sequenceField->setText(FromStd(sequence));
   ui_->columnTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // A line per column, as a list has: a download's columns fit without
+  // scrolling.
+  ui_->columnTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   ui_->columnTable->setRowCount(static_cast<int>(preview_.columns().size()));
   connect(ui_->sequenceField, &QLineEdit::textChanged, this, [this] { ShowOutcome(); });
   connect(ui_->confirmDrop, &QCheckBox::toggled, this, [this] { UpdateImportEnabled(); });
@@ -69,7 +72,8 @@ void ImportCsvDlg::ShowOutcome() {
 
   const bool refused = !outcome_.refusal.ok();
   ui_->problemText->setVisible(refused);
-  ui_->problemText->setText(FromStd(outcome_.refusal.text()));
+  ui_->problemText->setText(
+      tr("Nothing can be imported in this sequence: %1").arg(FromStd(outcome_.refusal.text())));
 
   // Leaving a column out loses its values: the user lets each set of
   // columns go by a tick of its own.

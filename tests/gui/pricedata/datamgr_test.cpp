@@ -1144,8 +1144,9 @@ class DataMgrTest : public QObject {
     QVERIFY(!seen.import_enabled_unticked);
     QVERIFY(seen.import_enabled_ticked);
     QVERIFY(seen.retyped_untick);
-    QCOMPARE(seen.problem, QString("line 1: the header has no column for Open Interest, which "
-                                   "the data sequence 'D3VOHLCI' needs."));
+    QCOMPARE(seen.problem, QString("Nothing can be imported in this sequence: line 1: the header "
+                                   "has no column for Open Interest, which the data sequence "
+                                   "'D3VOHLCI' needs."));
     QVERIFY(!seen.import_enabled_refused);
     // Cancel: the window is as it was.
     QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
@@ -1177,8 +1178,8 @@ class DataMgrTest : public QObject {
     });
     files_.exchanges.push_back(Path("bad-date.csv"));
     test::Trigger(dlg.get(), "importCsvAction");
-    QCOMPARE(problem, QString("line 3: '2020-13-01' is not a date written YYYY-MM-DD, M/D/YYYY "
-                              "or YYYYMMDD."));
+    QCOMPARE(problem, QString("Nothing can be imported in this sequence: line 3: '2020-13-01' "
+                              "is not a date written YYYY-MM-DD, M/D/YYYY or YYYYMMDD."));
     QVERIFY(!import_enabled);
     QCOMPARE(Sequence(dlg.get())->text(), QString("D3VOHLC"));
     QCOMPARE(dlg->model().record_count(), 2);
