@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,7 @@ ImportCsvDlg::ImportCsvDlg(QWidget* owner, const QString& file_name, const CsvPr
   ui_->fileNameText->setText(QFileInfo(file_name).fileName());
   ui_->fileNameText->setToolTip(file_name);
   ui_->sequenceField->setValidator(new UpperCaseValidator(ui_->sequenceField));
+  ui_->sequenceField->installEventFilter(this);
   ui_->sequenceField->setText(FromStd(sequence));
   ui_->columnTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   // A line per column, as a list has: a download's columns fit without
@@ -63,6 +65,17 @@ ImportCsvDlg::ImportCsvDlg(QWidget* owner, const QString& file_name, const CsvPr
 }
 
 ImportCsvDlg::~ImportCsvDlg() = default;
+
+bool ImportCsvDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Alt+I while Import waits for a tick would otherwise type an I into the
+  // sequence and change what is imported; an access key that finds no
+  // control types nothing.
+  if (watched == ui_->sequenceField && event->type() == QEvent::KeyPress) {
+    const Qt::KeyboardModifiers modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void ImportCsvDlg::ShowOutcome() {
   const std::vector<std::string> dropped_before = outcome_.dropped;

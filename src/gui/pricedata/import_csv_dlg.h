@@ -31,6 +31,9 @@ class ImportCsvDlg : public QDialog {
 
   void accept() override;  // Import
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   // Shows what an import in the sequence typed would do.
   void ShowOutcome();

@@ -1083,6 +1083,8 @@ class DataMgrTest : public QObject {
       QString drop_text, dropped_open_becomes;
       bool import_enabled_unticked = true, import_enabled_ticked = false;
       bool retyped_untick = false;
+      QString sequence_after_keys;
+      bool active = false;
       QString problem;
       bool import_enabled_refused = true;
     };
@@ -1098,6 +1100,8 @@ class DataMgrTest : public QObject {
       auto* sequence = test::Named<QLineEdit>(import, "sequenceField");
       auto* drop = test::Named<QCheckBox>(import, "confirmDrop");
       auto* ok = test::Named<QPushButton>(import, "importButton");
+      // Access keys work in the active window.
+      seen.active = QTest::qWaitForWindowActive(import);
       seen.title = import->objectName();
       seen.file = test::Named<QLabel>(import, "fileNameText")->text();
       seen.sequence = sequence->text();
@@ -1113,9 +1117,16 @@ class DataMgrTest : public QObject {
       seen.drop_text = drop->text();
       seen.dropped_open_becomes = cell(import, "Open");
       seen.import_enabled_unticked = ok->isEnabled();
-      QTest::keyClick(sequence, Qt::Key_Return);  // Enter does not get round the tick
-      drop->click();
-      seen.import_enabled_ticked = ok->isEnabled();
+      // Neither Enter nor the access key of the waiting Import gets round
+      // the tick, nor does the key type itself into the sequence.
+      QTest::keyClick(sequence, Qt::Key_Return);
+      QTest::keyClick(sequence, Qt::Key_I, Qt::AltModifier);
+      seen.sequence_after_keys = sequence->text();
+      // The tick's access key clicks it (a button clicks when its press
+      // has been shown).
+      QTest::keyClick(sequence, Qt::Key_D, Qt::AltModifier);
+      seen.import_enabled_ticked =
+          QTest::qWaitFor([drop] { return drop->isChecked(); }) && ok->isEnabled();
       // A tick lets go of the columns named, no others.
       test::TypeInto(sequence, "D3VHC");
       seen.retyped_untick = !drop->isChecked() && !ok->isEnabled();
@@ -1128,6 +1139,7 @@ class DataMgrTest : public QObject {
     files_.exchanges.push_back(Path("download.csv"));
     test::Trigger(dlg.get(), "importCsvAction");
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(seen.active);
     QCOMPARE(seen.title, QString("ImportCsvDlg"));
     QCOMPARE(seen.file, QString("download.csv"));
     QCOMPARE(seen.sequence, QString("D3VOHLC"));
@@ -1142,6 +1154,7 @@ class DataMgrTest : public QObject {
     QCOMPARE(seen.drop_text, QString("&Drop the Open column"));
     QCOMPARE(seen.dropped_open_becomes, QString("nothing: the sequence leaves it out"));
     QVERIFY(!seen.import_enabled_unticked);
+    QCOMPARE(seen.sequence_after_keys, QString("D3VHLC"));
     QVERIFY(seen.import_enabled_ticked);
     QVERIFY(seen.retyped_untick);
     QCOMPARE(seen.problem, QString("Nothing can be imported in this sequence: line 1: the header "
