@@ -533,38 +533,69 @@ Result<CsvPreview> CsvPreview::Read(std::string_view text) {
     Row row;
     row.line = csv_row.line;
     const std::size_t index = preview.rows_.size();
+    auto unread = [&preview, &row, index](CsvField field, Unread::Why why, std::string said) {
+      if (why == Unread::Why::kTooLong) {
+        row.too_long |= BitOf(field);
+      } else if (why == Unread::Why::kNotRead) {
+        row.unread |= BitOf(field);
+      }
+      preview.unread_.push_back({index, field, why, std::move(said)});
+    };
+    std::array<std::string_view, kFields> values;
     for (std::size_t f = 0; f < kFields; ++f) {
       if (!where[f]) continue;
       const auto field = static_cast<CsvField>(f);
       const std::size_t at = *where[f];
       const std::string_view value =
           at < csv_row.fields.size() ? Trimmed(csv_row.fields[at]) : std::string_view();
+      values[f] = value;
       if (IsMissing(value)) {
         row.missing |= BitOf(field);
         continue;
       }
+      const std::string name(CsvFieldName(field));
       if (field == CsvField::kDate) {
         if (const std::optional<Day> day = ReadDay(value)) {
           row.day = static_cast<std::int32_t>(day->year) * 65536 + day->month * 256 + day->day;
+          // Kept to be named when the date format cannot hold the day.
+          row.date_at = preview.date_texts_.size();
+          row.date_size = static_cast<std::uint8_t>(value.size());
+          preview.date_texts_ += value;
         } else {
-          row.unread |= BitOf(field);
-          preview.unread_.push_back({index, field, std::string(value), false});
+          unread(field, Unread::Why::kNotRead,
+                 "'" + std::string(value) +
+                     "' is not a date written YYYY-MM-DD, M/D/YYYY or YYYYMMDD.");
         }
         continue;
       }
       const std::optional<double> decimal = ReadDecimal(value);
       if (!decimal && !IsFractionNotation(value)) {
-        row.unread |= BitOf(field);
-        preview.unread_.push_back({index, field, std::string(value), false});
+        unread(field, Unread::Why::kNotRead,
+               name + " '" + std::string(value) + "' is not a number.");
       } else if (value.size() > kLongestFieldText) {
         // The import writes a long decimal rounded to fit, and refuses one
         // that does not fit even so.
         if (decimal && FittedNumber(*decimal)) {
           row.long_values |= BitOf(field);
         } else {
-          row.too_long |= BitOf(field);
-          preview.unread_.push_back({index, field, std::string(value), true});
+          unread(field, Unread::Why::kTooLong,
+                 name + " '" + std::string(value) + "' is longer than the " +
+                     std::to_string(kLongestFieldText) + " characters a field holds.");
         }
+      }
+    }
+    // An adjusted import takes its factor from plain decimals only.
+    const std::string_view close = values[static_cast<std::size_t>(CsvField::kClose)];
+    const std::string_view adjusted = values[static_cast<std::size_t>(CsvField::kAdjClose)];
+    if (where[static_cast<std::size_t>(CsvField::kClose)] &&
+        where[static_cast<std::size_t>(CsvField::kAdjClose)] && !IsMissing(close) &&
+        !IsMissing(adjusted)) {
+      const std::optional<double> close_value = ReadDecimal(close);
+      if (!close_value || !ReadDecimal(adjusted) || *close_value == 0) {
+        row.unfit_to_adjust = true;
+        unread(CsvField::kClose, Unread::Why::kUnfitToAdjust,
+               "Close '" + std::string(close) + "' and Adj Close '" + std::string(adjusted) +
+                   "' must be numbers, and Close not 0, to adjust.");
       }
     }
     preview.rows_.push_back(row);
@@ -598,14 +629,12 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
   outcome.sequence = PriceFileEditor::SequenceOfFieldText(sequence);
   const SequenceShape shape = ParseSequenceShape(outcome.sequence);
   std::uint8_t needed = 0;
-  // The fields in the order the import reads a row: the date first, then
-  // the sequence's fields.
-  std::vector<CsvField> in_order = {CsvField::kDate};
+  std::vector<CsvField> fields;  // the sequence's, in its order
   for (int i = 0; i < shape.field_count; ++i) {
     const CsvField field =
         FieldOf(KnownOf(static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)])));
     needed |= BitOf(field);
-    if (field != CsvField::kDate) in_order.push_back(field);
+    fields.push_back(field);
   }
   const std::uint8_t written = needed;
   // Written as the import works them out, not as the file writes them.
@@ -625,18 +654,14 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
     return outcome;
   }
   std::vector<std::string> absent;
-  for (int i = 0; i < shape.field_count; ++i) {
-    const CsvField field =
-        FieldOf(KnownOf(static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)])));
+  std::vector<CsvField> looked_for = fields;
+  if (adjusted) {
+    looked_for.push_back(CsvField::kClose);
+    looked_for.push_back(CsvField::kAdjClose);
+  }
+  for (CsvField field : looked_for) {
     const std::string name(CsvFieldName(field));
     if (Has(field) || std::find(absent.begin(), absent.end(), name) != absent.end()) continue;
-    absent.push_back(name);
-  }
-  for (CsvField field : {CsvField::kClose, CsvField::kAdjClose}) {
-    const std::string name(CsvFieldName(field));
-    if (!adjusted || Has(field) || std::find(absent.begin(), absent.end(), name) != absent.end()) {
-      continue;
-    }
     absent.push_back(name);
   }
   if (!absent.empty()) {
@@ -646,10 +671,10 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
     return outcome;
   }
 
+  const char code = DateFormatChar(shape.date_format);
   std::array<std::size_t, kFields> missing{};
   std::int32_t first = 0;
   std::int32_t last = 0;
-  std::optional<std::size_t> first_unread;
   const auto kept_as_written = static_cast<std::uint8_t>(needed & ~worked_out);
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
@@ -662,9 +687,7 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
       continue;
     }
     ++outcome.kept;
-    if (!first_unread && ((row.unread & needed) | (row.too_long & kept_as_written)) != 0) {
-      first_unread = r;
-    }
+    if (outcome.refusal.ok()) outcome.refusal = RowRefusal(r, fields, code, adjusted);
     if (outcome.kept == 1 || row.day < first) first = row.day;
     if (outcome.kept == 1 || row.day > last) last = row.day;
     const auto long_here = static_cast<std::uint8_t>(row.long_values & kept_as_written);
@@ -672,7 +695,7 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
     outcome.long_values += static_cast<std::size_t>(std::popcount(long_here));
     if (outcome.first_long_line != 0) continue;
     outcome.first_long_line = row.line;
-    for (CsvField field : in_order) {
+    for (CsvField field : fields) {
       if ((long_here & BitOf(field)) == 0) continue;
       outcome.first_long_field = field;
       break;
@@ -681,38 +704,47 @@ CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) cons
   for (std::size_t f = 0; f < kFields; ++f) {
     if (missing[f] > 0) outcome.missing.push_back({static_cast<CsvField>(f), missing[f]});
   }
-  if (first_unread) {
-    outcome.refusal = UnreadRefusal(*first_unread, in_order, worked_out);
-    return outcome;
-  }
-  if (outcome.kept > 0) {
+  if (outcome.refusal.ok() && outcome.kept > 0) {
     outcome.first_day = IsoDate(first / 65536, first / 256 % 256, first % 256);
     outcome.last_day = IsoDate(last / 65536, last / 256 % 256, last % 256);
   }
   return outcome;
 }
 
-Status CsvPreview::UnreadRefusal(std::size_t row_index, const std::vector<CsvField>& in_order,
-                                 std::uint8_t worked_out) const {
-  const auto of_row =
-      std::equal_range(unread_.begin(), unread_.end(), Unread{row_index, CsvField::kDate, {}},
-                       [](const Unread& a, const Unread& b) { return a.row < b.row; });
-  const long line = rows_[row_index].line;
-  for (CsvField field : in_order) {
+Status CsvPreview::RowRefusal(std::size_t row_index, const std::vector<CsvField>& fields, char code,
+                              bool adjusted) const {
+  const Row& row = rows_[row_index];
+  const auto of_row = std::equal_range(
+      unread_.begin(), unread_.end(), Unread{row_index, CsvField::kDate, Unread::Why::kNotRead, {}},
+      [](const Unread& a, const Unread& b) { return a.row < b.row; });
+  auto said = [&of_row, &row](CsvField field, bool adjusting) -> Status {
     for (auto it = of_row.first; it != of_row.second; ++it) {
-      if (it->field != field) continue;
-      if (field == CsvField::kDate) {
-        return LineFailure(line, "'" + it->text +
-                                     "' is not a date written YYYY-MM-DD, M/D/YYYY or "
-                                     "YYYYMMDD.");
+      if (it->field == field && (it->why == Unread::Why::kUnfitToAdjust) == adjusting) {
+        return LineFailure(row.line, it->text);
       }
-      const std::string name(CsvFieldName(field));
-      if (!it->too_long) return LineFailure(line, name + " '" + it->text + "' is not a number.");
-      // A price an adjusted import scales it writes as it works it out.
-      if ((worked_out & BitOf(field)) != 0) continue;
-      return LineFailure(line, name + " '" + it->text + "' is longer than the " +
-                                   std::to_string(kLongestFieldText) +
-                                   " characters a field holds.");
+    }
+    return Status::Ok();
+  };
+  // The import reads the date, then the factor to adjust by, then writes
+  // the fields in the sequence's order.
+  if (row.day < 0) return said(CsvField::kDate, false);
+  if (adjusted && row.unfit_to_adjust) return said(CsvField::kClose, true);
+  std::string scratch;
+  for (CsvField field : fields) {
+    if (field == CsvField::kDate) {
+      const std::string_view text(date_texts_.data() + row.date_at, row.date_size);
+      scratch.clear();
+      if (Status written =
+              AppendDayIn(row.day / 65536, row.day / 256 % 256, row.day % 256, text, code, scratch);
+          !written.ok()) {
+        return LineFailure(row.line, written.text());
+      }
+      continue;
+    }
+    // A price an adjusted import scales it writes as it works it out.
+    const bool worked_out = adjusted && (kScaled & BitOf(field)) != 0;
+    if ((row.unread & BitOf(field)) != 0 || ((row.too_long & BitOf(field)) != 0 && !worked_out)) {
+      return said(field, false);
     }
   }
   return Status::Ok();

@@ -87,10 +87,11 @@ struct CsvOutcome {
   // The sequence as the import writes the records in it (upper case, cut
   // to the sequence field's length).
   std::string sequence;
-  // Why the import would write nothing (a column the sequence needs is not
-  // there, a row it keeps cannot be read); ok when nothing here stops it.
-  // The import may still refuse a day the sequence's date format cannot
-  // hold.
+  // Why the import would write nothing, as the import says it (a column
+  // the sequence needs is not there; a row it keeps has a value it cannot
+  // read, a number no field holds, a day the date format cannot hold); ok
+  // when nothing stops it. An adjusted import may still refuse a price
+  // that, scaled, no field holds.
   Status refusal;
   // The columns the import could read but the sequence leaves out, by their
   // headers, in the header's order.
@@ -141,31 +142,36 @@ class CsvPreview {
   // Each mask has a bit per CsvField.
   struct Row {
     long line = 0;
-    std::int32_t day = -1;         // year * 65536 + month * 256 + day; -1 when not a day
+    std::int32_t day = -1;       // year * 65536 + month * 256 + day; -1 when not a day
+    std::uint8_t date_size = 0;  // the day's text, at date_at in date_texts_
+    std::size_t date_at = 0;
     std::uint8_t missing = 0;      // no value
     std::uint8_t unread = 0;       // a value that is no date or number
     std::uint8_t too_long = 0;     // a number no field holds even rounded
     std::uint8_t long_values = 0;  // a number longer than a field holds
+    bool unfit_to_adjust = false;  // Close and Adj Close give no factor
   };
   // A value the import would stop at, kept to be named.
   struct Unread {
+    enum class Why { kNotRead, kTooLong, kUnfitToAdjust };
     std::size_t row = 0;
-    CsvField field = CsvField::kDate;
-    std::string text;
-    bool too_long = false;  // a number, but no field holds it even rounded
+    CsvField field = CsvField::kDate;  // kClose for kUnfitToAdjust
+    Why why = Why::kNotRead;
+    std::string text;  // what the import says of it
   };
 
-  // Why the import would stop at the row at `row_index`, which it keeps:
+  // Why the import would stop at the row at `row_index`, which it keeps,
+  // under a sequence of `fields` (in its order) with date format `code`:
   // the first value of it, in the order the import reads them, that it
-  // cannot read or fit. Ok when there is none (a long price that an
-  // adjusted import works out anew).
-  Status UnreadRefusal(std::size_t row_index, const std::vector<CsvField>& in_order,
-                       std::uint8_t worked_out) const;
+  // cannot read, fit or write. Ok when there is none.
+  Status RowRefusal(std::size_t row_index, const std::vector<CsvField>& fields, char code,
+                    bool adjusted) const;
 
   long header_line_ = 1;
   std::vector<CsvColumn> columns_;
   std::vector<Row> rows_;
   std::vector<Unread> unread_;  // in row order
+  std::string date_texts_;      // the texts of the rows' days, one after another
 };
 
 }  // namespace pellanor

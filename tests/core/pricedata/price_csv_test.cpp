@@ -339,7 +339,9 @@ struct OutcomeCase {
   const char* last_day;
   std::size_t long_values;
   long first_long_line;
-  const char* refusal;  // "" when nothing stops the import
+  // "" when nothing stops the import; "*" for a refusal whose words are
+  // the date rules' (dates.h), which the preview must repeat.
+  const char* refusal;
 };
 
 class CsvPreviewOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
@@ -352,13 +354,16 @@ TEST_P(CsvPreviewOutcomeTest, TellsWhatTheImportThenDoes) {
   ASSERT_TRUE(preview.ok()) << preview.status().ToString();
   const CsvOutcome outcome = preview->OutcomeFor(c.sequence, c.adjusted);
   EXPECT_EQ(outcome.dropped, c.dropped);
-  EXPECT_EQ(outcome.refusal.text(), c.refusal);
   const Result<CsvImport> imported = ImportCsv(c.csv, {c.sequence, c.adjusted});
   if (*c.refusal != '\0') {
     ASSERT_FALSE(imported.ok());
-    EXPECT_EQ(imported.status().text(), c.refusal);
+    EXPECT_EQ(outcome.refusal.text(), imported.status().text());
+    if (std::string(c.refusal) != "*") {
+      EXPECT_EQ(outcome.refusal.text(), c.refusal);
+    }
     return;
   }
+  EXPECT_EQ(outcome.refusal.text(), "");
   ASSERT_TRUE(imported.ok()) << imported.status().ToString();
   EXPECT_EQ(imported->sequence, outcome.sequence);
   EXPECT_EQ(imported->records.size(), outcome.kept);
@@ -589,6 +594,35 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "line 2: Volume '123456789012' is longer than the 11 characters a field "
                     "holds."},
+        OutcomeCase{"adjusting needs a close that is not 0, told before the fields",
+                    "Date,Open,Close,Adj Close\n2004-01-02,x,0,1\n",
+                    "D0OC",
+                    true,
+                    {},
+                    0,
+                    0,
+                    "",
+                    0,
+                    "",
+                    "",
+                    0,
+                    0,
+                    "line 2: Close '0' and Adj Close '1' must be numbers, and Close not 0, to "
+                    "adjust."},
+        OutcomeCase{"a day the date format cannot hold, in the first row kept",
+                    "Date,Close\n2004-01-02,\n2075-01-02,1\n2004-01-05,x\n",
+                    "D3C",
+                    false,
+                    {},
+                    0,
+                    0,
+                    "",
+                    0,
+                    "",
+                    "",
+                    0,
+                    0,
+                    "*"},
         OutcomeCase{"a row left out or a column dropped does not stop it",
                     "Date,Open,Close\n2004-02-30,1,\n2004-01-05,x,1\n",
                     "D0C",
