@@ -490,6 +490,14 @@ const std::uint8_t kScaled =
     static_cast<std::uint8_t>(BitOf(CsvField::kOpen) | BitOf(CsvField::kHigh) |
                               BitOf(CsvField::kLow) | BitOf(CsvField::kClose));
 
+// Whether the import writes `value`, a number longer than a field holds,
+// in fewer characters rather than refuse it: the one place the preview
+// repeats the import's rule for long numbers, to change with it.
+bool FitsWhenLong(std::string_view value) {
+  const std::optional<double> decimal = ReadDecimal(value);
+  return decimal && FittedNumber(*decimal);
+}
+
 std::string NamesOf(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
@@ -573,9 +581,7 @@ Result<CsvPreview> CsvPreview::Read(std::string_view text) {
         unread(field, Unread::Why::kNotRead,
                name + " '" + std::string(value) + "' is not a number.");
       } else if (value.size() > kLongestFieldText) {
-        // The import writes a long decimal rounded to fit, and refuses one
-        // that does not fit even so.
-        if (decimal && FittedNumber(*decimal)) {
+        if (FitsWhenLong(value)) {
           row.long_values |= BitOf(field);
         } else {
           unread(field, Unread::Why::kTooLong,

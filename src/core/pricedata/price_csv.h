@@ -106,8 +106,8 @@ struct CsvOutcome {
   std::string first_day;
   std::string last_day;
   // The numbers of the rows kept, taken as the file writes them, that are
-  // longer than a field holds (the import rounds them to fit), and where
-  // the first stands.
+  // longer than a field holds but that the import writes shorter to fit,
+  // and where the first stands.
   std::size_t long_values = 0;
   long first_long_line = 0;  // 0 when there is none
   CsvField first_long_field = CsvField::kDate;

@@ -110,8 +110,8 @@ void ImportCsvDlg::ShowOutcome() {
   ui_->noteText->setVisible(long_values);
   if (long_values) {
     ui_->noteText->setText(
-        tr("%1 longer than the %2 characters a field holds will be rounded to fit; the first "
-           "is %3 on line %4.")
+        tr("%1 longer than the %2 characters a field holds will be written shorter to fit; the "
+           "first is %3 on line %4.")
             .arg(Counted(outcome_.long_values, tr("value"), tr("values")))
             .arg(kLongestFieldText)
             .arg(FromStd(CsvFieldName(outcome_.first_long_field)))
