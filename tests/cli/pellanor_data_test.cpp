@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pellanor_test/index_download.h"
 #include "pellanor_test/temp_dir.h"
 
 extern char** environ;
@@ -118,6 +119,7 @@ struct Case {
   std::vector<std::string> err = {};  // texts stderr must hold
   std::vector<FileCheck> files = {};
   std::function<void(const std::string& dir)> prepare = {};
+  std::vector<std::string> err_lacks = {};  // texts stderr must not hold
 };
 
 FileCheck Unchanged(std::string name) { return {std::move(name), {}, true}; }
@@ -502,7 +504,29 @@ const std::vector<Case>& Cases() {
        {"2 records\n1 row left out for a missing value\n"},
        {},
        {{"new.csv", "D3VOHLC\r\n200102,1000,5,5.5,4.5,5\r\n200103,100,5,5.5,4.5,5.25\r\n"},
-        Unchanged("download.csv")}},
+        Unchanged("download.csv")},
+       {},
+       {"import:"}},
+      // The download has Date,Open,High,Low,Close,Adj Close,Volume.
+      {"import without a sequence takes every column found and says which",
+       {"import", "@/download.csv", "-o", "@/new.csv"},
+       0,
+       {"2 records\n1 row left out for a missing value\n"},
+       {"import: sequence D0VOHLC from the columns Date, Open, High, Low, Close, Volume\n"},
+       {{"new.csv", "D0VOHLC\r\n01/02/20,1000,10,11,9,10\r\n01/03/20,100,10,11,9,10.5\r\n"}}},
+      {"import in a sequence that drops a column says so and goes on",
+       {"import", "@/download.csv", "--sequence", "D0VHLC", "-o", "@/new.csv"},
+       0,
+       {"3 records\n"},
+       {"import: the sequence D0VHLC drops the column Open\n"},
+       {{"new.csv",
+         "D0VHLC\r\n01/02/20,1000,11,9,10\r\n01/03/20,100,11,9,10.5\r\n"
+         "01/06/20,100,11,9,10\r\n"}}},
+      {"import in a sequence that drops several columns names them all",
+       {"import", "@/download.csv", "--sequence", "d0c", "-o", "@/new.csv"},
+       0,
+       {"3 records\n"},
+       {"import: the sequence D0C drops the columns Open, High, Low, Volume\n"}},
       {"import refuses a row by its line and writes nothing",
        {"import", "@/report.txt", "--sequence", "D0C", "-o", "@/good.csv"},
        1,
@@ -572,6 +596,11 @@ TEST_P(PellanorDataTest, RunsAsDocumented) {
   // sequence it would obey.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  for (const std::string& text : c.err_lacks) {
+    EXPECT_EQ(run.err.find(Replace(text, home)), std::string::npos)
+        << "stderr holds: " << Replace(text, home) << "\nstderr:\n"
+        << run.err;
+  }
   for (const FileCheck& file : c.files) {
     const std::string expected =
         file.unchanged ? Read(std::string(PELLANOR_CLI_FIXTURES) + "/" + file.name) : file.bytes;
@@ -592,6 +621,29 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PellanorDataTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// Twenty years of an index's daily download imported without a sequence:
+// every column taken, every value written as the download has it, and the
+// file passes verify.
+TEST(PellanorDataImportTest, TwentyYearsOfAnIndexComeInWhole) {
+  test::TempDir dir;
+  const test::IndexDownload download = test::MakeIndexDownload();
+  std::ofstream(dir.File("index.csv"), std::ios::binary) << download.text;
+  ToolRun run =
+      RunTool({"import", dir.File("index.csv"), "-o", dir.File("index.prc")}, dir.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "import: sequence D0VOHLC from the columns Date, Open, High, Low, Close, Volume\n");
+  EXPECT_EQ(run.out, std::to_string(download.rows.size()) + " records\n");
+  std::string expected = "D0VOHLC\r\n";
+  for (const auto& row : download.rows) {
+    expected += row[0].substr(5, 2) + "/" + row[0].substr(8, 2) + "/" + row[0].substr(2, 2) + "," +
+                row[6] + "," + row[1] + "," + row[2] + "," + row[3] + "," + row[4] + "\r\n";
+  }
+  EXPECT_TRUE(Read(dir.File("index.prc")) == expected);
+  run = RunTool({"verify", dir.File("index.prc")}, dir.path().string());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
 
 // The generated script holds the password, so it is the owner's alone, and
 // its block repeated the symbol line for each symbol of the daily list.

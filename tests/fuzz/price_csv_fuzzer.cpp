@@ -1,6 +1,6 @@
-// CSV import and the data-quality check: any text read as a headered CSV
-// under a few sequences; what is imported is exported and read back, and
-// checked.
+// CSV import, its preview and the data-quality check: any text read as a
+// headered CSV under a few sequences; the preview says what the import then
+// does, and what is imported is exported and read back, and checked.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,9 +13,35 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pellanor;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto preview = CsvPreview::Read(text);
+  if (fuzz::Succeeded(preview)) {
+    const std::string proposed = preview->ProposedSequence("D0VHLC");
+    PELLANOR_FUZZ_CHECK(preview->OutcomeFor(proposed).dropped.empty(),
+                        "the sequence proposed takes every column it can");
+  }
   for (const char* sequence : {"D0VOHLCI", "D3C", "D9HLC", "W4VC"}) {
     for (const bool adjusted : {false, true}) {
       const auto imported = ImportCsv(text, {sequence, adjusted});
+      if (!fuzz::Succeeded(preview)) {
+        PELLANOR_FUZZ_CHECK(!fuzz::Succeeded(imported), "a text the preview cannot read imports");
+      } else {
+        const CsvOutcome outcome = preview->OutcomeFor(sequence, adjusted);
+        if (!outcome.refusal.ok()) {
+          PELLANOR_FUZZ_CHECK(!fuzz::Succeeded(imported), "the import refuses as the preview said");
+        }
+        // Except that an adjusted import may stop earlier at a price that,
+        // scaled, no field holds, it stops where the preview said.
+        if (!adjusted) {
+          PELLANOR_FUZZ_CHECK(fuzz::Succeeded(imported) == outcome.refusal.ok() &&
+                                  imported.status().text() == outcome.refusal.text(),
+                              "the import refuses where the preview said, in its words");
+        }
+        if (fuzz::Succeeded(imported)) {
+          PELLANOR_FUZZ_CHECK(
+              imported->records.size() == outcome.kept && imported->skipped == outcome.left_out,
+              "the import keeps and leaves out the rows the preview said");
+        }
+      }
       if (!fuzz::Succeeded(imported)) continue;
       RecordLines records;
       for (const std::string& record : imported->records) {

@@ -1,5 +1,6 @@
 #include "tools/cli/csv_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/pricedata/price_csv.h"
@@ -39,6 +40,27 @@ class RecordPlaces {
   const PriceFileEditor& editor_;
   std::vector<long> lines_;
 };
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+// The headers of the columns whose values the records hold, in the file's
+// order.
+std::vector<std::string> ColumnsTaken(const CsvPreview& preview, const CsvOutcome& outcome) {
+  std::vector<std::string> taken;
+  for (const CsvColumn& column : preview.columns()) {
+    if (!column.field || column.repeated || *column.field == CsvField::kAdjClose) continue;
+    if (std::find(outcome.dropped.begin(), outcome.dropped.end(), column.header) !=
+        outcome.dropped.end()) {
+      continue;
+    }
+    taken.push_back(column.header);
+  }
+  return taken;
+}
 
 }  // namespace
 
@@ -84,8 +106,26 @@ int RunImport(const ImportArguments& arguments) {
     Error(progress, text.status().ToString());
     return kExitFileError;
   }
+  const Result<CsvPreview> preview = CsvPreview::Read(*text);
+  if (!preview.ok()) {
+    progress.Finish();
+    Error(progress, arguments.csv + ", " + preview.status().ToString() + " Nothing was written.");
+    return kExitCheckFailed;
+  }
+  // A column left out loses its values: the user is told of it, whether
+  // the sequence was worked out here or asked for.
+  const std::string sequence =
+      arguments.sequence.empty() ? preview->ProposedSequence("") : arguments.sequence;
+  const CsvOutcome outcome = preview->OutcomeFor(sequence, arguments.adjusted);
+  if (arguments.sequence.empty()) {
+    progress.Message("import: sequence " + outcome.sequence + " from the columns " +
+                     Joined(ColumnsTaken(*preview, outcome)));
+  } else if (!outcome.dropped.empty()) {
+    progress.Message("import: the sequence " + outcome.sequence + " drops the column" +
+                     (outcome.dropped.size() == 1 ? " " : "s ") + Joined(outcome.dropped));
+  }
   const Result<CsvImport> imported =
-      ImportCsv(*text, CsvImportOptions{arguments.sequence, arguments.adjusted});
+      ImportCsv(*text, CsvImportOptions{sequence, arguments.adjusted});
   if (!imported.ok()) {
     progress.Finish();
     Error(progress, arguments.csv + ", " + imported.status().ToString() + " Nothing was written.");

@@ -19,7 +19,9 @@ struct ImportArguments {
   bool adjusted = false;
 };
 // A headered CSV file written as the price file `out`, in `sequence`'s
-// formats.
+// formats; without a sequence, in the one that takes every column found,
+// named on stderr. A sequence that leaves a column of the file out is
+// followed, the columns named on stderr.
 int RunImport(const ImportArguments& arguments);
 
 // Each file's findings, one line each as FILE:LINE: what.

@@ -115,14 +115,15 @@ int Main(int argc, char** argv) {
       "import",
       "Write a headered CSV file (columns Date, Open, High, Low, Close, Volume, Open Interest, "
       "Adj Close, in any order and case; others ignored) as a price file in SEQUENCE's formats, "
-      "in date order. Dates YYYY-MM-DD, M/D/YYYY or YYYYMMDD. A row with a missing value is "
-      "left out and counted; a row that cannot be read is told by its line and nothing is "
-      "written.");
+      "in date order. Without --sequence, the sequence takes every column found (D0, then V, O, "
+      "H, L, C and I when there) and is named on stderr; a SEQUENCE that leaves a column out is "
+      "followed, the column named on stderr. Dates YYYY-MM-DD, M/D/YYYY or YYYYMMDD. A row with "
+      "a missing value is left out and counted; a row that cannot be read is told by its line "
+      "and nothing is written.");
   import_csv->add_option("CSV", import_arguments.csv, "the CSV file")->required();
-  import_csv
-      ->add_option("--sequence", import_arguments.sequence,
-                   "the data sequence of the price file (e.g. D3VOHLC)")
-      ->required();
+  import_csv->add_option("--sequence", import_arguments.sequence,
+                         "the data sequence of the price file (e.g. D3VOHLC; default: the one that "
+                         "takes every column found)");
   import_csv->add_option("-o,--output", import_arguments.out, "the price file to write")
       ->required();
   import_csv->add_flag("--adjusted", import_arguments.adjusted,

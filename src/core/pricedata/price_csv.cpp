@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -482,6 +483,312 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
   // A file reaching past the two-digit years has every year written in full.
   PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(imported.records, imported.sequence));
   return imported;
+}
+
+// ---- the preview ---------------------------------------------------------
+
+namespace {
+
+static_assert(static_cast<int>(Known::kCount) == 8 &&
+                  static_cast<int>(CsvField::kAdjClose) == static_cast<int>(Known::kAdjClose) &&
+                  static_cast<int>(CsvField::kOpenInterest) ==
+                      static_cast<int>(Known::kOpenInterest),
+              "CsvField names the known columns in their order");
+
+CsvField FieldOf(Known known) { return static_cast<CsvField>(known); }
+std::uint8_t BitOf(CsvField field) {
+  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(field));
+}
+
+// The fields that the letters of a data sequence take, in the program's
+// field order, with the letter of each.
+struct SequenceLetter {
+  CsvField field;
+  char letter;
+};
+constexpr std::array<SequenceLetter, 6> kSequenceLetters = {{
+    {CsvField::kVolume, 'V'},
+    {CsvField::kOpen, 'O'},
+    {CsvField::kHigh, 'H'},
+    {CsvField::kLow, 'L'},
+    {CsvField::kClose, 'C'},
+    {CsvField::kOpenInterest, 'I'},
+}};
+
+bool HasLetter(CsvField field) {
+  return std::any_of(kSequenceLetters.begin(), kSequenceLetters.end(),
+                     [field](const SequenceLetter& letter) { return letter.field == field; });
+}
+
+// The prices an adjusted import scales, and so writes as it works them out.
+const std::uint8_t kScaled =
+    static_cast<std::uint8_t>(BitOf(CsvField::kOpen) | BitOf(CsvField::kHigh) |
+                              BitOf(CsvField::kLow) | BitOf(CsvField::kClose));
+
+// Whether the import writes `value`, a number longer than a field holds,
+// in fewer characters rather than refuse it: the one place the preview
+// repeats the import's rule for long numbers, to change with it.
+bool FitsWhenLong(std::string_view value) {
+  const std::optional<std::string> plain = WithoutIdleZeros(value);
+  return plain && plain->size() <= kLongestFieldText;
+}
+
+std::string NamesOf(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += joined.empty() ? "" : ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string_view CsvFieldName(CsvField field) { return KnownName(static_cast<Known>(field)); }
+
+Result<CsvPreview> CsvPreview::Read(std::string_view text) {
+  Result<std::vector<CsvRow>> rows = ReadCsvRows(text);
+  if (!rows.ok()) return rows.status();
+  if (rows->empty()) {
+    return Status::Failure("The CSV file is empty: it needs a header line naming its columns.");
+  }
+  CsvPreview preview;
+  const CsvRow& header = rows->front();
+  preview.header_line_ = header.line;
+  // Where each field's column stands; the first of two with the same name
+  // counts, as in the import.
+  std::array<std::optional<std::size_t>, kFields> where;
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    CsvColumn column;
+    column.header = std::string(Trimmed(header.fields[i]));
+    if (const std::optional<Known> known = KnownColumn(header.fields[i])) {
+      column.field = FieldOf(*known);
+      auto& slot = where[static_cast<std::size_t>(*known)];
+      column.repeated = slot.has_value();
+      if (!slot) slot = i;
+    }
+    preview.columns_.push_back(std::move(column));
+  }
+
+  preview.rows_.reserve(rows->size() - 1);
+  for (std::size_t r = 1; r < rows->size(); ++r) {
+    const CsvRow& csv_row = (*rows)[r];
+    Row row;
+    row.line = csv_row.line;
+    const std::size_t index = preview.rows_.size();
+    auto unread = [&preview, &row, index](CsvField field, Unread::Why why, std::string said) {
+      if (why == Unread::Why::kTooLong) {
+        row.too_long |= BitOf(field);
+      } else if (why == Unread::Why::kNotRead) {
+        row.unread |= BitOf(field);
+      }
+      preview.unread_.push_back({index, field, why, std::move(said)});
+    };
+    std::array<std::string_view, kFields> values;
+    for (std::size_t f = 0; f < kFields; ++f) {
+      if (!where[f]) continue;
+      const auto field = static_cast<CsvField>(f);
+      const std::size_t at = *where[f];
+      const std::string_view value =
+          at < csv_row.fields.size() ? Trimmed(csv_row.fields[at]) : std::string_view();
+      values[f] = value;
+      if (IsMissing(value)) {
+        row.missing |= BitOf(field);
+        continue;
+      }
+      const std::string name(CsvFieldName(field));
+      if (field == CsvField::kDate) {
+        if (const std::optional<Day> day = ReadDay(value)) {
+          row.day = static_cast<std::int32_t>(day->year) * 65536 + day->month * 256 + day->day;
+          // Kept to be named when the date format cannot hold the day.
+          row.date_at = preview.date_texts_.size();
+          row.date_size = static_cast<std::uint8_t>(value.size());
+          preview.date_texts_ += value;
+        } else {
+          unread(field, Unread::Why::kNotRead,
+                 "'" + std::string(value) +
+                     "' is not a date written YYYY-MM-DD, M/D/YYYY or YYYYMMDD.");
+        }
+        continue;
+      }
+      const std::optional<double> decimal = ReadDecimal(value);
+      if (!decimal && !IsFractionNotation(value)) {
+        unread(field, Unread::Why::kNotRead,
+               name + " '" + std::string(value) + "' is not a number.");
+      } else if (value.size() > kLongestFieldText) {
+        if (FitsWhenLong(value)) {
+          row.long_values |= BitOf(field);
+        } else {
+          unread(field, Unread::Why::kTooLong,
+                 name + " '" + std::string(value) + "' is longer than the " +
+                     std::to_string(kLongestFieldText) + " characters a field holds.");
+        }
+      }
+    }
+    // An adjusted import takes its factor from plain decimals only.
+    const std::string_view close = values[static_cast<std::size_t>(CsvField::kClose)];
+    const std::string_view adjusted = values[static_cast<std::size_t>(CsvField::kAdjClose)];
+    if (where[static_cast<std::size_t>(CsvField::kClose)] &&
+        where[static_cast<std::size_t>(CsvField::kAdjClose)] && !IsMissing(close) &&
+        !IsMissing(adjusted)) {
+      const std::optional<double> close_value = ReadDecimal(close);
+      if (!close_value || !ReadDecimal(adjusted) || *close_value == 0) {
+        row.unfit_to_adjust = true;
+        unread(CsvField::kClose, Unread::Why::kUnfitToAdjust,
+               "Close '" + std::string(close) + "' and Adj Close '" + std::string(adjusted) +
+                   "' must be numbers, and Close not 0, to adjust.");
+      }
+    }
+    preview.rows_.push_back(row);
+  }
+  return preview;
+}
+
+bool CsvPreview::Has(CsvField field) const {
+  return std::any_of(columns_.begin(), columns_.end(), [field](const CsvColumn& column) {
+    return column.field == field && !column.repeated;
+  });
+}
+
+std::string CsvPreview::ProposedSequence(std::string_view shown) const {
+  std::string sequence = "D0";
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!IsDateLetter(shown[i])) continue;
+    sequence[0] = shown[i];
+    sequence[1] =
+        DateFormatChar(DateFormatAfterDateLetter(i + 1 < shown.size() ? shown[i + 1] : '\0'));
+    break;
+  }
+  for (const SequenceLetter& letter : kSequenceLetters) {
+    if (Has(letter.field)) sequence += letter.letter;
+  }
+  return sequence;
+}
+
+CsvOutcome CsvPreview::OutcomeFor(std::string_view sequence, bool adjusted) const {
+  CsvOutcome outcome;
+  outcome.sequence = PriceFileEditor::SequenceOfFieldText(sequence);
+  const SequenceShape shape = ParseSequenceShape(outcome.sequence);
+  std::uint8_t needed = 0;
+  std::vector<CsvField> fields;  // the sequence's, in its order
+  for (int i = 0; i < shape.field_count; ++i) {
+    const CsvField field =
+        FieldOf(KnownOf(static_cast<FieldCode>(shape.field_codes[static_cast<std::size_t>(i)])));
+    needed |= BitOf(field);
+    fields.push_back(field);
+  }
+  const std::uint8_t written = needed;
+  // Written as the import works them out, not as the file writes them.
+  std::uint8_t worked_out = 0;
+  if (adjusted) {
+    needed |= BitOf(CsvField::kClose);
+    needed |= BitOf(CsvField::kAdjClose);
+    worked_out = kScaled;
+  }
+  for (const CsvColumn& column : columns_) {
+    if (!column.field || column.repeated || (written & BitOf(*column.field)) != 0) continue;
+    if (HasLetter(*column.field)) outcome.dropped.push_back(column.header);
+  }
+  if ((needed & BitOf(CsvField::kDate)) == 0) {
+    outcome.refusal = Status::Failure("The data sequence '" + outcome.sequence +
+                                      "' names no date; the records of a CSV file need one.");
+    return outcome;
+  }
+  std::vector<std::string> absent;
+  std::vector<CsvField> looked_for = fields;
+  if (adjusted) {
+    looked_for.push_back(CsvField::kClose);
+    looked_for.push_back(CsvField::kAdjClose);
+  }
+  for (CsvField field : looked_for) {
+    const std::string name(CsvFieldName(field));
+    if (Has(field) || std::find(absent.begin(), absent.end(), name) != absent.end()) continue;
+    absent.push_back(name);
+  }
+  if (!absent.empty()) {
+    outcome.refusal = LineFailure(header_line_, "the header has no column for " + NamesOf(absent) +
+                                                    ", which the data sequence '" +
+                                                    outcome.sequence + "' needs.");
+    return outcome;
+  }
+
+  const char code = DateFormatChar(shape.date_format);
+  std::array<std::size_t, kFields> missing{};
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  const auto kept_as_written = static_cast<std::uint8_t>(needed & ~worked_out);
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    if ((row.missing & needed) != 0) {
+      ++outcome.left_out;
+      if (outcome.first_left_out_line == 0) outcome.first_left_out_line = row.line;
+      for (std::size_t f = 0; f < kFields; ++f) {
+        if ((row.missing & needed & BitOf(static_cast<CsvField>(f))) != 0) ++missing[f];
+      }
+      continue;
+    }
+    ++outcome.kept;
+    if (outcome.refusal.ok()) outcome.refusal = RowRefusal(r, fields, code, adjusted);
+    if (outcome.kept == 1 || row.day < first) first = row.day;
+    if (outcome.kept == 1 || row.day > last) last = row.day;
+    const auto long_here = static_cast<std::uint8_t>(row.long_values & kept_as_written);
+    if (long_here == 0) continue;
+    outcome.long_values += static_cast<std::size_t>(std::popcount(long_here));
+    if (outcome.first_long_line != 0) continue;
+    outcome.first_long_line = row.line;
+    for (CsvField field : fields) {
+      if ((long_here & BitOf(field)) == 0) continue;
+      outcome.first_long_field = field;
+      break;
+    }
+  }
+  for (std::size_t f = 0; f < kFields; ++f) {
+    if (missing[f] > 0) outcome.missing.push_back({static_cast<CsvField>(f), missing[f]});
+  }
+  if (outcome.refusal.ok() && outcome.kept > 0) {
+    outcome.first_day = IsoDate(first / 65536, first / 256 % 256, first % 256);
+    outcome.last_day = IsoDate(last / 65536, last / 256 % 256, last % 256);
+  }
+  return outcome;
+}
+
+Status CsvPreview::RowRefusal(std::size_t row_index, const std::vector<CsvField>& fields, char code,
+                              bool adjusted) const {
+  const Row& row = rows_[row_index];
+  const auto of_row = std::equal_range(
+      unread_.begin(), unread_.end(), Unread{row_index, CsvField::kDate, Unread::Why::kNotRead, {}},
+      [](const Unread& a, const Unread& b) { return a.row < b.row; });
+  auto said = [&of_row, &row](CsvField field, bool adjusting) -> Status {
+    for (auto it = of_row.first; it != of_row.second; ++it) {
+      if (it->field == field && (it->why == Unread::Why::kUnfitToAdjust) == adjusting) {
+        return LineFailure(row.line, it->text);
+      }
+    }
+    return Status::Ok();
+  };
+  // The import reads the date, then the factor to adjust by, then writes
+  // the fields in the sequence's order.
+  if (row.day < 0) return said(CsvField::kDate, false);
+  if (adjusted && row.unfit_to_adjust) return said(CsvField::kClose, true);
+  std::string scratch;
+  for (CsvField field : fields) {
+    if (field == CsvField::kDate) {
+      const std::string_view text(date_texts_.data() + row.date_at, row.date_size);
+      scratch.clear();
+      if (Status written =
+              AppendDayIn(row.day / 65536, row.day / 256 % 256, row.day % 256, text, code, scratch);
+          !written.ok()) {
+        return LineFailure(row.line, written.text());
+      }
+      continue;
+    }
+    // A price an adjusted import scales it writes as it works it out.
+    const bool worked_out = adjusted && (kScaled & BitOf(field)) != 0;
+    if ((row.unread & BitOf(field)) != 0 || ((row.too_long & BitOf(field)) != 0 && !worked_out)) {
+      return said(field, false);
+    }
+  }
+  return Status::Ok();
 }
 
 }  // namespace pellanor

@@ -178,17 +178,16 @@ Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAcces
   return report.heading_seen;
 }
 
-Result<std::size_t> PriceFileEditor::ImportCsvFile(const std::string& path, bool adjusted) {
-  Result<std::string> text = ReadWholeFile(path);
-  if (!text.ok()) return text.status();
-  const std::string sequence = SequenceOfFieldText(sequence_text_);
-  Result<CsvImport> imported = ImportCsv(*text, {sequence, adjusted});
+Result<std::size_t> PriceFileEditor::ImportCsvText(std::string_view text, std::string_view sequence,
+                                                   bool adjusted) {
+  Result<CsvImport> imported = ImportCsv(text, {std::string(sequence), adjusted});
   if (!imported.ok()) return imported.status();
   RecordLines records;
   records.Reserve(imported->records.size());
   for (const std::string& record : imported->records) records.Add(record);
   // The window shows fields separated by tabs.
   records.ReplaceChar(',', '\t');
+  sequence_text_ = imported->sequence;
   document_.applied_sequence = imported->sequence;
   ReplaceRecords(std::move(records));
   document_.file_name.clear();

@@ -144,12 +144,14 @@ class PriceFileEditor {
   // Gives whether a heading was seen; a failure leaves everything as it was.
   Result<bool> OpenReport(const std::string& path,
                           PriceFileAccess access = PriceFileAccess::kUpdate);
-  // Reads the headered CSV file `path` (see price_csv.h) into the records
-  // of a new, untitled file in the sequence the sequence text gives, which
-  // becomes the applied sequence. Gives the number of rows left out for a
-  // missing value; a failure (the file, or a row that cannot be read)
-  // leaves everything as it was.
-  Result<std::size_t> ImportCsvFile(const std::string& path, bool adjusted);
+  // Reads `text`, a headered CSV file's (see price_csv.h), into the records
+  // of a new, untitled file in `sequence` (as the sequence field gives it),
+  // which becomes the sequence text and the applied sequence. The user
+  // chose the sequence over a CsvPreview of the text. Gives the number of
+  // rows left out for a missing value; a failure (a row that cannot be
+  // read) leaves everything as it was.
+  Result<std::size_t> ImportCsvText(std::string_view text, std::string_view sequence,
+                                    bool adjusted);
   // The records as headered CSV text.
   Result<std::string> CsvText() const;
 

@@ -48,6 +48,7 @@ constexpr HelpWindow::WindowTopic kWindowTopics[] = {
     {"mergeFileDialog", "merge.html"},
     {"convertFileDialog", "convert.html"},
     {"importCsvDialog", "csv.html"},
+    {"ImportCsvDlg", "csv.html#import"},
     {"exportCsvDialog", "csv.html"},
     {"saveChartDialog", "chart.html"},
     {"printChooser", "printing.html"},

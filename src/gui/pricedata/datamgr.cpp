@@ -17,7 +17,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <array>
 #include <utility>
 
@@ -25,8 +24,10 @@
 #include "core/pricedata/chart_data.h"
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/price_check.h"
+#include "core/pricedata/price_csv.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/verification.h"
+#include "gui/pricedata/import_csv_dlg.h"
 #include "gui/pricedata/price_chart.h"
 #include "gui/pricedata/record_list_model.h"
 #include "gui/pricedata/split_div_dlg.h"
@@ -37,20 +38,11 @@
 #include "gui/widgets/record_columns.h"
 #include "gui/widgets/scroll_bar_groove.h"
 #include "gui/widgets/tab_columns_delegate.h"
+#include "gui/widgets/upper_case_validator.h"
 #include "ui_DataMgr.h"
 
 namespace pellanor::gui {
 namespace {
-
-// The sequence field takes upper case only, whatever is typed.
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = FromStd(PriceFileEditor::UpperCase(input.toStdString()));
-    return Acceptable;
-  }
-};
 
 // The wait cursor for as long as a pass over every record runs.
 class WaitCursor {
@@ -704,20 +696,42 @@ void DataMgr::ImportCsv() {
   const QString chosen =
       context_.files.ChooseExchangeFile(this, ExchangePurpose::kImportCsv, StartingFolderNow());
   if (chosen.isEmpty()) return;
-  const Result<std::size_t> imported = [this, &chosen] {
+  auto refused = [this, &chosen](const Status& status) {
+    if (status.message_id() != MessageId::kNone) {
+      ShowStatus(context_.messages, status);
+      return;
+    }
+    context_.messages.Show(
+        kErrorBox,
+        tr("%1, %2 Nothing was imported.").arg(chosen, FromStd(status.ToString())).toStdString(),
+        tr("Import CSV").toStdString());
+  };
+  const Result<std::string> text = [&chosen] {
     WaitCursor wait;
-    return editor_.ImportCsvFile(chosen.toStdString(), false);
+    return ReadWholeFile(chosen.toStdString());
+  }();
+  if (!text.ok()) {
+    refused(text.status());
+    return;
+  }
+  const Result<CsvPreview> preview = [&text] {
+    WaitCursor wait;
+    return CsvPreview::Read(*text);
+  }();
+  if (!preview.ok()) {
+    refused(preview.status());
+    return;
+  }
+  // The user sees what the import will do, in the sequence that takes every
+  // column of the file, before anything changes.
+  std::string sequence = preview->ProposedSequence(editor_.sequence_text());
+  if (RunDialog<ImportCsvDlg>(this, chosen, *preview, sequence) == 0) return;
+  const Result<std::size_t> imported = [this, &text, &sequence] {
+    WaitCursor wait;
+    return editor_.ImportCsvText(*text, sequence, false);
   }();
   if (!imported.ok()) {
-    if (imported.status().message_id() != MessageId::kNone) {
-      ShowStatus(context_.messages, imported.status());
-    } else {
-      context_.messages.Show(kErrorBox,
-                             tr("%1, %2 Nothing was imported.")
-                                 .arg(chosen, FromStd(imported.status().ToString()))
-                                 .toStdString(),
-                             tr("Import CSV").toStdString());
-    }
+    refused(imported.status());
     return;
   }
   ShowSequenceText();
@@ -726,7 +740,8 @@ void DataMgr::ImportCsv() {
   if (*imported > 0) {
     context_.messages.Show(
         kInformationBox,
-        tr("%n row(s) left out for a missing value.", nullptr, static_cast<int>(*imported))
+        (*imported == 1 ? tr("1 row left out for a missing value.")
+                        : tr("%1 rows left out for a missing value.").arg(*imported))
             .toStdString(),
         tr("Import CSV").toStdString());
   }

@@ -95,8 +95,9 @@ class DataMgr : public QDialog {
   // Exit: asks to save the changes, then closes the window.
   void Close();
   // The records written as headered CSV ("exportCsvAction"), and a CSV
-  // file read in as a new, untitled file in the sequence field's sequence
-  // ("importCsvAction").
+  // file read in as a new, untitled file ("importCsvAction") in the
+  // sequence the user takes in the Import CSV dialog, which shows what the
+  // import will do first.
   void ExportCsv();
   void ImportCsv();
   // Lists what Verify lets pass ("checkAction"); a finding selects its

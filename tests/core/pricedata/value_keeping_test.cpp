@@ -891,9 +891,8 @@ TEST(ValueKeepingTest, ImportKeepsEveryValueOfTheCsvAndPassesVerifyOrRefuses) {
         std::all_of(all.days.begin(), all.days.end(), [&](const Day& d) { return Holds(code, d); });
 
     PriceFileEditor editor;
-    editor.set_sequence_text(sequence);
     const Held before = HeldBy(editor);
-    const Result<std::size_t> imported = editor.ImportCsvFile(dir.Write("in.csv", csv), false);
+    const Result<std::size_t> imported = editor.ImportCsvText(csv, sequence, false);
     if (!imported.ok()) {
       EXPECT_EQ(HeldBy(editor), before) << "a refused import changed the records";
       EXPECT_TRUE(too_long || !holds_all)
@@ -1130,8 +1129,7 @@ TEST(ValueKeepingTest, ACsvAcrossBothCenturyEdgesImportsWithOneYearWidth) {
       "2068-12-31,2,3,1,2,100\n"
       "2069-01-02,2,3,1,2,100\n";
   PriceFileEditor editor;
-  editor.set_sequence_text("D0VOHLC");
-  const Result<std::size_t> imported = editor.ImportCsvFile(dir.Write("edges.csv", csv), false);
+  const Result<std::size_t> imported = editor.ImportCsvText(csv, "D0VOHLC", false);
   ASSERT_TRUE(imported.ok()) << imported.status().text();
   EXPECT_EQ(Rows(editor),
             (std::vector<std::string>{"12/31/1968\t100\t2\t3\t1\t2", "01/02/1969\t100\t2\t3\t1\t2",

@@ -38,6 +38,7 @@
 #include "gui/config/settings_dlg.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/pricedata/datamgr.h"
+#include "gui/pricedata/import_csv_dlg.h"
 #include "gui/pricedata/split_div_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/manual_dlg.h"
@@ -80,6 +81,15 @@ struct Home {
   DataMgrState state;
   std::unique_ptr<DataMgrContext> datamgr;
   Adjustment adjustment;
+  // A quote site's download with a row short of its volume and a column
+  // no price file holds.
+  CsvPreview download = *CsvPreview::Read(
+      "Date,Open,High,Low,Close,Adj Close,Volume,Dividends And Splits\n"
+      "2004-01-02,1111.919922,1118.849976,1105.079956,1108.479980,"
+      "1108.479980,1009260000,0\n"
+      "2004-01-05,1108.479980,1122.219971,1108.479980,1122.219971,"
+      "1122.219971,,0\n");
+  std::string import_sequence = "D0VOHLC";
 
   Home() {
     const std::string data = dir.File("market-data-1993");
@@ -179,6 +189,25 @@ const std::map<QString, Make>& Windows() {
        [](Home& home) {
          auto dlg = Made<SplitDivDlg>(home.messages, std::function<void()>(), home.adjustment);
          test::Named<QRadioButton>(dlg.get(), "distributionType")->click();
+         return dlg;
+       }},
+      {"import csv",
+       [](Home& home) {
+         return Made<ImportCsvDlg>(QString("/home/user/downloads/index-2004-2024.csv"),
+                                   home.download, home.import_sequence);
+       }},
+      {"import csv, a column dropped",
+       [](Home& home) {
+         auto dlg = Made<ImportCsvDlg>(QString("/home/user/downloads/index-2004-2024.csv"),
+                                       home.download, home.import_sequence);
+         test::Named<QLineEdit>(dlg.get(), "sequenceField")->setText("D0VHC");
+         return dlg;
+       }},
+      {"import csv, refused",
+       [](Home& home) {
+         auto dlg = Made<ImportCsvDlg>(QString("/home/user/downloads/index-2004-2024.csv"),
+                                       home.download, home.import_sequence);
+         test::Named<QLineEdit>(dlg.get(), "sequenceField")->setText("D0VOHLCI");
          return dlg;
        }},
       {"historical retrieval",

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
@@ -1034,22 +1035,174 @@ class DataMgrTest : public QObject {
     const QByteArray csv = Read("out.csv");
     QVERIFY(csv.startsWith("Date,High,Low,Close,Volume\n1995-03-01,45.5,44.25,45,1200\n"));
 
+    // The import takes the sequence shown in the Import CSV dialog; one that
+    // leaves columns of the file out needs their drop ticked.
     test::TypeInto(Sequence(dlg.get()), "D3VC");
     files_.exchanges.push_back(Path("out.csv"));
+    QString offered;
+    test::WhenModal([&offered](QWidget* import) {
+      offered = test::Named<QLineEdit>(import, "sequenceField")->text();
+      test::TypeInto(test::Named<QLineEdit>(import, "sequenceField"), "D3VC");
+      test::Named<QCheckBox>(import, "confirmDrop")->click();
+      test::Named<QPushButton>(import, "importButton")->click();
+    });
     test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(offered, QString("D3VHLC"));
     QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VC"));
     QCOMPARE(dlg->model().record_count(), 10);
     QCOMPARE(dlg->model().RowText(0), QString("950301\t1200\t45"));
     QCOMPARE(Field(dlg.get(), 1)->text(), QString("950301"));
 
-    Write("bad.csv", "Date,Close,Volume\n2020-01-02,1,5\n2020-13-01,2,5\n");
+    // A file that is not CSV as it is written gets no dialog.
+    Write("bad.csv", "Date,Close,Volume\n2020-01-02,\"1,5\n");
     files_.exchanges.push_back(Path("bad.csv"));
     messages_->Answer(MessageAnswer::kNo);  // the imported file is not saved
     test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(Shown(2), Path("bad.csv") +
-                           ", line 3: '2020-13-01' is not a date written "
-                           "YYYY-MM-DD, M/D/YYYY or YYYYMMDD. Nothing was imported.");
+                           ", line 2: a quoted field is not closed before the end of the file. "
+                           "Nothing was imported.");
     QCOMPARE(dlg->model().record_count(), 10);
+  }
+
+  // Import CSV shows what it will do before it does it: the columns found
+  // and what each becomes, the rows kept and left out, their dates, and the
+  // sequence that takes every column, in the window's date format. A
+  // sequence that drops a column needs the drop ticked; one the file cannot
+  // fill, or a row it cannot read, is refused in the dialog; Cancel changes
+  // nothing.
+  void ImportCsvShowsWhatItWillDoFirst() {
+    Write("download.csv",
+          "Date,Open,High,Low,Close,Adj Close,Volume,Symbol\n"
+          "2020-01-06,1438.359985,1440.5,1430.25,1439.75,1439.75,10123456789,X\n"
+          "2020-01-03,1420,1425,1419,1424,1424,,X\n"
+          "2020-01-02,1410.5,1421,1409,1420,1420,9876543210,X\n");
+    Write("bad-date.csv", "Date,Open,Close\n2020-01-02,1,1\n2020-13-01,2,2\n");
+    auto dlg = OpenWindow();
+    // The window's date format goes into the sequence offered.
+    Radio(dlg.get(), kYyMmDd)->click();
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));
+
+    struct Seen {
+      QString title, file, sequence, rows, dates, open_becomes, symbol_becomes, adj_becomes;
+      bool drop_shown = true, import_enabled = false;
+      QString drop_text, dropped_open_becomes;
+      bool import_enabled_unticked = true, import_enabled_ticked = false;
+      bool retyped_untick = false;
+      QString sequence_after_keys;
+      bool active = false;
+      QString problem;
+      bool import_enabled_refused = true;
+    };
+    auto cell = [](QWidget* import, const QString& column) {
+      auto* table = test::Named<QTableWidget>(import, "columnTable");
+      for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0)->text() == column) return table->item(row, 1)->text();
+      }
+      return QString();
+    };
+    Seen seen;
+    test::WhenModal([&seen, &cell](QWidget* import) {
+      auto* sequence = test::Named<QLineEdit>(import, "sequenceField");
+      auto* drop = test::Named<QCheckBox>(import, "confirmDrop");
+      auto* ok = test::Named<QPushButton>(import, "importButton");
+      // Access keys work in the active window.
+      seen.active = QTest::qWaitForWindowActive(import);
+      seen.title = import->objectName();
+      seen.file = test::Named<QLabel>(import, "fileNameText")->text();
+      seen.sequence = sequence->text();
+      seen.rows = test::Named<QLabel>(import, "rowsText")->text();
+      seen.dates = test::Named<QLabel>(import, "datesText")->text();
+      seen.open_becomes = cell(import, "Open");
+      seen.symbol_becomes = cell(import, "Symbol");
+      seen.adj_becomes = cell(import, "Adj Close");
+      seen.drop_shown = drop->isVisible();
+      seen.import_enabled = ok->isEnabled();
+      // The sequence the window had would drop Open.
+      test::TypeInto(sequence, "d3vhlc");
+      seen.drop_text = drop->text();
+      seen.dropped_open_becomes = cell(import, "Open");
+      seen.import_enabled_unticked = ok->isEnabled();
+      // Neither Enter nor the access key of the waiting Import gets round
+      // the tick, nor does the key type itself into the sequence.
+      QTest::keyClick(sequence, Qt::Key_Return);
+      QTest::keyClick(sequence, Qt::Key_I, Qt::AltModifier);
+      seen.sequence_after_keys = sequence->text();
+      // The tick's access key clicks it (a button clicks when its press
+      // has been shown).
+      QTest::keyClick(sequence, Qt::Key_D, Qt::AltModifier);
+      seen.import_enabled_ticked =
+          QTest::qWaitFor([drop] { return drop->isChecked(); }) && ok->isEnabled();
+      // A tick lets go of the columns named, no others.
+      test::TypeInto(sequence, "D3VHC");
+      seen.retyped_untick = !drop->isChecked() && !ok->isEnabled();
+      // A sequence the file has no column for.
+      test::TypeInto(sequence, "D3VOHLCI");
+      seen.problem = test::Named<QLabel>(import, "problemText")->text();
+      seen.import_enabled_refused = ok->isEnabled();
+      test::Named<QPushButton>(import, "cancelButton")->click();
+    });
+    files_.exchanges.push_back(Path("download.csv"));
+    test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(seen.active);
+    QCOMPARE(seen.title, QString("ImportCsvDlg"));
+    QCOMPARE(seen.file, QString("download.csv"));
+    QCOMPARE(seen.sequence, QString("D3VOHLC"));
+    QCOMPARE(seen.rows, QString("2 of 3 rows imported; 1 left out for a missing value (Volume in "
+                                "1 row), the first on line 3"));
+    QCOMPARE(seen.dates, QString("2020-01-02 to 2020-01-06"));
+    QCOMPARE(seen.open_becomes, QString("Open"));
+    QCOMPARE(seen.symbol_becomes, QString("nothing: not a price column"));
+    QCOMPARE(seen.adj_becomes, QString("nothing: no field of a price file holds it"));
+    QVERIFY(!seen.drop_shown);
+    QVERIFY(seen.import_enabled);
+    QCOMPARE(seen.drop_text, QString("&Drop the Open column"));
+    QCOMPARE(seen.dropped_open_becomes, QString("nothing: the sequence leaves it out"));
+    QVERIFY(!seen.import_enabled_unticked);
+    QCOMPARE(seen.sequence_after_keys, QString("D3VHLC"));
+    QVERIFY(seen.import_enabled_ticked);
+    QVERIFY(seen.retyped_untick);
+    QCOMPARE(seen.problem, QString("Nothing can be imported in this sequence: line 1: the header "
+                                   "has no column for Open Interest, which the data sequence "
+                                   "'D3VOHLCI' needs."));
+    QVERIFY(!seen.import_enabled_refused);
+    // Cancel: the window is as it was.
+    QCOMPARE(Text(dlg.get(), "fileNameText"), QString("-Untitled-"));
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VHLC"));
+    QCOMPARE(dlg->model().record_count(), 0);
+    QVERIFY(!state_.modified);
+    QVERIFY(messages_->shown().empty());
+
+    // Import in the sequence offered: every value as the file has it.
+    test::WhenModal(
+        [](QWidget* import) { test::Named<QPushButton>(import, "importButton")->click(); });
+    files_.exchanges.push_back(Path("download.csv"));
+    test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VOHLC"));
+    QCOMPARE(Rows(*dlg).mid(0, 2),
+             QStringList({"200102\t9876543210\t1410.5\t1421\t1409\t1420",
+                          "200106\t10123456789\t1438.359985\t1440.5\t1430.25\t1439.75"}));
+    QCOMPARE(Shown(0), QString("1 row left out for a missing value."));
+    QVERIFY(state_.modified);
+
+    // A row the import keeps but cannot read is told in the dialog.
+    messages_->Answer(MessageAnswer::kNo);  // the import is not saved
+    QString problem;
+    bool import_enabled = true;
+    test::WhenModal([&problem, &import_enabled](QWidget* import) {
+      problem = test::Named<QLabel>(import, "problemText")->text();
+      import_enabled = test::Named<QPushButton>(import, "importButton")->isEnabled();
+      import->close();
+    });
+    files_.exchanges.push_back(Path("bad-date.csv"));
+    test::Trigger(dlg.get(), "importCsvAction");
+    QCOMPARE(problem, QString("Nothing can be imported in this sequence: line 3: '2020-13-01' "
+                              "is not a date written YYYY-MM-DD, M/D/YYYY or YYYYMMDD."));
+    QVERIFY(!import_enabled);
+    QCOMPARE(Sequence(dlg.get())->text(), QString("D3VOHLC"));
+    QCOMPARE(dlg->model().record_count(), 2);
   }
 
   // Edit > Check lists what Verify lets pass; a finding selects its record.

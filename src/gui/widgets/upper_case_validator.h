@@ -1,0 +1,21 @@
+// What a data sequence field takes: every letter typed turns upper case,
+// as the sequence has it.
+#pragma once
+
+#include <QValidator>
+
+#include "core/pricedata/price_file_editor.h"
+#include "gui/shell/std_text.h"
+
+namespace pellanor::gui {
+
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = FromStd(PriceFileEditor::UpperCase(input.toStdString()));
+    return Acceptable;
+  }
+};
+
+}  // namespace pellanor::gui
