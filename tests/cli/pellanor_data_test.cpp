@@ -234,7 +234,7 @@ const std::vector<Case>& Cases() {
        {},
        {"pellanor-data: @/century.csv: Record 2: The date '01/03/00' (3 January 2000) cannot be "
         "written in the Serialized date format, which holds only 1 March 1900 to 31 December "
-        "1999.\n"},
+        "1999. The mm/dd/yy, yy/mm/dd and dd/mm/yy date formats hold it with its year in full.\n"},
        {{"century.csv", kCenturyFile}, {"out.csv", ""}},
        WriteValueFiles},
       {"resequence writes a year in full as two digits where a layout has no separators",

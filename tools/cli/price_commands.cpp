@@ -151,7 +151,8 @@ int RunMerge(const std::string& file, const std::string& other, const std::strin
   const Status saved = ReplacePriceFileWriting(target, [&](File& written) {
     FileTextOut text(written);
     merged.emplace(WriteMergedPriceFile(**source, (*contents)->records, sequence,
-                                        (*contents)->head.has_count, text));
+                                        (*contents)->head.has_count, text, MergeOrdering::kAuto,
+                                        file));
     write_failed = text.failed();
     return merged->status();
   });

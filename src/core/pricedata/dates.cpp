@@ -71,6 +71,10 @@ constexpr int kFirstTwoDigitYear = 1969;
 constexpr int kLastTwoDigitYear = 2068;
 constexpr long long kFirstSerialDay = 61;    // 1 March 1900
 constexpr long long kLastSerialDay = 36525;  // 31 December 1999
+// The years a price file holds at all, written in full where two digits
+// would name another century.
+constexpr int kFirstFullYear = 1900;
+constexpr int kLastFullYear = 2099;
 
 constexpr bool HasSeparators(char code) { return code == '0' || code == '2' || code == '4'; }
 
@@ -215,9 +219,16 @@ Status AppendDayIn(int year, int month, int day, std::string_view text, char to,
   to = NormalizeDateFormat(to);
   // Built only for a refusal: a million records pass through here at a time.
   auto refused = [&](std::string_view why) {
-    return Status::Failure("The date '" + std::string(text) + "' (" + DayText(year, month, day) +
-                           ") cannot be written in the " + std::string(DateFormatName(to)) +
-                           " date format, " + std::string(why));
+    // Where the day could go instead: the layouts with separators write any
+    // year a price file holds in full.
+    const bool in_full = year >= kFirstFullYear && year <= kLastFullYear;
+    return Status::Failure(
+        "The date '" + std::string(text) + "' (" + DayText(year, month, day) +
+        ") cannot be written in the " + std::string(DateFormatName(to)) + " date format, " +
+        std::string(why) +
+        (in_full
+             ? " The mm/dd/yy, yy/mm/dd and dd/mm/yy date formats hold it with its year in full."
+             : ""));
   };
   DateRecord written{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
                      static_cast<std::uint8_t>(day)};

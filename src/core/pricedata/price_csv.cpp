@@ -15,6 +15,7 @@
 #include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/record_codec.h"
+#include "core/pricedata/year_width.h"
 
 namespace pellanor {
 namespace {
@@ -446,6 +447,8 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
                    [](const ImportRow& a, const ImportRow& b) { return a.key < b.key; });
   imported.records.reserve(taken.size());
   for (ImportRow& row : taken) imported.records.push_back(std::move(row.record));
+  // A file reaching past the two-digit years has every year written in full.
+  PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(imported.records, imported.sequence));
   return imported;
 }
 

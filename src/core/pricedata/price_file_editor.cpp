@@ -6,6 +6,7 @@
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/price_csv.h"
 #include "core/pricedata/price_merge.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/report_convert.h"
 #include "core/pricedata/resequence_records.h"
@@ -196,16 +197,19 @@ TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
                                         std::size_t row) const {
   // The records are written in the applied sequence; an edit of the
   // sequence text that was not applied must not shape a record.
-  std::size_t count = 0;
-  for (const char c : document_.applied_sequence) {
-    if (FieldCodeOf(c) != kNoField) ++count;
-  }
+  const SequenceShape shape = ParseSequenceShape(document_.applied_sequence);
+  std::size_t count = static_cast<std::size_t>(shape.field_count);
   if (count > static_cast<std::size_t>(kEntryRowFields)) count = kEntryRowFields;
   TypedRecord typed;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) typed.record += '\t';
-    if (i < fields.size())
-      typed.record += std::string_view(fields[i]).substr(0, kTypedFieldLongest);
+    if (i >= fields.size()) continue;
+    // A value that does not fit would be cut on every later read.
+    if (Status fits = CheckFieldText(shape.field_codes[i], fields[i]); !fits.ok()) {
+      typed.status = ForRecord(fits, row);
+      return typed;
+    }
+    typed.record += fields[i];
   }
   typed.verify_message = VerifyRecord(typed.record, document_.applied_sequence, nullptr);
   if (typed.verify_message != MessageId::kNone) return typed;

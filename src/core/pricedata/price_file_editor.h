@@ -73,8 +73,6 @@ class PriceFileEditor {
   // The longest data sequence the sequence field gives: the records are
   // written in at most this much of what it holds.
   static constexpr std::size_t kSequenceFieldLongest = 14;
-  // The longest a field typed for a record may be; the rest is cut off.
-  static constexpr std::size_t kTypedFieldLongest = 10;
   // The date format codes to choose from, in the order they are offered.
   static constexpr std::array<char, 7> kDateFormatCodes = {'0', '1', '2', '3', '4', '5', '9'};
   // The data frequency letters to choose from, in the order they are offered.
@@ -161,7 +159,9 @@ class PriceFileEditor {
 
   // The record that `fields` (the entry row's, left to right; those past
   // the applied sequence's fields are not used) make for the record at
-  // `row`, checked.
+  // `row`, checked. A field longer than its record field holds
+  // (FieldValueLimitOf) is refused, naming the record and the field, never
+  // cut; fields are stored exactly as typed.
   TypedRecord TypeRecord(const std::vector<std::string>& fields, std::size_t row) const;
   // Inserts the record that `fields` make before `row` (at the end when
   // `row` is past it), or changes the one at `row`, when it passes its

@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/pricedata/dates.h"
 #include "core/pricedata/meaningful_lines.h"
 #include "core/pricedata/merge_route.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/sort_list.h"
+#include "core/pricedata/year_width.h"
 #include "core/util/radix_sort.h"
 #include "core/util/side_by_side.h"
 #include "core/util/text.h"
@@ -581,6 +584,55 @@ Status RefusedLine(const MergeSource& other, std::size_t index, const Status& re
                          refused.text());
 }
 
+// ---- Checking the inputs ----
+
+constexpr bool HasSeparators(char code) { return code == '0' || code == '2' || code == '4'; }
+
+// The year width a record's date gets on its way out in a layout with
+// separators: a year written in full stays so, and a date from another
+// layout gets two digits when its day lies in the two-digit years.
+void NoteWrittenYear(std::string_view text, char from, FileYears& years) {
+  if (HasSeparators(from)) {
+    NoteDateYear(text, from, years);
+    return;
+  }
+  FileYears read;
+  NoteDateYear(text, from, read);
+  if (!read.outside_two_digit_years && !read.two_digit && !read.four_digit) return;  // no date
+  years.outside_two_digit_years = years.outside_two_digit_years || read.outside_two_digit_years;
+  (read.outside_two_digit_years ? years.four_digit : years.two_digit) = true;
+}
+
+// Every record of `lines` read whole under `sequence` (CheckRecordReads):
+// the merge's quick ways take a record apart by position and write its
+// date anew, so a shifted field, a cut one or a date its layout does not
+// hold would come out as another value. The first refusal, named by
+// `refused`; the year widths the records go out with in `years`.
+template <typename Refused>
+Status CheckMergeInput(const RecordLines& lines, std::string_view sequence, Refused refused,
+                       FileYears& years) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  std::size_t date_slot = kMaxFields;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(shape.field_count); ++k) {
+    if (shape.field_codes[k] == kDateField) date_slot = k;
+  }
+  const char from = DateFormatChar(shape.date_format);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (Status reads = CheckRecordReads(line, shape, sequence); !reads.ok()) {
+      return refused(i, reads);
+    }
+    if (date_slot == kMaxFields) continue;
+    // The record read whole, so its fields are the runs between separators.
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < date_slot; ++k) begin = line.find_first_of(",\t", begin) + 1;
+    const std::size_t end = line.find_first_of(",\t", begin);
+    NoteWrittenYear(line.substr(begin, end == std::string_view::npos ? end : end - begin), from,
+                    years);
+  }
+  return Status::Ok();
+}
+
 // ---- The merge ----
 
 // Where a merge writes its records: `Start` with the number of records
@@ -592,10 +644,10 @@ Status RefusedLine(const MergeSource& other, std::size_t index, const Status& re
 // The first failure is told in the order of the merge the whole way: the
 // other file's refused records, then the records on show, then the merged
 // records as they are written.
-template <typename RefusedOther, typename Sink>
+template <typename RefusedOther, typename RefusedRecords, typename Sink>
 Status MergeInto(const RecordLines& records, std::string_view sequence, const RecordLines& other,
                  std::string_view other_sequence, MergeOrdering ordering, char separator,
-                 RefusedOther refused_other, Sink& sink) {
+                 RefusedOther refused_other, RefusedRecords refused_records, Sink& sink) {
   const MergeRoute other_route(other_sequence, sequence, /*refuse_unwritable=*/true);
   const MergeRoute records_route(sequence, sequence, /*refuse_unwritable=*/true);
   if (ordering == MergeOrdering::kAuto) {
@@ -620,9 +672,7 @@ Status MergeInto(const RecordLines& records, std::string_view sequence, const Re
         if (other_status.ok()) other_input.Order(other_entries);
       },
       [&] {
-        records_status = records_input.Prepare(
-            [](std::size_t i, const Status& refused) { return ForRecord(refused, i); },
-            records_entries);
+        records_status = records_input.Prepare(refused_records, records_entries);
         if (records_status.ok()) records_input.Order(records_entries);
       });
   PELLANOR_RETURN_IF_ERROR(other_status);
@@ -823,14 +873,54 @@ class StringOut : public MergedTextOut {
   std::string text_;
 };
 
-Result<RecordLines> MergeIntoLines(
-    const RecordLines& records, std::string_view sequence, const RecordLines& other,
-    std::string_view other_sequence, MergeOrdering ordering,
-    const std::function<Status(std::size_t, const Status&)>& refused) {
+using RefusedFn = std::function<Status(std::size_t, const Status&)>;
+
+// Both inputs checked (CheckMergeInput), side by side; the other's refusal
+// first. The year widths the merged records go out with in `years`.
+Status CheckMergeInputs(const RecordLines& records, std::string_view sequence,
+                        const RecordLines& other, std::string_view other_sequence,
+                        const RefusedFn& refused_other, const RefusedFn& refused_records,
+                        FileYears& years) {
+  Status other_status;
+  Status records_status;
+  FileYears other_years;
+  SideBySide(
+      [&] { other_status = CheckMergeInput(other, other_sequence, refused_other, other_years); },
+      [&] { records_status = CheckMergeInput(records, sequence, refused_records, years); });
+  PELLANOR_RETURN_IF_ERROR(other_status);
+  PELLANOR_RETURN_IF_ERROR(records_status);
+  years.Add(other_years);
+  return Status::Ok();
+}
+
+// The merged records as a list joined by `separator`, their years of one
+// width (year_width.h).
+Result<RecordLines> MergeIntoLines(const RecordLines& records, std::string_view sequence,
+                                   const RecordLines& other, std::string_view other_sequence,
+                                   MergeOrdering ordering, char separator,
+                                   const RefusedFn& refused_other,
+                                   const RefusedFn& refused_records) {
+  FileYears years;
+  PELLANOR_RETURN_IF_ERROR(CheckMergeInputs(records, sequence, other, other_sequence, refused_other,
+                                            refused_records, years));
   LinesSink sink;
-  PELLANOR_RETURN_IF_ERROR(
-      MergeInto(records, sequence, other, other_sequence, ordering, '\t', refused, sink));
+  PELLANOR_RETURN_IF_ERROR(MergeInto(records, sequence, other, other_sequence, ordering, separator,
+                                     refused_other, refused_records, sink));
+  if (!years.Uniform()) PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(sink.lines(), sequence));
   return std::move(sink.lines());
+}
+
+// A refused record of the records on show: by its line in `path` when
+// they were read from a file of that name, otherwise by its number.
+RefusedFn RecordsRefusal(const RecordLines& records, std::string_view path) {
+  if (path.empty() || records.text().size() == 0) {
+    return [](std::size_t i, const Status& refused) { return ForRecord(refused, i); };
+  }
+  return [&records, path](std::size_t i, const Status& refused) {
+    return Status::Failure(std::string(path) + ", line " +
+                           std::to_string(RecordLineNumber(records.text().view(), i)) + ": " +
+                           refused.text());
+  };
 }
 
 }  // namespace
@@ -838,11 +928,13 @@ Result<RecordLines> MergeIntoLines(
 Result<RecordLines> MergeRecords(const RecordLines& records, std::string_view sequence,
                                  const RecordLines& other, std::string_view other_sequence,
                                  MergeOrdering ordering) {
-  return MergeIntoLines(records, sequence, other, other_sequence, ordering,
-                        [](std::size_t i, const Status& refused) {
-                          return Status::Failure("Record " + std::to_string(i + 1) +
-                                                 " of the merged records: " + refused.text());
-                        });
+  return MergeIntoLines(
+      records, sequence, other, other_sequence, ordering, '\t',
+      [](std::size_t i, const Status& refused) {
+        return Status::Failure("Record " + std::to_string(i + 1) +
+                               " of the merged records: " + refused.text());
+      },
+      RecordsRefusal(records, {}));
 }
 
 Result<MergeSource> ReadMergeSource(const std::string& path, ReadWay way) {
@@ -880,17 +972,36 @@ Result<RecordLines> MergePriceFile(const std::string& path, const RecordLines& r
   Result<MergeSource> other = ReadMergeSource(path);
   if (!other.ok()) return other.status();
   return MergeIntoLines(
-      records, sequence, other->records, other->sequence, ordering,
-      [&](std::size_t i, const Status& refused) { return RefusedLine(*other, i, refused); });
+      records, sequence, other->records, other->sequence, ordering, '\t',
+      [&](std::size_t i, const Status& refused) { return RefusedLine(*other, i, refused); },
+      RecordsRefusal(records, {}));
 }
 
 Result<std::size_t> WriteMergedPriceFile(const MergeSource& other, const RecordLines& records,
                                          std::string_view sequence, bool with_count,
-                                         MergedTextOut& out, MergeOrdering ordering) {
+                                         MergedTextOut& out, MergeOrdering ordering,
+                                         std::string_view records_path) {
+  const RefusedFn refused_other = [&](std::size_t i, const Status& refused) {
+    return RefusedLine(other, i, refused);
+  };
+  const RefusedFn refused_records = RecordsRefusal(records, records_path);
+  FileYears years;
+  PELLANOR_RETURN_IF_ERROR(CheckMergeInputs(records, sequence, other.records, other.sequence,
+                                            refused_other, refused_records, years));
+  if (!years.Uniform()) {
+    // Some years must be written anew to give the file one width, which
+    // the merge's own writing cannot know record by record: the merged
+    // records are made whole first (a rare file: one reaching past the
+    // two-digit years, or one side's years written in full).
+    Result<RecordLines> lines = MergeIntoLines(records, sequence, other.records, other.sequence,
+                                               ordering, ',', refused_other, refused_records);
+    if (!lines.ok()) return lines.status();
+    PELLANOR_RETURN_IF_ERROR(out.Write(PriceFileText(*lines, sequence, with_count)));
+    return lines->size();
+  }
   TextSink sink(sequence, with_count, out);
-  Status merged = MergeInto(
-      records, sequence, other.records, other.sequence, ordering, ',',
-      [&](std::size_t i, const Status& refused) { return RefusedLine(other, i, refused); }, sink);
+  Status merged = MergeInto(records, sequence, other.records, other.sequence, ordering, ',',
+                            refused_other, refused_records, sink);
   Status written = sink.Finish();
   PELLANOR_RETURN_IF_ERROR(merged);
   PELLANOR_RETURN_IF_ERROR(written);

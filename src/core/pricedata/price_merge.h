@@ -33,8 +33,12 @@ enum class MergeOrdering { kAuto, kSortAlways };
 
 // Merges `other` (records under `other_sequence`, commas or tabs between
 // fields) with `records` (under `sequence`) and gives the merged records
-// joined by tabs under `sequence`. A record whose date `sequence`'s date
-// format cannot hold is refused, naming it, and nothing is merged.
+// joined by tabs under `sequence`. A record of either side that does not
+// read whole under its own sequence (CheckRecordReads in record_check.h: a
+// field missing, empty, too long, or a date its layout does not hold as
+// written), or whose date `sequence`'s date format cannot hold, is refused,
+// naming it and the field, and nothing is merged. The merged file's years
+// are of one width (UnifyYearWidths in year_width.h).
 Result<RecordLines> MergeRecords(const RecordLines& records, std::string_view sequence,
                                  const RecordLines& other, std::string_view other_sequence,
                                  MergeOrdering ordering = MergeOrdering::kAuto);
@@ -96,10 +100,14 @@ class FileTextOut : public MergedTextOut {
 // their text whole. `records` may have commas or tabs between fields. The
 // number of records, or the first refusal or failure of `out`; what `out`
 // was given is then not a whole file.
+// A refused record of `records` is named by its line in `records_path`
+// when they were read from that file (their text is the file's), otherwise
+// by its number.
 Result<std::size_t> WriteMergedPriceFile(const MergeSource& other, const RecordLines& records,
                                          std::string_view sequence, bool with_count,
                                          MergedTextOut& out,
-                                         MergeOrdering ordering = MergeOrdering::kAuto);
+                                         MergeOrdering ordering = MergeOrdering::kAuto,
+                                         std::string_view records_path = {});
 
 // The same text kept whole.
 struct MergedPriceFile {

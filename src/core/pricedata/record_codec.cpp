@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/pricedata/dates.h"
+#include "core/pricedata/record_check.h"
 #include "core/util/byte_block.h"
 
 namespace pellanor {
@@ -133,7 +134,8 @@ int FindSlot(const SequenceLayout& layout, int field_code) {
 }  // namespace
 
 bool ParseRecord(SequenceLayout& layout, std::string_view line, std::string_view sequence) {
-  if (line.size() > kLongestRecordLine) line = line.substr(0, kLongestRecordLine);
+  layout.cut = line.size() > kLongestRecordLine;
+  if (layout.cut) line = line.substr(0, kLongestRecordLine);
   layout.field_codes = {};
   layout.date_format = 0;
   for (FieldText& text : layout.field_texts) text.Assign({});
@@ -144,6 +146,7 @@ bool ParseRecord(SequenceLayout& layout, std::string_view line, std::string_view
   const auto take = [&](std::size_t k, std::size_t begin, std::size_t end) {
     if (steps.date_formats[k] >= 0) layout.date_format = steps.date_formats[k];
     layout.field_codes[k] = steps.codes[k];
+    layout.cut |= end - begin > kLongestFieldText;
     layout.field_texts[k].AssignFrom(line.data() + begin, end - begin, line.size() - begin);
   };
   // The fields are taken in order: the k-th first bit and the k-th last
@@ -200,9 +203,8 @@ bool GetFieldText(const SequenceLayout& layout, int field_code, std::string& out
 
 bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text) {
   const int k = FindSlot(layout, field_code);
-  if (k < 0) return false;
-  layout.field_texts[static_cast<std::size_t>(k)].Assign(text);
-  return true;
+  if (k < 0 || text.size() > kLongestFieldText) return false;
+  return layout.field_texts[static_cast<std::size_t>(k)].Assign(text);
 }
 
 namespace {
@@ -227,6 +229,10 @@ void MoveFields(SequenceLayout& layout, std::string_view new_sequence) {
 }
 
 Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence) {
+  if (layout.cut) {
+    return Status::Failure("The record holds a field longer than the " +
+                           std::to_string(kLongestFieldText) + " characters a field can hold");
+  }
   SequenceLayout fresh = Moved(layout, ParseSequenceShape(new_sequence));
   if (FindSlot(fresh, kDateField) >= 0) {
     const char old_code = DateFormatChar(layout.date_format);
@@ -242,7 +248,10 @@ Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence) {
       AppendFormattedDate(date, new_code, date_text);
     }
     for (std::size_t k = 0; k < kMaxFields; ++k) {
-      if (fresh.field_codes[k] == kDateField) fresh.field_texts[k].Assign(date_text);
+      if (fresh.field_codes[k] != kDateField) continue;
+      if (!fresh.field_texts[k].Assign(date_text)) {
+        return CheckFieldText(kDateField, date_text);
+      }
     }
   }
   layout = fresh;

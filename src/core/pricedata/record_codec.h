@@ -39,11 +39,13 @@ FieldValueLimit FieldValueLimitOf(int field_code);
 class FieldText {
  public:
   FieldText() = default;
-  // Takes at most kLongestFieldText characters of `text`.
-  void Assign(std::string_view text) {
+  // Takes at most kLongestFieldText characters of `text`; false when
+  // `text` was longer, so that a writer can refuse rather than keep the cut.
+  bool Assign(std::string_view text) {
     size_ = static_cast<std::uint8_t>(text.size() < kLongestFieldText ? text.size()
                                                                       : kLongestFieldText);
     if (size_ > 0) std::memcpy(chars_.data(), text.data(), size_);
+    return text.size() <= kLongestFieldText;
   }
   // Takes `length` (cut to 11) bytes at `text`; `readable` bytes may be
   // read there, which lets the common case copy a fixed eleven.
@@ -79,12 +81,17 @@ struct SequenceLayout {
   std::array<std::int16_t, kMaxFields> field_codes{};  // the first 0 ends the slots
   std::int16_t date_format = 0;                        // numeric: 0-5 or 9
   std::array<FieldText, kMaxFields> field_texts{};
+  // ParseRecord met a field longer than kLongestFieldText, or a line longer
+  // than kLongestRecordLine, and kept only its start: the layout no longer
+  // holds the record whole, and no writer may write it out.
+  bool cut = false;
 };
 
 // Fills `layout` from `line` under `sequence`. Commas and tabs separate
 // fields; a run of them counts as one, so an empty field gives no token. A
 // field letter without a token left gets no slot; tokens past the sequence
-// are dropped. Only the first kLongestRecordLine characters are read.
+// are dropped. Only the first kLongestRecordLine characters are read, and a
+// field keeps kLongestFieldText; `cut` tells when either was too long.
 bool ParseRecord(SequenceLayout& layout, std::string_view line, std::string_view sequence);
 
 // Replaces `out` with the slots' texts joined by `separator`.
@@ -94,15 +101,17 @@ bool JoinRecord(const SequenceLayout& layout, std::string& out, char separator);
 std::string_view FieldTextOf(const SequenceLayout& layout, int field_code);
 // True and the slot's text, or false and "0" when no slot has `field_code`.
 bool GetFieldText(const SequenceLayout& layout, int field_code, std::string& out);
-// Replaces the first slot's text for `field_code` (cut to 11 characters);
-// false and the layout untouched when no slot has that code.
+// Replaces the first slot's text for `field_code`; false and the layout
+// untouched when no slot has that code or `text` is longer than
+// kLongestFieldText (a field is never cut to fit).
 bool SetFieldText(SequenceLayout& layout, int field_code, std::string_view text);
 
 // Re-expresses `layout` under `new_sequence`: fields follow the new order,
 // fields it drops are lost, fields it adds hold "0", and the date is
 // rewritten from the old date format to the new one. A date the new format
 // cannot hold (AppendDateIn in dates.h) is refused and `layout` stays as it
-// was.
+// was. A layout that ParseRecord had to cut is refused too, without naming
+// the field (RecordCutStatus in record_check.h does, from the line).
 Status ResequenceRecord(SequenceLayout& layout, std::string_view new_sequence);
 
 // ResequenceRecord with the date slot's text carried over as it stands, for

@@ -1,5 +1,7 @@
 #include "core/pricedata/report_convert.h"
 
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/record_check.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -129,17 +131,28 @@ Result<ConvertedReport> ConvertReport(std::string_view text) {
     if (HasLetter(line)) continue;
 
     record.clear();
-    bool first = true;
+    Status refused;
+    const SequenceShape shape = ParseSequenceShape(report.sequence);
+    std::size_t k = 0;
     for (const std::string_view field : TokenizeReportLine(line)) {
-      if (!first) record.push_back('\t');
-      first = false;
-      record.append(CleanReportField(field));
+      if (k > 0) record.push_back('\t');
+      const std::string clean = CleanReportField(field);
+      if (k < static_cast<std::size_t>(shape.field_count) && refused.ok()) {
+        refused = CheckFieldText(shape.field_codes[k], clean);
+      }
+      record.append(clean);
+      ++k;
     }
     if (record.size() > kLongestConvertedRecord) {
       return Status::Failure(
           "Line " + std::to_string(line_number) + " of the report makes a record of " +
           std::to_string(record.size()) + " characters, more than the " +
           std::to_string(kLongestConvertedRecord) + " a line of a price file holds.");
+    }
+    // Reading the record back would keep only the start of a longer value.
+    if (!refused.ok()) {
+      return Status::Failure("Line " + std::to_string(line_number) +
+                             " of the report: " + refused.text());
     }
     report.records.Add(record);
   }

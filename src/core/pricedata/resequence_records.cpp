@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/pricedata/data_sequence.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
+#include "core/pricedata/year_width.h"
 
 namespace pellanor {
 
@@ -16,12 +18,14 @@ Result<RecordLines> ResequenceRecords(const RecordLines& records, std::string_vi
   std::string line;
   for (std::size_t i = 0; i < records.size(); ++i) {
     ParseRecord(layout, records[i], from_sequence);
+    if (layout.cut) return ForRecord(RecordCutStatus(records[i], from_sequence), i);
     if (Status moved = ResequenceRecord(layout, to_sequence); !moved.ok()) {
       return ForRecord(moved, i);
     }
     JoinRecord(layout, line, separator);
     result.Add(line);
   }
+  PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(result, to_sequence));
   return result;
 }
 

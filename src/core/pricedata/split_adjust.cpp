@@ -7,6 +7,7 @@
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/date_order.h"
 #include "core/pricedata/prices.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/util/text.h"
 
@@ -84,11 +85,25 @@ std::string FactorText(double factor) {
 // the price reader keeps whole parts in 16 bits, which would wrap a volume
 // of 100000 into a negative number and write that back multiplied. Other
 // notations (fractions, thirty-seconds) go through the price reader.
-double AdjustableValue(std::string_view text) {
+// Nothing when the text is written as a plain number that is no finite
+// double ("1e999"): such a value cannot be adjusted, and reading it the
+// price reader's way would adjust another number.
+std::optional<double> AdjustableValue(std::string_view text) {
   const std::string_view trimmed = TrimmedView(text);
   std::size_t used = 0;
   const std::optional<double> plain = ReadDecimalAt(trimmed, used);
   if (plain && used == trimmed.size()) return *plain;
+  const std::size_t digits = trimmed.find_first_not_of("+-");
+  if (digits != std::string_view::npos && digits <= 1) {
+    double value = 0;
+    const char* const end = trimmed.data() + trimmed.size();
+    const auto result =
+        std::from_chars(trimmed.data() + digits, end, value, std::chars_format::general);
+    if (result.ptr == end && (result.ec == std::errc::result_out_of_range ||
+                              (result.ec == std::errc() && !std::isfinite(value)))) {
+      return std::nullopt;
+    }
+  }
   return ParsePrice(text);
 }
 
@@ -154,6 +169,8 @@ Result<bool> AdjustRecord(std::string_view record, std::string_view sequence,
   ParseRecord(layout, record, sequence);
   std::string date_text;
   if (!GetFieldText(layout, kDateField, date_text)) return false;
+  // A record the codec had to cut would be written back cut.
+  if (layout.cut) return RecordCutStatus(record, sequence);
   char buffer[400];
   DateRecord date;
   ParseDate(date_text, DateFormatChar(layout.date_format), date);
@@ -166,18 +183,30 @@ Result<bool> AdjustRecord(std::string_view record, std::string_view sequence,
         code == kOpenField || code == kHighField || code == kLowField || code == kCloseField;
     if (!multiplied && !divided) continue;
     const std::string_view old_text = layout.field_texts[k].view();
-    const double value = AdjustableValue(old_text);
-    if (value == 0) continue;
-    const double adjusted = multiplied ? value * adjustment.factor : value / adjustment.factor;
-    // A field keeps 11 characters: cutting decimals off changes little, but
-    // cutting into the whole number would write another number.
+    const std::optional<double> value = AdjustableValue(old_text);
+    if (!value) {
+      return Status::Failure("The " + std::string(FieldCaption(code)) + " '" +
+                             VisibleText(old_text) +
+                             "' is not a finite number, so it cannot be adjusted.");
+    }
+    if (*value == 0) continue;
+    const double adjusted = multiplied ? *value * adjustment.factor : *value / adjustment.factor;
+    // Volumes are whole, prices have three decimals; a result that does not
+    // fit the field at that precision is refused, since cutting even a
+    // decimal off would write a number the adjustment did not make.
     std::string_view text;
     if (std::isfinite(adjusted)) text = Fixed(adjusted, multiplied ? 0 : 3, buffer);
-    if (text.empty() || text.substr(0, text.find('.')).size() > kLongestFieldText) {
+    // Zeros at the end of the decimals say nothing; a result that needs
+    // the room goes without them.
+    if (text.size() > kLongestFieldText && text.find('.') != std::string_view::npos) {
+      while (text.back() == '0') text.remove_suffix(1);
+      if (text.back() == '.') text.remove_suffix(1);
+    }
+    if (text.empty() || text.size() > kLongestFieldText) {
       const std::string what = "Adjusting by the factor " +
                                MessageNumber(adjustment.factor, /*exact=*/true) +
                                " would turn the " + std::string(FieldCaption(code)) + " " +
-                               std::string(old_text) + " into ";
+                               VisibleText(old_text) + " into ";
       return Status::Failure(
           text.empty() ? what + "a number too large to write."
                        : what + MessageNumber(adjusted, /*exact=*/false) + ", longer than the " +

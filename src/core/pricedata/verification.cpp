@@ -14,6 +14,10 @@ namespace {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The years a file holds written in full.
+constexpr int kFirstFullYear = 1900;
+constexpr int kLastFullYear = 2099;
+
 // Hands out the tab-separated fields of a record one at a time; runs of
 // tabs (and leading ones) give no field.
 class TabFields {
@@ -44,6 +48,12 @@ struct RecordValues {
 };
 
 }  // namespace
+
+bool DateOrderCheck::SameYearWidth(bool four_digit) {
+  const int digits = four_digit ? 4 : 2;
+  if (year_digits_ == 0) year_digits_ = digits;
+  return year_digits_ == digits;
+}
 
 bool DateOrderCheck::Advance(std::int64_t key) {
   if (has_previous_ && key <= previous_) return false;
@@ -101,8 +111,15 @@ MessageId VerifyRecord(std::string_view record, std::string_view sequence, DateO
   } else {
     DateRecord date;
     ParseDate(v.date_text, v.date_code, date);
-    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 0 ||
-        date.year > 99) {
+    // A year in full is what a file reaching past 1969-2068 writes; the
+    // layouts without separators read two digits only.
+    const bool slashes = v.date_code == '0' || v.date_code == '2' || v.date_code == '4';
+    const bool four_digit = slashes && date.year >= kFirstFullYear && date.year <= kLastFullYear;
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 ||
+        (!four_digit && (date.year < 0 || date.year > 99))) {
+      return MessageId::kBadDate;
+    }
+    if (order != nullptr && slashes && !order->SameYearWidth(four_digit)) {
       return MessageId::kBadDate;
     }
     if (order != nullptr && !order->Advance(DateOrderKey(date))) return MessageId::kDateOutOfOrder;

@@ -27,15 +27,22 @@ class DateOrderCheck {
   // True when `key` comes after the previous date (or there is none), and
   // `key` becomes the previous date.
   bool Advance(std::int64_t key);
+  // True when a date written with a four-digit year (`four_digit`) or a
+  // two-digit one matches the dates before it: a file does not mix them.
+  bool SameYearWidth(bool four_digit);
 
  private:
   bool has_previous_ = false;
   std::int64_t previous_ = 0;
+  int year_digits_ = 0;  // 0 until a date of the layouts with separators was seen
 };
 
 // Checks one record whose fields are separated by tabs (runs of tabs count
-// as one) under `sequence`. With `order`, the record's date must also come
-// after the previous one, which it then becomes. Gives kNone when the record
+// as one) under `sequence`. A date has a two-digit year, or in the layouts
+// with separators a four-digit one from 1900 to 2099. With `order`, the
+// record's date must also come after the previous one, which it then
+// becomes, and have the year width of the dates before it (kBadDate when a
+// file mixes the two). Gives kNone when the record
 // passes, otherwise the message of the first failed check.
 MessageId VerifyRecord(std::string_view record, std::string_view sequence, DateOrderCheck* order);
 

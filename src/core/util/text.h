@@ -1,5 +1,6 @@
 // Small text helpers shared by every reader of the program's text files:
-// trimming blanks and reading the next meaningful line of a file.
+// trimming blanks, reading the next meaningful line of a file, and showing
+// outside text safely.
 #pragma once
 
 #include <string>
@@ -47,5 +48,13 @@ long long LeadingInteger(std::string_view text);
 
 // ASCII comparison without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Text from outside (a capture, a file, a typed field) made safe to put into
+// a message or onto a terminal: a control byte (0-31, 127) is shown in caret
+// notation ("^M", ESC as "^[", DEL as "^?"), a byte of 128 or more as "\xNN"
+// (upper-case hex); every other byte stands as it is. A stray escape
+// sequence in a file could otherwise repaint the user's terminal, and a
+// carriage return would hide the start of the message.
+std::string VisibleText(std::string_view text);
 
 }  // namespace pellanor

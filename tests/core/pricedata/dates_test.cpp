@@ -205,7 +205,8 @@ TEST(DatesTest, RewritingKeepsTheDayOrRefusesIt) {
   std::string out;
   EXPECT_EQ(AppendDateIn(Parsed("01/03/00", '0'), "01/03/00", '0', '9', out).text(),
             "The date '01/03/00' (3 January 2000) cannot be written in the Serialized date "
-            "format, which holds only 1 March 1900 to 31 December 1999.");
+            "format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, yy/mm/dd and "
+            "dd/mm/yy date formats hold it with its year in full.");
   EXPECT_EQ(AppendDateIn(Parsed("3/15/1850", '0'), "3/15/1850", '0', '5', out).text(),
             "The date '3/15/1850' (15 March 1850) cannot be written in the ddmmyy date format, "
             "whose two-digit years stand for 1969 to 2068 only.");

@@ -1,14 +1,18 @@
 #include "core/pricedata/price_csv.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/pricedata/verification.h"
 #include "pellanor_test/record_lines.h"
 
 namespace pellanor {
 namespace {
+
+using ::testing::ElementsAre;
 
 using test::Lines;
 
@@ -184,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    0,
                    "line 2: The date '2075-01-02' (2 January 2075) cannot be written in the "
-                   "yymmdd date format, whose two-digit years stand for 1969 to 2068 only."},
+                   "yymmdd date format, whose two-digit years stand for 1969 to 2068 only. The "
+                   "mm/dd/yy, yy/mm/dd and dd/mm/yy date formats hold it with its year in full."},
         ImportCase{"a year before 100 would read back as a two-digit year",
                    "Date,Close\n00200106,1\n",
                    "D4C",
@@ -242,6 +247,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ImportCase>& info) {
       return test::CaseName(info.param.name);
     });
+
+// A file that reaches past 1969-2068 writes every year in full, so that it
+// passes its own Verify; one inside those years keeps two digits. The
+// layouts without separators refuse the first day they cannot hold.
+TEST(CsvImportCenturies, OneYearWidthForTheWholeFile) {
+  const std::string csv =
+      "Date,Open,High,Low,Close,Volume\n1968-12-31,1,2,1,1.5,100\n1969-01-02,1,2,1,1.5,100\n"
+      "2000-01-03,1,2,1,1.5,100\n2069-01-02,1,2,1,1.5,100\n";
+  const Result<CsvImport> wide = ImportCsv(csv, {"D0VOHLC", false});
+  ASSERT_TRUE(wide.ok()) << wide.status().text();
+  EXPECT_THAT(wide->records, ElementsAre("12/31/1968,100,1,2,1,1.5", "01/02/1969,100,1,2,1,1.5",
+                                         "01/03/2000,100,1,2,1,1.5", "01/02/2069,100,1,2,1,1.5"));
+  RecordLines lines;
+  for (const std::string& record : wide->records) lines.Add(record);
+  lines.ReplaceChar(',', '\t');
+  EXPECT_EQ(VerifyAll(lines, "D0VOHLC").index, -1);
+
+  const std::string inside =
+      "Date,Open,High,Low,Close,Volume\n1969-01-02,1,2,1,1.5,100\n2068-12-31,1,2,1,1.5,100\n";
+  EXPECT_THAT(ImportCsv(inside, {"D2VOHLC", false})->records,
+              ElementsAre("69/01/02,100,1,2,1,1.5", "68/12/31,100,1,2,1,1.5"));
+  EXPECT_EQ(ImportCsv(csv, {"D1VOHLC", false}).status().text(),
+            "line 2: The date '1968-12-31' (31 December 1968) cannot be written in the mmddyy "
+            "date format, whose two-digit years stand for 1969 to 2068 only. The mm/dd/yy, "
+            "yy/mm/dd and dd/mm/yy date formats hold it with its year in full.");
+}
 
 }  // namespace
 }  // namespace pellanor

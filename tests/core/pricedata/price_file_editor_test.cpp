@@ -227,13 +227,13 @@ TEST(PriceFileEditorTest, InsertChangeDeleteAndTheModifiedState) {
   EXPECT_TRUE(document.file_name.empty());
   EXPECT_TRUE(editor.save_needs_name());
 
-  // Fields past the applied sequence's are not used; each is cut to ten.
+  // Fields past the applied sequence's are not used; each is kept whole.
   TypedRecord typed = editor.Insert(0, {"03/02/95", "900", "45.75", "45", "45.5", "99", "99"});
   ASSERT_TRUE(typed.ok());
   EXPECT_TRUE(document.modified);
-  typed = editor.Insert(0, {"03/01/95", "123456789012", "45.5", "44.25", "45"});
+  typed = editor.Insert(0, {"03/01/95", "12345678901", "45.5", "44.25", "45"});
   ASSERT_TRUE(typed.ok());
-  EXPECT_THAT(Rows(editor), ElementsAre("03/01/95\t1234567890\t45.5\t44.25\t45",
+  EXPECT_THAT(Rows(editor), ElementsAre("03/01/95\t12345678901\t45.5\t44.25\t45",
                                         "03/02/95\t900\t45.75\t45\t45.5"));
 
   // A record that fails its check changes nothing.
@@ -241,7 +241,7 @@ TEST(PriceFileEditorTest, InsertChangeDeleteAndTheModifiedState) {
   EXPECT_EQ(typed.verify_message, MessageId::kHighTooLow);
   typed = editor.Insert(9, {"03/03/95", "", "46", "45", "45.75"});
   EXPECT_EQ(typed.verify_message, MessageId::kEmptyField);
-  EXPECT_EQ(editor.records()[0], "03/01/95\t1234567890\t45.5\t44.25\t45");
+  EXPECT_EQ(editor.records()[0], "03/01/95\t12345678901\t45.5\t44.25\t45");
   ASSERT_TRUE(editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "45.25"}).ok());
   EXPECT_EQ(editor.records()[0], "03/01/95\t1200\t45.5\t44.25\t45.25");
 
@@ -325,6 +325,84 @@ TEST(PriceFileEditorTest, AConvertedReportNeedsANameAndIsModified) {
 
 // Opening, converting, applying, adjusting and merging that fail leave the
 // document as it was.
+// Change and Insert keep each field as typed, up to the longest value its
+// field holds, and refuse a longer one by record and field instead of
+// cutting it (a low 1438.359985 used to be stored as 1438.35998).
+TEST(PriceFileEditorTest, TypedFieldsAreKeptWholeOrRefused) {
+  PriceFileEditor editor;
+  editor.New();
+  editor.set_sequence_text("D0VOHLCI");
+  ASSERT_TRUE(editor.Apply().ok());
+  ASSERT_TRUE(editor.Insert(0, {"12/30/99", "100", "2", "3", "1", "2", "5"}).ok());
+  const struct {
+    std::vector<std::string> fields;
+    const char* refusal;  // nullptr: stored exactly
+  } cases[] = {
+      {{"12/31/99", "12345678901", "1438.359985", "1450.25", "1438.359985", "1440", "99999999999"},
+       nullptr},
+      {{"12/31/99", "100", "12345 15/16", "12346 1/2", "12345 1/4", "12345 15/16", "5"}, nullptr},
+      {{"12/31/99", "12345678901", "99:31", "100:1", "99:30", "99:31", "5"}, nullptr},
+      {{"12/31/1999", "100", "2", "3", "1", "2", "5"}, nullptr},
+      {{"12/31/99", "123456789012", "2", "3", "1", "2", "5"},
+       "Record 2: Volume '123456789012' is longer than the 11 characters a volume can hold"},
+      {{"12/31/99", "100", "2", "3", "1438.3599851", "2", "5"},
+       "Record 2: Low '1438.3599851' is longer than the 11 characters a low can hold"},
+      {{"12/31/19995", "100", "2", "3", "1", "2", "5"},
+       "Record 2: Date '12/31/19995' is longer than the 10 characters a date can hold"},
+      {{"12/31/99", "100", "2", "3", "1", "2", "5\x1b[2J1234567"},
+       "Record 2: OpenInt '5^[[2J1234567' is longer than the 11 characters an open interest can "
+       "hold"},
+  };
+  for (const auto& c : cases) {
+    std::string expected;
+    for (const std::string& field : c.fields) expected += (expected.empty() ? "" : "\t") + field;
+    for (const bool insert : {true, false}) {
+      SCOPED_TRACE(expected + (insert ? " insert" : " change"));
+      editor.New();
+      editor.set_sequence_text("D0VOHLCI");
+      ASSERT_TRUE(editor.Apply().ok());
+      ASSERT_TRUE(editor.Insert(0, {"12/30/99", "100", "2", "3", "1", "2", "5"}).ok());
+      if (!insert) {
+        ASSERT_TRUE(editor.Insert(1, {"12/31/99", "1", "2", "3", "1", "2", "5"}).ok());
+      }
+      const std::vector<std::string> before = Rows(editor);
+      const TypedRecord typed = insert ? editor.Insert(1, c.fields) : editor.Change(1, c.fields);
+      if (c.refusal == nullptr) {
+        EXPECT_TRUE(typed.ok()) << typed.status.text();
+        ASSERT_EQ(editor.records().size(), 2u);
+        EXPECT_EQ(editor.records()[1], expected);
+      } else {
+        EXPECT_EQ(typed.status.text(), c.refusal);
+        EXPECT_EQ(Rows(editor), before);
+      }
+    }
+  }
+}
+
+// Change with a record's own fields leaves every byte of it as it was.
+TEST(PriceFileEditorTest, ChangeWithTheRecordsOwnFieldsChangesNoByte) {
+  for (const char* name : {"d0.csv", "d1.csv", "d2.csv", "d3.csv", "d4.csv", "d5.csv", "d9.csv",
+                           "century.csv", "comments-quotes.csv"}) {
+    SCOPED_TRACE(name);
+    PriceFileEditor editor;
+    ASSERT_TRUE(editor.Open(test::FixturePath(std::string("price-files/") + name)).ok());
+    const std::vector<std::string> before = Rows(editor);
+    for (std::size_t row = 0; row < before.size(); ++row) {
+      std::vector<std::string> fields;
+      std::string_view rest = before[row];
+      for (std::size_t tab; (tab = rest.find('\t')) != std::string_view::npos;
+           rest.remove_prefix(tab + 1)) {
+        fields.emplace_back(rest.substr(0, tab));
+      }
+      fields.emplace_back(rest);
+      const TypedRecord typed = editor.Change(row, fields);
+      // A record its own check refuses stays as it was too.
+      EXPECT_EQ(editor.records()[row], before[row]) << typed.status.text();
+    }
+    EXPECT_EQ(Rows(editor), before);
+  }
+}
+
 TEST(PriceFileEditorTest, FailuresLeaveTheDocumentAsItWas) {
   test::TempDir dir;
   const std::string path =

@@ -15,8 +15,11 @@
 #include "core/pricedata/dates.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/sort_list.h"
+#include "core/pricedata/verification.h"
+#include "core/pricedata/year_width.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -90,32 +93,118 @@ TEST(MergePriceFileTest, ADateTheWindowsFormatCannotHoldIsRefusedByItsLine) {
   test::TempDir dir;
   // The comment and the count line count as lines of the file.
   Write(dir.File("o.csv"), "1\r\nD3VHLC\r\n; y2k\r\n991231,1,2,1,1.5\r\n000103,1,2,1,1.5\r\n");
-  const RecordLines window = Lines({"36524\t7\t20\t19\t20.5"});
   const struct {
     const char* sequence;
-    const char* refusal;  // nullptr: merged
+    const char* window_record;
+    std::string refusal;  // empty: merged
   } cases[] = {
-      {"D9VHLC",
-       ", line 5: The date '000103' (3 January 2000) cannot be written in the Serialized date "
-       "format, which holds only 1 March 1900 to 31 December 1999."},
-      {"D0VHLC", nullptr},
+      {"D9VHLC", "36524\t7\t20\t19\t20.5",
+       dir.File("o.csv") +
+           ", line 5: The date '000103' (3 January 2000) cannot be written in the Serialized "
+           "date format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, "
+           "yy/mm/dd and dd/mm/yy date formats hold it with its year in full."},
+      {"D0VHLC", "12/30/99\t7\t20\t19\t20.5", ""},
+      // The window's records must read under its own sequence.
+      {"D0VHLC", "36524\t7\t20\t19\t20.5",
+       "Record 1: Date '36524' does not read as a date in the mm/dd/yy date format"},
   };
   for (const auto& c : cases) {
-    auto merged = MergePriceFile(dir.File("o.csv"), window, c.sequence);
-    EXPECT_EQ(merged.status().text(), c.refusal ? dir.File("o.csv") + c.refusal : "");
+    const RecordLines window = Lines({c.window_record});
+    EXPECT_EQ(MergePriceFile(dir.File("o.csv"), window, c.sequence).status().text(), c.refusal);
   }
   // The window's own records are checked as well, and named by their place.
   const RecordLines wrapped = Lines({"36524\t7\t20\t19\t20.5", "4\t1\t2\t1\t1.5"});
   Write(dir.File("p.csv"), "D9VHLC\r\n36525,1,2,1,1.5\r\n");
   EXPECT_EQ(MergePriceFile(dir.File("p.csv"), wrapped, "D9VHLC").status().text(),
-            "Record 2: The date '4' (9 June 2079) cannot be written in the Serialized date format, "
-            "which holds only 1 March 1900 to 31 December 1999.");
+            "Record 2: Date '4' does not read as a date in the Serialized date format, which "
+            "holds the day numbers 61 (1 March 1900) to 36525 (31 December 1999)");
+}
+
+// A record of either side that does not read whole under its own sequence
+// refuses the merge, by file, line and field, instead of coming out as
+// another date (12/31/19995 used to come out as 99/51/19).
+TEST(MergePriceFileTest, ARecordThatDoesNotReadWholeRefusesTheMerge) {
+  test::TempDir dir;
+  const struct {
+    const char* other_record;
+    const char* refusal;  // nullptr: merged
+  } cases[] = {
+      {"01/03/00,100,2,3,1,2,5", nullptr},
+      {"12/31/19995,100,2,3,1,2,5",
+       ", line 2: Date '12/31/19995' is longer than the 10 characters a date can hold"},
+      {"12/31/99999,100,2,3,1,2,5",
+       ", line 2: Date '12/31/99999' is longer than the 10 characters a date can hold"},
+      {"123/01/99,100,2,3,1,2,5",
+       ", line 2: Date '123/01/99' does not read as a date in the mm/dd/yy date format"},
+      {"12/31/999,100,2,3,1,2,5",
+       ", line 2: Date '12/31/999' does not read as a date in the mm/dd/yy date format: a year "
+       "has two digits, or four from 1900 to 2099"},
+      {"01/03/00,100,,3,1,2,5",
+       ", line 2: The Open field is empty, which would move the fields after it"},
+      {"01/03/00,123456789012,2,3,1,2,5",
+       ", line 2: Volume '123456789012' is longer than the 11 characters a volume can hold"},
+      {"01/03/00,100,2,3,1,2",
+       ", line 2: The record has no OpenInt field: it has 6 of the 7 fields "
+       "the data sequence 'D0VOHLCI' names"},
+  };
+  const RecordLines window = Lines({"12/30/99\t100\t2\t3\t1\t2\t5"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other_record);
+    Write(dir.File("b.csv"), std::string("D0VOHLCI\r\n") + c.other_record + "\r\n");
+    const Result<RecordLines> merged = MergePriceFile(dir.File("b.csv"), window, "D0VOHLCI");
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(merged.ok()) << merged.status().text();
+      EXPECT_THAT(Rows(*merged),
+                  ElementsAre("12/30/99\t100\t2\t3\t1\t2\t5", "01/03/00\t100\t2\t3\t1\t2\t5"));
+    } else {
+      EXPECT_EQ(merged.status().text(), dir.File("b.csv") + c.refusal);
+    }
+  }
+  // The window's own records are held to the same, by their number.
+  Write(dir.File("b.csv"), "D0VOHLCI\r\n01/03/00,100,2,3,1,2,5\r\n");
+  EXPECT_EQ(
+      MergePriceFile(dir.File("b.csv"),
+                     Lines({"12/30/99\t100\t2\t3\t1\t2\t5", "12/31/19995\t100\t2\t3\t1\t2\t5"}),
+                     "D0VOHLCI")
+          .status()
+          .text(),
+      "Record 2: Date '12/31/19995' is longer than the 10 characters a date can hold");
+}
+
+// A merged file reaching past 1969-2068 writes every year in full; the
+// streamed text and the list agree.
+TEST(MergePriceFileTest, AMergedFileHasOneYearWidth) {
+  test::TempDir dir;
+  Write(dir.File("b.csv"), "D0VHLC\r\n01/02/2069,1,2,1,1.5\r\n");
+  const RecordLines window = Lines({"12/31/99\t1\t2\t1\t1.5", "01/03/00\t1\t2\t1\t1.5"});
+  const Result<RecordLines> merged = MergePriceFile(dir.File("b.csv"), window, "D0VHLC");
+  ASSERT_TRUE(merged.ok()) << merged.status().text();
+  EXPECT_THAT(Rows(*merged), ElementsAre("12/31/1999\t1\t2\t1\t1.5", "01/03/2000\t1\t2\t1\t1.5",
+                                         "01/02/2069\t1\t2\t1\t1.5"));
+  const Result<MergeSource> source = ReadMergeSource(dir.File("b.csv"));
+  ASSERT_TRUE(source.ok());
+  const Result<MergedPriceFile> text = MergePriceFileText(*source, window, "D0VHLC", false);
+  ASSERT_TRUE(text.ok()) << text.status().text();
+  EXPECT_EQ(text->text, PriceFileText(*merged, "D0VHLC", false));
+  EXPECT_EQ(VerifyAll(*merged, "D0VHLC").index, -1);
 }
 
 // The merge the long way: every record of both in the common form through
 // the sort list, and out again under the window's sequence.
 Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_view sequence,
                                        const RecordLines& other, std::string_view other_sequence) {
+  // Each record must first read whole under its own sequence.
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    if (Status reads = CheckRecordReads(other[i], other_sequence); !reads.ok()) {
+      return Status::Failure("Record " + std::to_string(i + 1) +
+                             " of the merged records: " + reads.text());
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (Status reads = CheckRecordReads(records[i], sequence); !reads.ok()) {
+      return ForRecord(reads, i);
+    }
+  }
   SortList list;
   const char target = DateFormatChar(ParseSequenceShape(sequence).date_format);
   std::string common;
@@ -138,6 +227,8 @@ Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_v
     PELLANOR_RETURN_IF_ERROR(FromCommonForm(list.At(i), sequence, '\t', line));
     merged.Add(line);
   }
+  // A merged file has its years of one width.
+  PELLANOR_RETURN_IF_ERROR(UnifyYearWidths(merged, sequence));
   return merged;
 }
 

@@ -159,9 +159,13 @@ TEST(RecordCodecTest, GetsAndSetsTheFirstSlotOfACode) {
   EXPECT_FALSE(GetFieldText(layout, kOpenInterestField, text));
   EXPECT_EQ(text, "0");
   EXPECT_FALSE(GetFieldText(layout, kNoField, text));
-  EXPECT_TRUE(SetFieldText(layout, kCloseField, "45 1/2 and a long tail"));
-  EXPECT_EQ(FieldTextOf(layout, kCloseField), "45 1/2 and ");
-  const std::string before = Join(layout);
+  // A text longer than a field holds is refused, never cut.
+  std::string before = Join(layout);
+  EXPECT_FALSE(SetFieldText(layout, kCloseField, "45 1/2 and a long tail"));
+  EXPECT_EQ(Join(layout), before);
+  EXPECT_TRUE(SetFieldText(layout, kCloseField, "12345 15/16"));
+  EXPECT_EQ(FieldTextOf(layout, kCloseField), "12345 15/16");
+  before = Join(layout);
   EXPECT_FALSE(SetFieldText(layout, kOpenField, "1"));
   EXPECT_EQ(Join(layout), before);
 

@@ -72,7 +72,8 @@ TEST(ResequenceRecordsTest, RefusesTheWholeListNamingTheRecord) {
   } cases[] = {
       {"D9VHLC",
        "Record 2: The date '01/03/00' (3 January 2000) cannot be written in the Serialized date "
-       "format, which holds only 1 March 1900 to 31 December 1999."},
+       "format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, yy/mm/dd and "
+       "dd/mm/yy date formats hold it with its year in full."},
       {"D1VHLC", nullptr},
       {"", "The data sequence is empty, so applying it would empty every record."},
       {"d0vhlc 123",

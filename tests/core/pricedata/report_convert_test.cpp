@@ -85,11 +85,43 @@ TEST(ConvertReportTest, BadReportsGiveNoRowsAndNeverFail) {
   EXPECT_EQ(odd->records[0], "");
 }
 
+// A value longer than its field holds would read back cut.
+TEST(ConvertReportTest, RefusesAValueLongerThanItsField) {
+  const std::string head = "DATE  VOLUME  CLOSE\n\n";
+  const struct {
+    std::string row;
+    std::string refusal;  // empty: converted
+  } cases[] = {
+      {"03/01/95  12345678901  1234567.125\n", ""},
+      {"03/01/95  123456789012  45\n",
+       "Line 3 of the report: Volume '123456789012' is longer than the 11 characters a volume "
+       "can hold"},
+      {"03/01/95  1200  12345678.125\n",
+       "Line 3 of the report: Close '12345678.125' is longer than the 11 characters a close can "
+       "hold"},
+      {"03/01/1995  1200  45\n", ""},
+      {"03/01/19951  1200  45\n",
+       "Line 3 of the report: Date '03/01/19951' is longer than the 10 characters a date can "
+       "hold"},
+  };
+  for (const auto& c : cases) {
+    const Result<ConvertedReport> report = ConvertReport(head + c.row);
+    EXPECT_EQ(report.status().text(), c.refusal) << c.row;
+    if (report.ok()) {
+      ASSERT_EQ(report->records.size(), 1u);
+      // Every character kept: two blanks became a tab, twice, and the line end went.
+      EXPECT_EQ(report->records[0].size() + 3, c.row.size()) << c.row;
+    }
+  }
+}
+
 // A record longer than a line of a price file would read back as two.
 TEST(ConvertReportTest, RecordsMustFitALineOfAPriceFile) {
   const std::string head = "DATE  VOLUME  CLOSE\n\n";
-  auto line = [](std::size_t volume_digits) {
-    return "03/01/95  " + std::string(volume_digits, '1') + "  45\n";
+  // The length comes from a column past the heading's, which no field
+  // limit holds to.
+  auto line = [](std::size_t record_size) {
+    return "03/01/95  1  45  " + std::string(record_size - 14, '7') + "\n";
   };
   const struct {
     std::size_t record_size;
@@ -106,8 +138,7 @@ TEST(ConvertReportTest, RecordsMustFitALineOfAPriceFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.record_size);
-    // The date, two tabs and the close take 12 characters of the record.
-    const Result<ConvertedReport> report = ConvertReport(head + line(1) + line(c.record_size - 12));
+    const Result<ConvertedReport> report = ConvertReport(head + line(15) + line(c.record_size));
     EXPECT_EQ(report.status().text(), c.refusal);
     if (!report.ok()) continue;
     const std::string file = PriceFileText(report->records, report->sequence, false);

@@ -135,9 +135,11 @@ TEST(AdjustRecordsTest, AFactorGivingAValueNoFieldHoldsIsRefused) {
        "Record 2: Adjusting by the factor 100000000 would turn the Volume 1200 into 120000000000, "
        "longer than the 11 characters a field holds.",
        nullptr},
-      // Eleven digits still fit; a price loses only the decimals past the field.
+      // Eleven digits still fit; a price that needs the room goes without the
+      // zeros at the end of its three decimals, but no other digit is cut.
       {"10000000", nullptr, "03/01/95\t12000000000\t0.000\t0.000\t0.000"},
-      {"0.0000001", nullptr, "03/01/95\t0\t455000000.0\t442500000.0\t450000000.0"},
+      {"0.0000001", nullptr, "03/01/95\t0\t455000000\t442500000\t450000000"},
+      {"0.00001", nullptr, "03/01/95\t0\t4550000.000\t4425000.000\t4500000.000"},
       {"0.0000000001",
        "Record 2: Adjusting by the factor 1e-10 would turn the High 45.5 into 455000000000, "
        "longer than the 11 characters a field holds.",

@@ -40,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         // kBadDate: the date does not read in its format.
         RecordCase{"D0VHLC", "13/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         RecordCase{"D0VHLC", "1/32/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
-        RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        // A year in full is read from 1900 to 2099, in the layouts with separators.
+        RecordCase{"D0VHLC", "01/05/1995\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        RecordCase{"D2VHLC", "2069/01/02\t1200\t45.5\t44.25\t45", MessageId::kNone},
+        RecordCase{"D0VHLC", "01/05/1899\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "01/05/2100\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D0VHLC", "01/05/995\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
+        RecordCase{"D3VHLC", "19950105\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         RecordCase{"D3VHLC", "03/01/95\t1200\t45.5\t44.25\t45", MessageId::kBadDate},
         // A serialized date is not checked by itself.
         RecordCase{"D9VHLC", "abc\t1200\t45.5\t44.25\t45", MessageId::kNone},
@@ -62,6 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"D0VOC", "03/01/95\t1200\t44\t45", MessageId::kMissingHighLow},
         // Eight field letters, seven fields: never more than a message.
         RecordCase{"D0VOHLCIV", "03/01/95\t1\t45\t46\t44\t45\t7", MessageId::kEmptyField}));
+
+// A file writes its years one way: two digits, or four throughout once it
+// reaches past 1969-2068. A file that mixes them is reported at the first
+// record that breaks with the ones before.
+TEST(VerifyAllTest, AFileDoesNotMixYearWidths) {
+  EXPECT_EQ(VerifyAll(Lines({"12/31/1968\t1\t2\t1\t1.5", "01/02/1969\t1\t2\t1\t1.5",
+                             "01/02/2069\t1\t2\t1\t1.5"}),
+                      "D0VHLC")
+                .index,
+            -1);
+  const VerifyAllResult mixed =
+      VerifyAll(Lines({"12/31/1968\t1\t2\t1\t1.5", "01/02/69\t1\t2\t1\t1.5"}), "D0VHLC");
+  EXPECT_EQ(mixed.index, 1);
+  EXPECT_EQ(mixed.message, MessageId::kBadDate);
+  EXPECT_EQ(
+      VerifyAll(Lines({"99/12/31\t1\t2\t1\t1.5", "2000/01/03\t1\t2\t1\t1.5"}), "D2VHLC").index, 1);
+}
 
 TEST(VerifyAllTest, DateOrderByTheOrderingKey) {
   // Equal dates fail at the second record; a later century passes.

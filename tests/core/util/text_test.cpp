@@ -98,5 +98,22 @@ TEST(EqualsNoCase, ComparesAsciiWithoutCase) {
   EXPECT_FALSE(EqualsNoCase("\xE9", "\xC9"));  // only ASCII letters fold
 }
 
+TEST(VisibleText, ShowsControlAndHighBytesAndLeavesTheRest) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"D0VHLC", "D0VHLC"},
+      {"", ""},
+      {std::string("A\0B", 3), "A^@B"},
+      {"12/30/99\r\n", "12/30/99^M^J"},
+      {"\x1b[2J", "^[[2J"},
+      {"\x1f\x7f", "^_^?"},
+      {"\x80\xff\xa0", "\\x80\\xFF\\xA0"},
+      // Printable marks that look like the notation stay as they are.
+      {"^M \\x41 ~", "^M \\x41 ~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VisibleText(c.in), c.out) << c.out;
+}
+
 }  // namespace
 }  // namespace pellanor

@@ -809,7 +809,8 @@ class DataMgrTest : public QObject {
     } sequences[] = {
         {"D9VHLC",
          "Record 2: The date '01/03/00' (3 January 2000) cannot be written in the Serialized "
-         "date format, which holds only 1 March 1900 to 31 December 1999."},
+         "date format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, yy/mm/dd "
+         "and dd/mm/yy date formats hold it with its year in full."},
         {"", "The data sequence is empty, so applying it would empty every record."},
     };
     for (const auto& c : sequences) {
@@ -869,7 +870,8 @@ class DataMgrTest : public QObject {
     QCOMPARE(Shown(7), Path("y.csv") +
                            ", line 3: The date '01/03/00' (3 January 2000) cannot be written in "
                            "the Serialized date format, which holds only 1 March 1900 to 31 "
-                           "December 1999.");
+                           "December 1999. The mm/dd/yy, yy/mm/dd and dd/mm/yy date formats hold "
+                           "it with its year in full.");
     QCOMPARE(Rows(*dlg), QStringList({"36524\t1\t2\t1\t1.5", " "}));
     QCOMPARE(Read("y.csv"), QByteArray("D0VHLC\r\n12/31/99,1,2,1,1.5\r\n01/03/00,1,2,1,1.5\r\n"));
   }
