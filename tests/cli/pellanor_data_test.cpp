@@ -413,6 +413,81 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(RunTool({"history", dir + "/mqint.cap"}, dir).status, 0);
        }},
 
+      // ---- hostile files and captures: refused, named, and left as they were ----
+      {"history refuses a link to a file that is no price file",
+       {"history", "@/mqint.cap"},
+       3,
+       {"XYZ @/xyz.csv: skipped, the price file could not be opened or read (it is as it was)\n",
+        "NOTLISTED: skipped, not in the historical symbol list\n"},
+       {"Can't open the file '@/xyz.csv' The data sequence 'root:x:0:0:root:/root:/bin/bash' "
+        "names no date field",
+        "Retrieval and processing finished with errors"},
+       {{"passwd", "root:x:0:0:root:/root:/bin/bash\nbin:x:2:2:bin:/bin:/usr/sbin/nologin\n"}},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/passwd")
+             << "root:x:0:0:root:/root:/bin/bash\nbin:x:2:2:bin:/bin:/usr/sbin/nologin\n";
+         fs::remove(dir + "/xyz.csv");
+         fs::create_symlink(dir + "/passwd", dir + "/xyz.csv");
+       }},
+      {"history refuses an export in CSV instead of rewriting its dates",
+       {"history", "@/mqint.cap"},
+       3,
+       {"XYZ @/xyz.csv: skipped, the price file could not be opened or read (it is as it was)\n"},
+       {"Can't open the file '@/xyz.csv' line 2: Date '1992-06-01' does not read as a date"},
+       {{"xyz.csv", "Date,Open,High,Low,Close,Volume\n1992-06-01,44.5,45.5,44.25,45,1200\n"}},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/xyz.csv")
+             << "Date,Open,High,Low,Close,Volume\n1992-06-01,44.5,45.5,44.25,45,1200\n";
+       }},
+      {"daily refuses a file in lower case and gives the next symbol its own quote",
+       {"daily", "@/basicquotes.cap", "--date", "930316", "--yes"},
+       3,
+       {"IBM @/ibm.csv: skipped, the price file could not be opened or read (it is as it was)\n",
+        "DEC @/dec.csv: appended 930316,12000,0,38.5,37.25,38\n"},
+       {"Can't open the file '@/ibm.csv' The data sequence 'd0vhlc' names no date field"},
+       {{"ibm.csv", "d0vhlc\r\n03/12/93,1000,45,44,44.5\r\n"}},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/ibm.csv") << "d0vhlc\r\n03/12/93,1000,45,44,44.5\r\n";
+       }},
+      {"history refuses a high no field holds, naming the day, the field and the value",
+       {"history", "@/hostile.cap"},
+       1,
+       {"XYZ @/xyz.csv: skipped, the quote of 930316: the High '1e308' is not a number in a form "
+        "the price files hold (the file is as it was)\n"},
+       {"@/xyz.csv: the quote of 930316: the High '1e308'",
+        "Retrieval and processing finished with errors"},
+       {Unchanged("xyz.csv")},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/hostile.cap")
+             << ":XYZ\r\n930315 1 2 0 0\r\n930316 1200 1e308 1 0\r\n";
+       }},
+      {"daily refuses a NUL inside a volume and the next symbol goes on",
+       {"daily", "@/hostile.cap", "--date", "930316", "--yes"},
+       1,
+       // ("^@", the NUL made visible, is left out: "@" stands for the folder here.)
+       {"IBM @/ibm.csv: skipped, the Volume '1^",
+        "00' holds a control byte (the file is as it was)\n",
+        "DEC @/dec.csv: appended 930316,12000,0,38.5,37.25,38\n"},
+       {"Retrieval and processing finished with errors"},
+       {Unchanged("ibm.csv")},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/hostile.cap", std::ios::binary) << std::string(
+             "DATE\r\n930316\r\n-----\r\nINTL BUSINESS MACHINES     1\0"
+             "00 45 44 45\r\n"
+             "DIGITAL EQUIPMENT          12000 38.5 37.25 38\r\n",
+             111);
+       }},
+      {"history shows a symbol's escape bytes, not what they would do",
+       {"history", "@/hostile.cap"},
+       0,
+       {"^[[2J^[]0;x^G: skipped, not in the historical symbol list\n"},
+       {"the factor '2^[[31m'"},
+       {Unchanged("xyz.csv")},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/hostile.cap") << ":\x1b[2J\x1b]0;x\x07\r\n930315 1 2 0 "
+                                                "0\r\n:XYZ\r\nS2\x1b[31m\r\n930312 1 2 0 0\r\n";
+       }},
+
       // ---- export, import, check ----
       {"export writes the file's fields as CSV on stdout",
        {"export", "@/good.csv"},
@@ -493,6 +568,10 @@ TEST_P(PellanorDataTest, RunsAsDocumented) {
         << "stderr lacks: " << Replace(text, home) << "\nstderr:\n"
         << run.err;
   }
+  // Nothing from a file or a capture reaches the terminal as an escape
+  // sequence it would obey.
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
   for (const FileCheck& file : c.files) {
     const std::string expected =
         file.unchanged ? Read(std::string(PELLANOR_CLI_FIXTURES) + "/" + file.name) : file.bytes;

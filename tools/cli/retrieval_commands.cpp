@@ -24,6 +24,7 @@
 #include "core/retrieval/script_generator.h"
 #include "core/util/file_system.h"
 #include "core/util/program_paths.h"
+#include "core/util/text.h"
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/terminal_answers.h"
 
@@ -126,7 +127,8 @@ int RunDaily(const CaptureArguments& arguments) {
     status = WorseExit(status, PrintOutcome(DescribeOutcome(outcome)));
   }
   std::fflush(stdout);
-  if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
+  if (!result.session_copy.empty())
+    messages.Note("Session copy: " + VisibleText(result.session_copy));
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kDailyTitle});
     return WorseExit(status, FailureExit(result.status));
@@ -156,7 +158,8 @@ int RunHistory(const CaptureArguments& arguments) {
     status = WorseExit(status, PrintOutcome(DescribeOutcome(outcome)));
   }
   std::fflush(stdout);
-  if (!result.session_copy.empty()) messages.Note("Session copy: " + result.session_copy);
+  if (!result.session_copy.empty())
+    messages.Note("Session copy: " + VisibleText(result.session_copy));
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kHistoryTitle});
     return WorseExit(status, FailureExit(result.status));
@@ -261,7 +264,8 @@ int FetchExit(const RetrievalRun<Result>& run, const UnattendedTerminal& termina
       break;
   }
   if (!run.result.capture_opened) return kExitFileError;
-  if (!run.result.session_copy.empty()) messages.Note("Session copy: " + run.result.session_copy);
+  if (!run.result.session_copy.empty())
+    messages.Note("Session copy: " + VisibleText(run.result.session_copy));
   if constexpr (requires { run.result.cancelled; }) {
     if (run.result.cancelled) return kExitCheckFailed;
   }

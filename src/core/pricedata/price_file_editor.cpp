@@ -10,6 +10,8 @@
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/report_convert.h"
 #include "core/pricedata/resequence_records.h"
+#include "core/pricedata/year_width.h"
+#include "core/util/text.h"
 
 namespace pellanor {
 namespace {
@@ -204,6 +206,16 @@ TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) typed.record += '\t';
     if (i >= fields.size()) continue;
+    // A comma or a tab would split the value into two fields when the
+    // record is read back.
+    if (fields[i].find_first_of(",\t") != std::string::npos) {
+      typed.status = ForRecord(
+          Status::Failure(std::string(FieldCaption(shape.field_codes[i])) + " '" +
+                          VisibleText(fields[i]) +
+                          "' holds a comma or a tab, which would split it into two fields"),
+          row);
+      return typed;
+    }
     // A value that does not fit would be cut on every later read.
     if (Status fits = CheckFieldText(shape.field_codes[i], fields[i]); !fits.ok()) {
       typed.status = ForRecord(fits, row);
@@ -213,20 +225,73 @@ TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
   }
   typed.verify_message = VerifyRecord(typed.record, document_.applied_sequence, nullptr);
   if (typed.verify_message != MessageId::kNone) return typed;
-  // The record is stored as typed, so its date must read back as typed.
+  // The record is stored as typed, so its date must read back as typed,
+  // and each field must come back as the field it was typed in: a comma or
+  // a tab inside one would split it in two.
   if (Status date = CheckEntryDate(typed.record, document_.applied_sequence); !date.ok()) {
     typed.status = ForRecord(date, row);
+    return typed;
+  }
+  if (Status reads = CheckRecordReads(typed.record, document_.applied_sequence); !reads.ok()) {
+    typed.status = ForRecord(reads, row);
   }
   return typed;
+}
+
+namespace {
+
+// Whether `fields`, as the entry row gives them, are the fields the row
+// showed for `record`: its texts between tabs, empty ones passed over,
+// nothing typed past them.
+bool SameAsShown(const std::vector<std::string>& fields, std::string_view record) {
+  std::size_t i = 0;
+  std::size_t pos = 0;
+  while (pos < record.size()) {
+    const std::size_t end = std::min(record.find('\t', pos), record.size());
+    if (end > pos) {
+      if (i >= fields.size() || fields[i] != record.substr(pos, end - pos)) return false;
+      ++i;
+    }
+    pos = end + 1;
+  }
+  for (; i < fields.size(); ++i) {
+    if (!fields[i].empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status PriceFileEditor::FitYearWidth(const std::string& record, std::size_t skip,
+                                     bool& widen) const {
+  const FileYears file = YearsOfRecords(records_, document_.applied_sequence, skip);
+  return CheckTypedYearWidth(record, document_.applied_sequence, file, widen);
+}
+
+void PriceFileEditor::WidenYears() {
+  // Every date moves to the same day with its year in full; a date that
+  // would not fit its field was refused when it was typed.
+  RecordLines widened;
+  widened.Reserve(records_.size());
+  for (std::size_t i = 0; i < records_.size(); ++i) widened.Add(records_[i]);
+  if (UnifyYearWidths(widened, document_.applied_sequence).ok()) {
+    ReplaceRecords(std::move(widened));
+  }
 }
 
 TypedRecord PriceFileEditor::Insert(std::size_t row, const std::vector<std::string>& fields) {
   if (row > records_.size()) row = records_.size();
   TypedRecord typed = TypeRecord(fields, row);
   if (!typed.ok()) return typed;
+  bool widen = false;
+  if (Status width = FitYearWidth(typed.record, records_.size(), widen); !width.ok()) {
+    typed.status = ForRecord(width, row);
+    return typed;
+  }
   if (watcher_ != nullptr) watcher_->RecordAboutToBeInserted(row);
   records_.Insert(row, typed.record);
   if (watcher_ != nullptr) watcher_->RecordInserted(row);
+  if (widen) WidenYears();
   document_.modified = true;
   return typed;
 }
@@ -239,8 +304,22 @@ TypedRecord PriceFileEditor::Change(std::size_t row, const std::vector<std::stri
   }
   TypedRecord typed = TypeRecord(fields, row);
   if (!typed.ok()) return typed;
+  // The fields the row showed, unedited, leave the record as it stands,
+  // byte for byte, even where its text holds more than the row shows (an
+  // empty field, a field past the sequence).
+  if (SameAsShown(fields, records_[row])) {
+    typed.record = std::string(records_[row]);
+    document_.modified = true;
+    return typed;
+  }
+  bool widen = false;
+  if (Status width = FitYearWidth(typed.record, row, widen); !width.ok()) {
+    typed.status = ForRecord(width, row);
+    return typed;
+  }
   records_.Replace(row, typed.record);
   if (watcher_ != nullptr) watcher_->RecordChanged(row);
+  if (widen) WidenYears();
   document_.modified = true;
   return typed;
 }

@@ -194,6 +194,13 @@ class PriceFileEditor {
 
  private:
   void ReplaceRecords(RecordLines records);
+  // Whether `record`, typed for the place of the record at `skip` (or for a
+  // new place when `skip` is past the records), leaves the file one year
+  // width; `widen` when every other year must then be written in full.
+  Status FitYearWidth(const std::string& record, std::size_t skip, bool& widen) const;
+  // Every year of the file written in full, for a typed day outside the
+  // two-digit years.
+  void WidenYears();
 
   std::unique_ptr<EditorDocument> own_document_;
   EditorDocument& document_;

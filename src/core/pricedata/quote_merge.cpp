@@ -1,13 +1,14 @@
 #include "core/pricedata/quote_merge.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/pricedata/date_order.h"
 #include "core/pricedata/meaningful_lines.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
-#include "core/pricedata/sort_list.h"
+#include "core/pricedata/record_check.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -26,7 +27,7 @@ std::string ReadHead(MeaningfulLines& lines) {
 std::string SequenceOf(std::string_view text, std::size_t longest) {
   MeaningfulLines lines(text);
   std::string sequence = ReadHead(lines);
-  if (sequence.size() > longest) sequence.resize(longest);
+  if (longest != std::string::npos && sequence.size() > longest) sequence.resize(longest);
   return sequence;
 }
 
@@ -35,10 +36,77 @@ void AppendLine(std::string& text, std::string_view line) {
   text.append("\r\n");
 }
 
+bool IsSeparator(char c) { return c == ',' || c == '\t'; }
+
+// Whether a record line is its field texts joined by single commas already:
+// no tab, and no separator at either end or next to another.
+bool StandsJoined(std::string_view line) {
+  if (line.empty()) return true;
+  if (line.front() == ',' || line.back() == ',') return false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\t') return false;
+    if (line[i] == ',' && i + 1 < line.size() && line[i + 1] == ',') return false;
+  }
+  return true;
+}
+
+// The record's field texts, as they stand, joined by single commas: the
+// way every reader of the file separates them (a run counts as one).
+std::string CommaJoined(std::string_view line) {
+  std::string joined;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsSeparator(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !IsSeparator(line[i])) ++i;
+    if (i == start) break;
+    if (!joined.empty()) joined.push_back(',');
+    joined.append(line, start, i - start);
+  }
+  return joined;
+}
+
+// Whether the sequence line names a field past the first `longest`
+// characters, which the update would not see: records made without it
+// would read shifted under the whole line.
+bool NamesFieldPast(std::string_view line, std::size_t longest) {
+  if (line.size() <= longest) return false;
+  for (std::size_t i = longest; i < line.size(); ++i) {
+    if (FieldCodeOf(line[i]) != kNoField) return true;
+  }
+  // A date format digit cut off from its date letter.
+  return longest > 0 && IsDateLetter(line[longest - 1]) && line[longest] >= '0' &&
+         line[longest] <= '9';
+}
+
 }  // namespace
+
+Status CheckUpdatableText(std::string_view text, std::size_t longest_sequence) {
+  MeaningfulLines lines(text);
+  const std::string line = ReadHead(lines);
+  if (line.empty()) return Status::Failure("it has no data sequence line");
+  if (IsCommentLine(line)) return Status::Failure(kCommentForSequence);
+  if (NamesFieldPast(line, longest_sequence)) {
+    return Status::Failure("its data sequence line names fields past the " +
+                           std::to_string(longest_sequence) + " characters an update reads of it");
+  }
+  const std::string_view sequence = std::string_view(line).substr(0, longest_sequence);
+  PELLANOR_RETURN_IF_ERROR(CheckSequenceNamesDate(sequence));
+  std::string_view record;
+  while (lines.Next(record)) {
+    if (record.empty()) continue;
+    if (Status reads = CheckRecordReads(record, sequence); !reads.ok()) {
+      const std::string_view before = text.substr(0, lines.line_offset());
+      const auto line_number = std::count(before.begin(), before.end(), '\n') + 1;
+      return Status::Failure("line " + std::to_string(line_number) + ": " + reads.text());
+    }
+  }
+  return Status::Ok();
+}
 
 QuoteMerge::QuoteMerge(LargeBuffer text, std::size_t longest_sequence)
     : sequence_(SequenceOf(text.view(), longest_sequence)),
+      sequence_line_(SequenceOf(text.view(), std::string::npos)),
       route_(sequence_, sequence_, /*refuse_unwritable=*/false) {
   const std::string_view view = text.view();
   lines_.AdoptText(std::move(text));  // the buffer itself does not move
@@ -48,6 +116,9 @@ QuoteMerge::QuoteMerge(LargeBuffer text, std::size_t longest_sequence)
   const char* const end = begin + view.size();
   std::string_view line;
   while (lines.Next(line)) {
+    // A lone line feed is an empty record: nothing to keep, and a blank
+    // line like any other, which a rewrite leaves out.
+    if (line.empty()) continue;
     if (line.data() >= begin && line.data() + line.size() <= end) {
       lines_.AddFromText(line);
     } else {
@@ -55,32 +126,20 @@ QuoteMerge::QuoteMerge(LargeBuffer text, std::size_t longest_sequence)
     }
   }
   keys_.resize(lines_.size());
-  unchanged_.resize(lines_.size());
-  std::string previous_common;
-  std::string common;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    unchanged_[i] = route_.Unchanged(lines_[i], &keys_[i]);
-    if (!unchanged_[i]) route_.Key(lines_[i], keys_[i]).Ignore();  // nothing is refused going in
-    if (!in_order_ || i == 0 || keys_[i] > keys_[i - 1]) continue;
-    if (keys_[i] < keys_[i - 1]) {
-      in_order_ = false;
-      continue;
+    if (!route_.Unchanged(lines_[i], &keys_[i])) {
+      route_.Key(lines_[i], keys_[i]).Ignore();  // nothing is refused going in
     }
-    route_.Common(lines_[i - 1], previous_common);
-    route_.Common(lines_[i], common);
-    in_order_ = SortList::Compare(previous_common, common) <= 0;
+    if (i > 0 && keys_[i] < keys_[i - 1]) in_order_ = false;
   }
-  if (!in_order_) {
-    held_ = keys_;
-    std::sort(held_.begin(), held_.end());
-  }
+  held_ = keys_;
+  if (!in_order_) std::sort(held_.begin(), held_.end());
 }
 
 bool QuoteMerge::Add(std::string_view common) {
   const std::optional<std::int32_t> key = LeadingYymmddOrderKey(common);
   if (key) {
-    const std::vector<std::int32_t>& held = in_order_ ? keys_ : held_;
-    if (std::binary_search(held.begin(), held.end(), *key) || !added_.insert(*key).second) {
+    if (std::binary_search(held_.begin(), held_.end(), *key) || !added_.insert(*key).second) {
       return false;
     }
   }
@@ -89,8 +148,8 @@ bool QuoteMerge::Add(std::string_view common) {
   return true;
 }
 
-Result<std::string> QuoteMerge::Text(Way way) const {
-  Result<Pieces> pieces = TextPieces(way);
+Result<std::string> QuoteMerge::Text() const {
+  Result<Pieces> pieces = TextPieces();
   if (!pieces.ok()) return pieces.status();
   std::size_t size = 0;
   for (const std::string_view view : pieces->views) size += view.size();
@@ -100,26 +159,22 @@ Result<std::string> QuoteMerge::Text(Way way) const {
   return text;
 }
 
-Result<QuoteMerge::Pieces> QuoteMerge::TextPieces(Way way) const {
+Result<QuoteMerge::Pieces> QuoteMerge::TextPieces() const {
   Pieces pieces;
-  // A quote without a day could stand beside any record: only the sort
-  // list knows where.
-  if (way == Way::kSortList || !in_order_ ||
-      std::find(quote_keys_.begin(), quote_keys_.end(), -1) != quote_keys_.end()) {
-    Result<std::string> sorted = SortedText();
-    if (!sorted.ok()) return sorted.status();
-    // Never inside the string itself, which would move with it.
-    pieces.written.reserve(std::max<std::size_t>(sorted->size(), 64));
-    pieces.written.append(*sorted);
-    pieces.views.push_back(pieces.written);
-    return pieces;
+  // A file out of date order is put in order by day alone, so that the
+  // records of one day keep the order the user gave them.
+  std::vector<std::size_t> records(lines_.size());
+  for (std::size_t i = 0; i < records.size(); ++i) records[i] = i;
+  if (!in_order_) {
+    std::stable_sort(records.begin(), records.end(),
+                     [&](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
   }
   // The quotes' days differ from each other and from every record's, so
   // the day alone tells where each goes.
   std::vector<std::size_t> order(quotes_.size());
   for (std::size_t q = 0; q < order.size(); ++q) order[q] = q;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return quote_keys_[a] < quote_keys_[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return quote_keys_[a] < quote_keys_[b]; });
 
   // Each piece as where it lies: in the file's text, or (without a start
   // there) at an offset of `written`, which may still grow.
@@ -141,11 +196,15 @@ Result<QuoteMerge::Pieces> QuoteMerge::TextPieces(Way way) const {
     }
     AppendLine(written, line);
   };
-  add_written(std::string_view(sequence_).substr(0, kLongestSavedSequence));
-  // Records that stand unchanged one after another, each with CR LF, are
-  // one piece of the file's text.
+  add_written(sequence_line_);
+  // Records that stand one after another in the file, each with CR LF,
+  // are one piece of the file's text.
   const std::string_view file = lines_.text().view();
-  auto add_unchanged = [&](std::string_view line) {
+  auto add_record = [&](std::string_view line) {
+    if (!StandsJoined(line)) {
+      add_written(CommaJoined(line));
+      return;
+    }
     const std::size_t offset = static_cast<std::size_t>(line.data() - file.data());
     const bool in_file = line.data() >= file.data() && offset + line.size() + 2 <= file.size();
     if (!in_file || file.substr(offset + line.size(), 2) != "\r\n") {
@@ -165,20 +224,12 @@ Result<QuoteMerge::Pieces> QuoteMerge::TextPieces(Way way) const {
     add_written(quote_line);
     return Status::Ok();
   };
-  char rewritten[kMergedRecordRoom];
   std::size_t next = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (const std::size_t i : records) {
     for (; next < order.size() && quote_keys_[order[next]] < keys_[i]; ++next) {
       PELLANOR_RETURN_IF_ERROR(add_quote(order[next]));
     }
-    const std::string_view line = lines_[i];
-    if (unchanged_[i]) {
-      add_unchanged(line);
-      continue;
-    }
-    std::size_t size = 0;
-    PELLANOR_RETURN_IF_ERROR(route_.WriteOut(line, ',', rewritten, size));
-    add_written(std::string_view(rewritten, size));
+    add_record(lines_[i]);
   }
   for (; next < order.size(); ++next) PELLANOR_RETURN_IF_ERROR(add_quote(order[next]));
   pieces.views.reserve(places.size());
@@ -187,24 +238,6 @@ Result<QuoteMerge::Pieces> QuoteMerge::TextPieces(Way way) const {
         place.in_file != nullptr ? place.in_file : written.data() + place.offset, place.size);
   }
   return pieces;
-}
-
-Result<std::string> QuoteMerge::SortedText() const {
-  SortList list;
-  std::string common;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    ToCommonForm(lines_[i], sequence_, common);
-    list.Add(common);
-  }
-  for (const std::string& quote : quotes_) list.Add(quote);
-  std::vector<std::string> records;
-  records.reserve(list.Count());
-  std::string line;
-  for (std::size_t i = 0; i < list.Count(); ++i) {
-    PELLANOR_RETURN_IF_ERROR(FromCommonForm(list.At(i), sequence_, ',', line));
-    records.push_back(line);
-  }
-  return PriceFileText(records, sequence_, /*with_count=*/false);
 }
 
 }  // namespace pellanor

@@ -1,14 +1,15 @@
 // A price file with new quotes merged among its records by date, as the
 // historical update merges a symbol's retrieved quotes into its file. The
-// order is the sort list's (sort_list.h) by the records' common merge form
-// (merge_form.h), and every record comes out under the file's own data
-// sequence.
+// records already in the file are the user's: each one is written back
+// with its own field texts, as they stand, only joined by single commas
+// (a tab or a run of separators between fields becomes one comma), and only
+// its place may change, when the file was out of date order. The quotes go
+// in among them in the file's own data sequence (merge_form.h).
 //
-// A file's records are mostly in that order already, and the quotes few:
-// such a file keeps its record lines as they stand (each one that the
-// common form would write differently is written as it would be), and the
-// quotes go in among them in a single pass. A file out of order goes the
-// whole way through the sort list. Both ways give the same text.
+// Before a file is merged or appended to, CheckUpdatableText tells whether
+// its records can be kept that way at all: a file whose first line names no
+// date field, or whose records do not read under it, is not a price file the
+// update can add to without losing what it holds.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +24,26 @@
 
 namespace pellanor {
 
+// Why the records of `text`, a whole price file, could not be kept exactly
+// while records are added in its own data sequence; Ok when they can. The
+// data sequence is read as the updates read it (the first line, or the
+// second after a count line, trimmed), and `longest_sequence` characters
+// of it name the fields. Refused: a file without a sequence line, one with
+// a comment there (kCommentForSequence), a sequence that names no date
+// (CheckSequenceNamesDate) or names a field past `longest_sequence`
+// characters, and a record that does not read under the sequence with
+// nothing lost or shifted (CheckRecordReads), named by its line in the file
+// (counted from 1): "line 7: ...". An empty record line (a lone line feed)
+// holds nothing to lose and passes.
+Status CheckUpdatableText(std::string_view text, std::size_t longest_sequence);
+
 class QuoteMerge {
  public:
-  // How the merged text is made: kAuto as above; kSortList through the
-  // sort list whatever the order, so that the two ways can be compared.
-  enum class Way { kAuto, kSortList };
-
   // `text` is a whole price file. Its data sequence is read from the first
   // line or two as plain lines (the first one is a count line when it reads
   // as a number other than 0), trimmed and cut to `longest_sequence`
-  // characters; the records are its meaningful lines after that.
+  // characters; the records are its meaningful lines after that. The caller
+  // has checked it with CheckUpdatableText.
   QuoteMerge(LargeBuffer text, std::size_t longest_sequence);
   QuoteMerge(QuoteMerge&&) noexcept = default;
 
@@ -46,32 +57,30 @@ class QuoteMerge {
   bool Add(std::string_view common);
   std::size_t quotes() const { return quotes_.size(); }
 
-  // The merged file: the data sequence line and every record in date
-  // order, each with CR LF, and no count line. The first record that the
+  // The merged file: the data sequence line as it stands (trimmed), then
+  // every record and quote in date order (records of one day in the
+  // file's order), each with CR LF, and no count line. A quote that the
   // sequence's date format cannot hold is refused instead, with
   // FromCommonForm's refusal.
-  Result<std::string> Text(Way way = Way::kAuto) const;
+  Result<std::string> Text() const;
 
   // The same text in pieces, in order: runs of records that stand as they
   // are in the file's own text, and the rest (the sequence line, quotes,
-  // records written anew) kept in `written`. The views into the file's
+  // records joined anew) kept in `written`. The views into the file's
   // text last as long as this merge.
   struct Pieces {
     std::string written;
     std::vector<std::string_view> views;
   };
-  Result<Pieces> TextPieces(Way way = Way::kAuto) const;
+  Result<Pieces> TextPieces() const;
 
  private:
-  Result<std::string> SortedText() const;
-
   RecordLines lines_;
   std::string sequence_;
+  std::string sequence_line_;
   MergeRoute route_;
   // The records' ordering keys in file order (-1 for one without).
   std::vector<std::int32_t> keys_;
-  // Which records the common form writes back as they stand.
-  std::vector<std::uint8_t> unchanged_;
   // The keys in order, to look days up in.
   std::vector<std::int32_t> held_;
   bool in_order_ = true;

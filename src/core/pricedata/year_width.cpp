@@ -7,6 +7,7 @@
 #include "core/pricedata/dates.h"
 #include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
+#include "core/util/text.h"
 
 namespace pellanor {
 namespace {
@@ -105,6 +106,51 @@ void NoteDateYear(std::string_view text, char code, FileYears& years) {
   } else {
     years.two_digit = true;
   }
+}
+
+FileYears YearsOfRecords(const RecordLines& records, std::string_view sequence, std::size_t skip) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  const char code = DateFormatChar(shape.date_format);
+  const std::optional<std::size_t> slot = DateSlot(shape);
+  FileYears years;
+  if (!slot || !HasSeparators(code)) return years;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i == skip) continue;
+    const std::string_view line = records[i];
+    if (const auto at = FieldAt(line, *slot)) {
+      NoteDateYear(line.substr(at->first, at->second - at->first), code, years);
+    }
+  }
+  return years;
+}
+
+Status CheckTypedYearWidth(std::string_view record, std::string_view sequence,
+                           const FileYears& file, bool& widen) {
+  widen = false;
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  const char code = DateFormatChar(shape.date_format);
+  const std::optional<std::size_t> slot = DateSlot(shape);
+  if (!slot || !HasSeparators(code)) return Status::Ok();
+  const auto at = FieldAt(record, *slot);
+  if (!at) return Status::Ok();
+  const std::string_view text = record.substr(at->first, at->second - at->first);
+  FileYears typed;
+  NoteDateYear(text, code, typed);
+  FileYears all = file;
+  all.Add(typed);
+  if (all.Uniform()) return Status::Ok();
+  // A day outside the two-digit years, typed in full, takes the whole file
+  // to full years; any other mix is the typed year's width, which the user
+  // mends by typing it the file's way.
+  if (typed.outside_two_digit_years && typed.four_digit) {
+    widen = true;
+    return Status::Ok();
+  }
+  const bool file_in_full = file.four_digit || file.outside_two_digit_years;
+  return Status::Failure(
+      "The date '" + VisibleText(text) + "' has its year written " +
+      (typed.four_digit ? "in full" : "in two digits") + ", but this file writes every year " +
+      (file_in_full ? "in full (1995)" : "in two digits (95)") + "; type it the same way.");
 }
 
 Status UnifyYearWidths(RecordLines& records, std::string_view sequence) {

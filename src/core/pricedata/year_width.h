@@ -35,6 +35,20 @@ struct FileYears {
 // that reads as no date (month or day out of range) counts for nothing.
 void NoteDateYear(std::string_view text, char code, FileYears& years);
 
+// The years of `records` (under `sequence`) but the one at `skip` (none
+// when it is past them), as NoteDateYear notes them.
+FileYears YearsOfRecords(const RecordLines& records, std::string_view sequence,
+                         std::size_t skip = static_cast<std::size_t>(-1));
+
+// Whether a record typed under `sequence` may join a file whose other
+// records have `file`'s years and still leave the file one year width.
+// Ok when it may as it stands; `widen` is then set when the record's date
+// takes the file outside the two-digit years, so that every other year must
+// be written in full (UnifyYearWidths does it). Refused, naming the width
+// the file writes, when the date's year is written the other way.
+Status CheckTypedYearWidth(std::string_view record, std::string_view sequence,
+                           const FileYears& file, bool& widen);
+
 // Rewrites the dates of `records` (under `sequence`, fields separated by
 // commas or tabs, which each record keeps) so that the file has one year width: in the layouts with
 // separators, once any date falls outside 1969-2068 every year is written

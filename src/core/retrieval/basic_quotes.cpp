@@ -2,21 +2,21 @@
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/dates.h"
+#include "core/retrieval/capture_values.h"
 #include "core/util/text.h"
 
 namespace pellanor {
 namespace {
 
-constexpr std::size_t kLongestVolume = 23;
-constexpr std::size_t kLongestPrice = 11;
 constexpr std::size_t kLongestLine = 255;
 
-std::string NumberField(std::string_view word, std::size_t longest) {
+// The number as written, whatever its length: one that does not fit its
+// field is refused whole (CheckQuoteValues), never cut.
+std::string NumberField(std::string_view word) {
   std::string field;
   for (char c : word) {
     if (c != ',') field.push_back(c);
   }
-  if (field.size() > longest) field.resize(longest);
   return field;
 }
 
@@ -39,10 +39,10 @@ Quote ParseQuoteLine(std::string_view line) {
     rest.remove_prefix(end);
   }
   quote.complete = count == 4;
-  quote.volume = NumberField(words[0], kLongestVolume);
-  quote.high = NumberField(words[1], kLongestPrice);
-  quote.low = NumberField(words[2], kLongestPrice);
-  quote.close = NumberField(words[3], kLongestPrice);
+  quote.volume = NumberField(words[0]);
+  quote.high = NumberField(words[1]);
+  quote.low = NumberField(words[2]);
+  quote.close = NumberField(words[3]);
   return quote;
 }
 
@@ -82,6 +82,14 @@ std::optional<Quote> BasicQuotesReader::Next(OperativeDatePrompt& prompt) {
     }
   }
   return std::nullopt;
+}
+
+Status CheckQuoteValues(std::string_view operative_date, const Quote& quote) {
+  PELLANOR_RETURN_IF_ERROR(CheckCaptureDate(operative_date));
+  PELLANOR_RETURN_IF_ERROR(CheckCaptureValue(kVolumeField, quote.volume));
+  PELLANOR_RETURN_IF_ERROR(CheckCaptureValue(kHighField, quote.high));
+  PELLANOR_RETURN_IF_ERROR(CheckCaptureValue(kLowField, quote.low));
+  return CheckCaptureValue(kCloseField, quote.close);
 }
 
 Result<std::string> BuildDailyRecord(std::string_view sequence, std::string_view operative_date,

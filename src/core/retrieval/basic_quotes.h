@@ -30,8 +30,16 @@ struct Quote {
 
 // Splits one quote line; spaces and tabs part the words. Thousands
 // separators are taken out of the numbers, since a comma inside a field
-// would split the record.
+// would split the record; nothing else is changed or cut.
 Quote ParseQuoteLine(std::string_view line);
+
+// Whether the quote goes into a price file exactly as the capture gave it:
+// the operative date (YYMMDD) a day of the calendar, and the volume, high,
+// low and close numbers that fit their fields (capture_values.h). All four
+// are looked at, whichever the file keeps: a quote line with one of them
+// garbled may have its columns out of place. The failure names the field and
+// the value.
+Status CheckQuoteValues(std::string_view operative_date, const Quote& quote);
 
 class BasicQuotesReader {
  public:

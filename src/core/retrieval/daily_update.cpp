@@ -4,7 +4,9 @@
 
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/quote_merge.h"
 #include "core/pricedata/text_copy.h"
+#include "core/retrieval/capture_values.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/service_run.h"
 #include "core/util/text.h"
@@ -28,21 +30,18 @@ struct TargetFile {
   std::optional<std::int32_t> latest;
 };
 
-// A file without a data sequence line could not be given a record in its
-// own form.
+// A file whose first line names no date, or whose records do not read under
+// it, is no price file the update can add a record to in its own form:
+// whatever stands there would be taken for the data sequence.
 Result<TargetFile> ReadTarget(const PriceFile& file) {
   std::string contents;
   PELLANOR_RETURN_IF_ERROR(file.ReadContents(contents));
+  if (Status updatable = CheckUpdatableText(contents, kLongestDailySequence); !updatable.ok()) {
+    return Status::Error(MessageId::kCannotOpenFile, {file.path()}).Because(updatable.text());
+  }
   LineReader in(contents);
   TargetFile target;
   target.sequence = std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
-  if (target.sequence.empty()) {
-    return Status::Error(MessageId::kCannotOpenFile, {file.path()})
-        .Because("it has no data sequence line");
-  }
-  if (IsCommentLine(target.sequence)) {
-    return Status::Error(MessageId::kCannotOpenFile, {file.path()}).Because(kCommentForSequence);
-  }
   // The latest date rather than the last record's, so that a file out of
   // order is not given a day it holds further up.
   std::string line;
@@ -83,8 +82,8 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   DailyCaptureResult result;
   Result<LineReader> capture = LineReader::Open(capture_path);
   if (!capture.ok()) {
-    ShowStatus(messages, capture.status());
-    result.status = capture.status();
+    result.status = Visible(capture.status());
+    ShowStatus(messages, result.status);
     return result;
   }
   result.capture_opened = true;
@@ -94,22 +93,24 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   // The records are written as the run goes and put on disk together: an
   // append counts (and is told) as made only once it is on disk, and one
   // that did not get there is told as a failed write of its file.
+  // Paths from the settings are shown with their control bytes made visible.
+  auto report = [&](const Status& failure) {
+    const Status shown = Visible(failure);
+    ShowStatus(messages, shown);
+    KeepFirstFailure(result.status, shown);
+  };
   PriceFileAppends appends;
   std::vector<std::size_t> waiting;  // the outcome of each held append
   auto commit = [&] {
     const PriceFileAppends::Committed committed = appends.Commit();
-    for (const Status& failed : committed.file_systems) {
-      ShowStatus(messages, failed);
-      KeepFirstFailure(result.status, failed);
-    }
+    for (const Status& failed : committed.file_systems) report(failed);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       SymbolOutcome& outcome = result.outcomes[waiting[i]];
       const Status& appended = committed.appends[i];
       if (appended.ok()) {
         outcome.kind = SymbolOutcome::kAppended;
       } else {
-        ShowStatus(messages, appended);
-        KeepFirstFailure(result.status, appended);
+        report(appended);
         outcome.kind = SymbolOutcome::kWriteFailed;
       }
     }
@@ -118,11 +119,18 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
 
   for (SymbolEntry entry : symbols) {
     entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
-    entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
     SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}, {}};
 
-    Result<PriceFile> file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
-    if (!file.ok() && appends.size() > 0 && MayBeHeldByTheRun(file.status())) {
+    // A name cut to fit could name another file, which would get the quote.
+    Result<PriceFile> file =
+        entry.file_name.size() > kFileNameLongest
+            ? Result<PriceFile>(Status::Error(MessageId::kCannotOpenFile, {entry.file_name})
+                                    .Because("its name is longer than the " +
+                                             std::to_string(kFileNameLongest) +
+                                             " characters a price file name may have"))
+            : PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    if (!file.ok() && appends.size() > 0 && MayBeHeldByTheRun(file.status()) &&
+        entry.file_name.size() <= kFileNameLongest) {
       // Once the appends held so far are on disk and their files closed,
       // the file is tried again; one appended to already then shows the day.
       commit();
@@ -131,8 +139,7 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     Result<TargetFile> target = file.ok() ? ReadTarget(*file) : Result<TargetFile>(file.status());
     if (!target.ok()) {
       // A file that could not be read is never written to.
-      ShowStatus(messages, target.status());
-      KeepFirstFailure(result.status, target.status());
+      report(target.status());
       // The quote that pairs with this symbol goes with it, so it can never
       // land in the next symbol's file.
       if (!declined) reader.Next(date_prompt);
@@ -149,13 +156,16 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       outcome.kind = SymbolOutcome::kNoQuote;
     } else if (!quote->complete) {
       outcome.kind = SymbolOutcome::kIncomplete;
+    } else if (Status values = CheckQuoteValues(reader.operative_date(), *quote); !values.ok()) {
+      // The quote is used up by its symbol, as one its file cannot hold.
+      report(Status::Failure(entry.file_name + ": " + values.text() + ". The file is as it was."));
+      outcome.kind = SymbolOutcome::kRefused;
+      outcome.refusal = values.text();
     } else {
       Result<std::string> record =
           BuildDailyRecord(target->sequence, reader.operative_date(), *quote);
       if (!record.ok()) {
-        const Status refused = Status::Failure(entry.file_name + ": " + record.status().text());
-        ShowStatus(messages, refused);
-        KeepFirstFailure(result.status, refused);
+        report(Status::Failure(entry.file_name + ": " + record.status().text()));
         outcome.kind = SymbolOutcome::kCannotHold;
         result.outcomes.push_back(std::move(outcome));
         continue;
@@ -176,7 +186,8 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       const bool yes =
           !confirm ||
           ShowTitled(messages, Titled(ComposeMessage("Update %s with data from '%s'?\n\nData: [%s]",
-                                                     {entry.symbol, quote->name, outcome.record},
+                                                     {VisibleText(entry.symbol),
+                                                      VisibleText(quote->name), outcome.record},
                                                      kLongestTitledMessage, kLongestTitledMessage),
                                       kDailyTitle, {MessageIcon::kNone, MessageButtons::kYesNo})) ==
               MessageAnswer::kYes;
@@ -187,8 +198,7 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
         waiting.push_back(result.outcomes.size());
         outcome.kind = SymbolOutcome::kWriteFailed;  // until the commit has it on disk
       } else {
-        ShowStatus(messages, written);
-        KeepFirstFailure(result.status, written);
+        report(written);
         outcome.kind = SymbolOutcome::kWriteFailed;
       }
     }
@@ -198,17 +208,13 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
   commit();
   // A capture that could not be read to its end may hold quotes that were
   // never seen.
-  if (capture->failed()) {
-    ShowStatus(messages, capture->status());
-    KeepFirstFailure(result.status, capture->status());
-  }
+  if (capture->failed()) report(capture->status());
   result.operative_date = reader.operative_date();
   result.cancelled = reader.phase() == BasicQuotesReader::Phase::kDateCancelled;
   if (!result.cancelled && keep_files) {
     result.session_copy = SessionCopyName(capture_path, time_stamp);
     if (Status copied = CopyTextFile(capture_path, result.session_copy); !copied.ok()) {
-      ShowStatus(messages, copied);
-      KeepFirstFailure(result.status, copied);
+      report(copied);
       result.session_copy.clear();
     }
   }

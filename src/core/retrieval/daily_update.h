@@ -35,7 +35,8 @@ struct SymbolOutcome {
     kWriteFailed,    // the append failed or did not reach the disk; it was cut off again
     kCannotHold,     // the file's date format cannot hold the operative date
     kDateCancelled,  // the operative date was cancelled
-    kAlreadyHas      // the file already holds the operative date or a later one; untouched
+    kAlreadyHas,     // the file already holds the operative date or a later one; untouched
+    kRefused         // a value of its quote cannot be written as given (`refusal`); untouched
   };
   std::string symbol;
   std::string file_name;
@@ -43,6 +44,8 @@ struct SymbolOutcome {
   std::string record;
   // kAlreadyHas: the operative date as the file writes it ("03/15/93").
   std::string date;
+  // kRefused: which value and why ("the High '1e308' is not a number ...").
+  std::string refusal = {};
 };
 
 struct DailyCaptureResult {
@@ -58,8 +61,11 @@ struct DailyCaptureResult {
 
 // Reads the capture and updates the price files of `symbols`. With `confirm`
 // every append is asked first through `messages`; kCannotOpenFile (with the
-// reason) is shown for a price file that cannot be opened or read, which is
-// then left exactly as it was, and the run goes on with the next symbol. With `keep_files` a
+// reason) is shown for a price file that cannot be opened or read, or whose
+// records could not be kept as they stand (CheckUpdatableText), which is
+// then left exactly as it was, and the run goes on with the next symbol. A
+// quote with a value that cannot be written as given (CheckQuoteValues) is
+// shown and refused, and its file left as it was. With `keep_files` a
 // session copy named from `time_stamp` is made beside the capture (not after a cancelled date).
 // The appends are put on disk together (PriceFileAppends) by the end of the run, each file's
 // before the question about the next one when `confirm` is on; an append that does not get

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/pricedata/data_sequence.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/quote_merge.h"
 #include "core/pricedata/text_copy.h"
 #include "core/retrieval/basic_quotes.h"
+#include "core/retrieval/capture_values.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/text.h"
 
@@ -20,9 +22,6 @@ namespace {
 
 constexpr std::size_t kLongestLine = 255;
 constexpr std::size_t kLongestSymbol = 31;
-constexpr std::size_t kLongestDate = 13;
-constexpr std::size_t kLongestNumber = 11;
-constexpr std::size_t kLongestFactor = 7;
 constexpr std::size_t kLongestHistorySequence = 31;
 
 std::string Cut(std::string_view text, std::size_t longest) {
@@ -62,19 +61,22 @@ class SymbolMerge {
     LargeBuffer contents;
     status_ = file_->ReadContents(contents);
     if (!status_.ok()) return;
-    merge_.emplace(std::move(contents), kLongestHistorySequence);
-    // Records could not be written back in a form without its sequence.
-    if (merge_->sequence().empty()) {
-      status_ = Status::Error(MessageId::kCannotOpenFile, {file_->path()})
-                    .Because("it has no data sequence line");
-    } else if (IsCommentLine(merge_->sequence())) {
-      status_ =
-          Status::Error(MessageId::kCannotOpenFile, {file_->path()}).Because(kCommentForSequence);
+    // A file whose records could not be written back as they stand is not
+    // a price file this merge may rewrite: whatever its first line says,
+    // its records would come back as something else.
+    if (Status updatable = CheckUpdatableText(contents.view(), kLongestHistorySequence);
+        !updatable.ok()) {
+      status_ = Status::Error(MessageId::kCannotOpenFile, {VisibleText(file_->path())})
+                    .Because(VisibleText(updatable.text()));
+      return;
     }
+    merge_.emplace(std::move(contents), kLongestHistorySequence);
   }
 
   // Whether the file could be read; one that could not is never written.
   const Status& status() const { return status_; }
+
+  const std::string& path() const { return file_->path(); }
 
   void Add(const MqintQuote& quote) {
     if (!merge_->Add(MqintCommonLine(quote))) ++skipped_;
@@ -129,13 +131,32 @@ std::optional<MqintQuote> ParseMqintLine(std::string_view line, const std::strin
   }
   MqintQuote quote;
   quote.symbol = symbol;
-  quote.date = Cut(words[0], kLongestDate);
-  quote.volume = Cut(WithoutCommas(words[1]), kLongestNumber);
-  const std::string high_text = WithoutCommas(words[2]);
-  quote.high = Cut(high_text, kLongestNumber);
-  const double high = ParsePrice(high_text);
-  quote.low = ThreeDecimals(high - ParsePrice(WithoutCommas(words[3])));
-  quote.close = ThreeDecimals(high - ParsePrice(WithoutCommas(words[4])));
+  quote.date = std::string(words[0]);
+  quote.volume = WithoutCommas(words[1]);
+  quote.high = WithoutCommas(words[2]);
+  const std::string low_distance = WithoutCommas(words[3]);
+  const std::string close_distance = WithoutCommas(words[4]);
+  const double high = ParsePrice(quote.high);
+  quote.low = ThreeDecimals(high - ParsePrice(low_distance));
+  quote.close = ThreeDecimals(high - ParsePrice(close_distance));
+  // Every value goes into the file as the capture gave it, or exactly as
+  // the low and the close are worked out from it; one that cannot refuses
+  // the quote rather than being cut or read as some other number.
+  const Status checks[] = {
+      CheckCaptureDate(quote.date),
+      CheckCaptureValue(kVolumeField, quote.volume),
+      CheckCaptureValue(kHighField, quote.high),
+      CheckCaptureValue(kLowField, low_distance, "the Low's distance below the High"),
+      CheckCaptureValue(kCloseField, close_distance, "the Close's distance below the High"),
+      CheckCaptureValue(kLowField, quote.low, "the Low worked out from the High"),
+      CheckCaptureValue(kCloseField, quote.close, "the Close worked out from the High"),
+  };
+  for (const Status& check : checks) {
+    if (!check.ok()) {
+      quote.refusal = ForQuoteOf(quote.date, check).text();
+      break;
+    }
+  }
   return quote;
 }
 
@@ -150,7 +171,8 @@ std::optional<MqintQuote> MqintReader::Next() {
     }
     if (symbol_.empty()) continue;
     if (!line.empty() && line.front() == 'S') {
-      factor = Cut(line.substr(1), kLongestFactor);
+      // The whole factor: the user adjusts the data by what the note says.
+      factor = std::string(line.substr(1));
       continue;
     }
     // A capture that stops inside a line was cut off with the line: its
@@ -164,8 +186,8 @@ std::optional<MqintQuote> MqintReader::Next() {
                   ComposeMessage("A split/div adjustment for '%s' has occurred in the data.\n\n"
                                  "Existing historical data prior to '%s' may need to be adjusted "
                                  "by the factor '%s'.  Please make a note of this.",
-                                 {symbol_, quote->date, *factor}, kLongestTitledMessage,
-                                 kLongestTitledMessage),
+                                 {VisibleText(symbol_), quote->date, VisibleText(*factor)},
+                                 kLongestTitledMessage, kLongestTitledMessage),
                   kHistoryUpdateTitle});
     }
     return quote;
@@ -189,8 +211,8 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
   HistoryMergeResult result;
   Result<LineReader> capture = LineReader::Open(capture_path);
   if (!capture.ok()) {
-    ShowStatus(messages, capture.status());
-    result.status = capture.status();
+    result.status = Visible(capture.status());
+    ShowStatus(messages, result.status);
     return result;
   }
   result.capture_opened = true;
@@ -198,7 +220,10 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
   std::optional<SymbolMerge> merge;
   std::optional<std::string> previous;
 
-  auto fail = [&](const Status& status) {
+  // Paths and texts from the settings and the capture are shown with
+  // their control bytes made visible.
+  auto fail = [&](const Status& failure) {
+    const Status status = Visible(failure);
     ShowStatus(messages, status);
     if (result.status.ok()) result.status = status;
   };
@@ -231,12 +256,12 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
         outcome.file_name = entry->file_name;
         const bool yes =
             !confirm ||
-            ShowTitled(
-                messages,
-                {kYesNoBox,
-                 ComposeMessage("Do you want to update your historical data for %s?",
-                                {quote->symbol}, kLongestTitledMessage, kLongestTitledMessage),
-                 kHistoryUpdateTitle}) == MessageAnswer::kYes;
+            ShowTitled(messages,
+                       {kYesNoBox,
+                        ComposeMessage("Do you want to update your historical data for %s?",
+                                       {VisibleText(quote->symbol)}, kLongestTitledMessage,
+                                       kLongestTitledMessage),
+                        kHistoryUpdateTitle}) == MessageAnswer::kYes;
         if (!yes) {
           outcome.kind = HistoryOutcome::kDeclined;
         } else if (Result<PriceFile> file =
@@ -256,7 +281,19 @@ HistoryMergeResult MergeHistoryCapture(const std::string& capture_path,
       }
       result.outcomes.push_back(std::move(outcome));
     }
-    if (merge) merge->Add(*quote);
+    if (!merge) continue;
+    if (!quote->refusal.empty()) {
+      // One value that cannot go in as given refuses the symbol: a part
+      // merged without it would look complete.
+      HistoryOutcome& outcome = result.outcomes.back();
+      outcome.kind = HistoryOutcome::kRefused;
+      outcome.refusal = quote->refusal;
+      fail(Status::Failure(VisibleText(merge->path()) + ": " + quote->refusal +
+                           ". The file is as it was."));
+      merge.reset();
+      continue;
+    }
+    merge->Add(*quote);
   }
   finish();
   // A capture that could not be read to its end may hold quotes that were

@@ -1,8 +1,22 @@
 #include "core/retrieval/retrieval_summary.h"
 
 #include "core/retrieval/daily_update.h"
+#include "core/util/text.h"
 
 namespace pellanor {
+namespace {
+
+// Symbols come from the capture and the lists, file names from the
+// settings, values from the capture: a summary line is shown in a window
+// and printed on a terminal, so none of it may carry a control byte.
+SummaryLine Visible(SummaryLine line) {
+  line.symbol = VisibleText(line.symbol);
+  line.file_name = VisibleText(line.file_name);
+  line.what = VisibleText(line.what);
+  return line;
+}
+
+}  // namespace
 
 SummaryLine DescribeOutcome(const SymbolOutcome& outcome) {
   SummaryLine line{outcome.symbol, outcome.file_name, "", false, false};
@@ -41,8 +55,12 @@ SummaryLine DescribeOutcome(const SymbolOutcome& outcome) {
       line.what = "skipped, already has " + outcome.date;
       line.got_nothing = true;
       break;
+    case SymbolOutcome::kRefused:
+      line.what = "skipped, " + outcome.refusal + " (the file is as it was)";
+      line.got_nothing = true;
+      break;
   }
-  return line;
+  return Visible(std::move(line));
 }
 
 SummaryLine DescribeOutcome(const HistoryOutcome& outcome) {
@@ -68,8 +86,12 @@ SummaryLine DescribeOutcome(const HistoryOutcome& outcome) {
       line.what = "skipped, the price file could not be written (it is as it was)";
       line.file_error = true;
       break;
+    case HistoryOutcome::kRefused:
+      line.what = "skipped, " + outcome.refusal + " (the file is as it was)";
+      line.got_nothing = true;
+      break;
   }
-  return line;
+  return Visible(std::move(line));
 }
 
 std::string FormatSummaryLine(const SummaryLine& line) {

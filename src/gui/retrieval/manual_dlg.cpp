@@ -4,7 +4,9 @@
 #include <QStringListModel>
 #include <QTimer>
 
+#include "core/pricedata/data_sequence.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/record_check.h"
 #include "core/util/line_reader.h"
 #include "core/util/text.h"
 #include "gui/shell/std_text.h"
@@ -19,6 +21,15 @@ namespace {
 constexpr std::size_t kSymbolLongest = 9;
 constexpr std::size_t kDescriptionLongest = 95;
 constexpr std::size_t kFileNameLongest = 95;
+
+// The entry row lays out a sequence in any case; the checks read field
+// letters in upper case only.
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
 
 QString RecordLine(std::string_view record) {
   QString line = FromStd(record);
@@ -81,8 +92,8 @@ void ManualDlg::ShowNoSymbols() {
 
 void ManualDlg::LoadSymbol(int step) {
   if (modified_ && file_) {
-    const auto answer =
-        ShowMessage(messages_, kYesNoBox, MessageId::kSaveEnteredData, {entry_.symbol});
+    const auto answer = ShowMessage(messages_, kYesNoBox, MessageId::kSaveEnteredData,
+                                    {VisibleText(entry_.symbol)});
     if (answer == MessageAnswer::kYes) {
       std::string record;
       if (!Collect(record) || !Append(record)) return;
@@ -116,15 +127,17 @@ void ManualDlg::LoadSymbol(int step) {
   // typed under a guessed sequence would not match the file's.
   const Status read = opened.ok() ? opened->ReadContents(contents) : opened.status();
   if (!read.ok()) {
-    ShowStatus(messages_, read);
+    // The name comes from the settings: shown with its control bytes visible.
+    ShowStatus(messages_, read.message_id() == MessageId::kCannotOpenFile
+                              ? read.WithMessage(read.message_id(), {VisibleText(entry.file_name)})
+                              : read);
     return;
   }
   LineReader in(contents);
   PriceFileHead head = ReadPlainPriceFileHead(in);
   if (IsCommentLine(head.sequence)) {
-    ShowStatus(
-        messages_,
-        Status::Error(MessageId::kCannotOpenFile, {entry.file_name}).Because(kCommentForSequence));
+    ShowStatus(messages_, Status::Error(MessageId::kCannotOpenFile, {VisibleText(entry.file_name)})
+                              .Because(kCommentForSequence));
     return;
   }
   file_.emplace(std::move(*opened));
@@ -154,13 +167,31 @@ void ManualDlg::LoadSymbol(int step) {
 }
 
 bool ManualDlg::Collect(std::string& record) {
-  if (!CollectEntry(ui_->entryRow->Texts(plan_.field_count()), record)) {
+  const std::vector<std::string> texts = ui_->entryRow->Texts(plan_.field_count());
+  if (!CollectEntry(texts, record)) {
     ShowMessage(messages_, kErrorBox, MessageId::kFieldsIncomplete);
     return false;
   }
+  const std::string symbol = VisibleText(entry_.symbol);
+  // The record is appended as typed and read back by its commas, so a
+  // value longer than its field holds, or one that splits into two fields,
+  // would come back as something else: refused, naming the field, and the
+  // field is left as typed for the user to mend.
+  const SequenceShape shape = ParseSequenceShape(UpperCase(sequence_));
+  for (std::size_t i = 0; i < texts.size() && i < shape.field_codes.size(); ++i) {
+    if (Status fits = CheckFieldText(shape.field_codes[i], texts[i]); !fits.ok()) {
+      ShowStatus(messages_, Status::Failure(symbol + ": " + fits.text()));
+      ui_->entryRow->field(static_cast<int>(i))->setFocus();
+      return false;
+    }
+  }
   // The record is appended as typed, so its date must read back as typed.
   if (Status typed = CheckEntryDate(record, sequence_); !typed.ok()) {
-    ShowStatus(messages_, Status::Failure(entry_.symbol + ": " + typed.text()));
+    ShowStatus(messages_, Status::Failure(symbol + ": " + typed.text()));
+    return false;
+  }
+  if (Status reads = CheckRecordReads(record, UpperCase(sequence_)); !reads.ok()) {
+    ShowStatus(messages_, Status::Failure(symbol + ": " + reads.text()));
     return false;
   }
   if (plan_.date_field >= 0) {

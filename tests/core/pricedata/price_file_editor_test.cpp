@@ -342,13 +342,17 @@ TEST(PriceFileEditorTest, TypedFieldsAreKeptWholeOrRefused) {
        nullptr},
       {{"12/31/99", "100", "12345 15/16", "12346 1/2", "12345 1/4", "12345 15/16", "5"}, nullptr},
       {{"12/31/99", "12345678901", "99:31", "100:1", "99:30", "99:31", "5"}, nullptr},
-      {{"12/31/1999", "100", "2", "3", "1", "2", "5"}, nullptr},
+      {{"12/31/1999", "100", "2", "3", "1", "2", "5"},
+       "Record 2: The date '12/31/1999' has its year written in full, but this file writes every "
+       "year in two digits (95); type it the same way."},
       {{"12/31/99", "123456789012", "2", "3", "1", "2", "5"},
        "Record 2: Volume '123456789012' is longer than the 11 characters a volume can hold"},
       {{"12/31/99", "100", "2", "3", "1438.3599851", "2", "5"},
        "Record 2: Low '1438.3599851' is longer than the 11 characters a low can hold"},
       {{"12/31/19995", "100", "2", "3", "1", "2", "5"},
        "Record 2: Date '12/31/19995' is longer than the 10 characters a date can hold"},
+      {{"12/31/99", "1,200", "2", "3", "1", "2", "5"},
+       "Record 2: Volume '1,200' holds a comma or a tab, which would split it into two fields"},
       {{"12/31/99", "100", "2", "3", "1", "2", "5\x1b[2J1234567"},
        "Record 2: OpenInt '5^[[2J1234567' is longer than the 11 characters an open interest can "
        "hold"},
@@ -377,6 +381,29 @@ TEST(PriceFileEditorTest, TypedFieldsAreKeptWholeOrRefused) {
       }
     }
   }
+}
+
+// A typed day outside the two-digit years (1969-2068), its year in full,
+// takes every date of the file to its year in full, each the same day, so
+// that the file keeps one year width and passes its own Verify; a year typed
+// in two digits in such a file is refused.
+TEST(PriceFileEditorTest, ADayOutsideTheTwoDigitYearsWidensEveryYear) {
+  PriceFileEditor editor;
+  editor.New();
+  ASSERT_TRUE(editor.Insert(0, {"12/30/99", "100", "3", "1", "2"}).ok());
+  ASSERT_TRUE(editor.Insert(1, {"01/03/00", "100", "3", "1", "2"}).ok());
+  const TypedRecord typed = editor.Insert(0, {"01/03/1950", "100", "3", "1", "2"});
+  ASSERT_TRUE(typed.ok()) << typed.status.text();
+  EXPECT_EQ(Rows(editor),
+            (std::vector<std::string>{"01/03/1950\t100\t3\t1\t2", "12/30/1999\t100\t3\t1\t2",
+                                      "01/03/2000\t100\t3\t1\t2"}));
+  EXPECT_EQ(editor.Verify().index, -1);
+  const std::vector<std::string> before = Rows(editor);
+  const TypedRecord two_digits = editor.Insert(3, {"01/04/00", "100", "3", "1", "2"});
+  EXPECT_EQ(two_digits.status.text(),
+            "Record 4: The date '01/04/00' has its year written in two digits, but this file "
+            "writes every year in full (1995); type it the same way.");
+  EXPECT_EQ(Rows(editor), before);
 }
 
 // Change with a record's own fields leaves every byte of it as it was.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pricedata/price_file.h"
+
 namespace pellanor {
 namespace {
 
@@ -22,67 +24,104 @@ std::string Shown(const Result<std::string>& text) {
 // Quotes in the common form, as the historical update makes them.
 std::string Quote(const std::string& date) { return date + ",15000,0,46.125,45.250,45.875,0"; }
 
-// Every file merged both ways, with quotes before, between and after its
-// records, on days it holds and days it does not: the single pass must
-// give what the sort list gives, byte for byte, refusals included.
-TEST(QuoteMergeTest, TheSinglePassGivesWhatTheSortListGives) {
-  const std::vector<std::string> files = {
-      // In order, with and without a count line.
-      "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/16/93,2,2,2,2\r\n03/20/93,3,3,3,3\r\n",
-      "3\r\nD0VOHLCI\r\n03/12/93,100,44,46,43,45,7\r\n03/16/93,100,45,47,44,46,8\r\n"
-      "03/20/93,1,1,1,1,1,1",
-      // Line ends other than CR LF, and blanks after a record.
-      "D0VHLC\n03/12/93,1,1,1,1\n03/16/93,2,2,2,2\n03/20/93,3,3,3,3",
-      "D0VHLC\r\n03/12/93,1,1,1,1  \r\n03/16/93,2,2,2,2\r\n03/20/93,3,3,3,3\t\r\n",
-      // Comments, blank lines and a line of only a line feed (an empty record).
-      "D3VHLC\r\n; a note\r\n930312,1,1,1,1\r\n\r\n   \r\n930316,2,2,2,2\r\n",
-      "D3VHLC\r\n930312,1,1,1,1\r\n\n930316,2,2,2,2\r\n",
-      // Out of order, and days twice: in the sort list's order (by the
-      // common form's text, case aside) and against it.
-      "D3VHLC\r\n930316,2,2,2,2\r\n930312,1,1,1,1\r\n",
-      "D3VHLC\r\n930312,1,1,1,1\r\n930312,2,2,2,2\r\n930316,A,1,1,1\r\n930316,a,1,1,1\r\n",
-      "D3VHLC\r\n930312,2,2,2,2\r\n930312,1,1,1,1\r\n930316,1,1,1,1\r\n",
-      // Records the common form writes otherwise: tabs, short numbers,
-      // fields missing or too many or too long, separators in runs,
-      // quotes and a stray carriage return.
-      "D0VHLC\r\n3/12/93\t1\t1\t1\t1\r\n03/13/93,1\r\n03.14.93,1,2,3,4,5,6\r\n"
-      ",03/16/93,,1,1,1,1,\r\n03/17/93,123456789012,1,1,1\r\n\"03/18/93\",1,1,1,1\r\n"
-      "03/19/93,1\r2,1,1\r\n",
-      // Across the century, years in full, a year no two digits hold.
-      "D0VHLC\r\n12/30/99,1,1,1,1\r\n01/04/00,2,2,2,2\r\n",
-      "D0VHLC\r\n03/12/1993,1,1,1,1\r\n03/20/2093,1,1,1,1\r\n",
-      "D2VHLC\r\n93/03/12,1,1,1,1\r\n1850/03/16,1,1,1,1\r\n",
-      "D3VHLC\r\n19930312,1,1,1,1\r\n",
-      // Days no calendar has.
-      "D0VHLC\r\n13/45/93,1,1,1,1\r\n00/00/00,1,1,1,1\r\n",
-      // Serial days, one of them past what the layout writes back.
-      "D9VHLC\r\n34043,1,1,1,1\r\n34047,1,1,1,1\r\n",
-      "D9VHLC\r\n34043,1,1,1,1\r\n40000,1,1,1,1\r\n",
-      // Sequences without a date, with a field twice, in lower case.
-      "VHLC\r\n1,2,3,4\r\n5,6,7,8\r\n",
-      "D0VVHLC\r\n03/12/93,1,2,3,4,5\r\n",
-      "d0vhlc\r\n03/12/93,1,1,1,1\r\n",
-      // No records at all.
-      "D0VHLC",
-      "D0VHLC\r\n",
+// A file's records are the user's: the merge writes each with its own field
+// texts, only joined by single commas, and moves it only to put the file in
+// date order. Quotes go in between, in the file's own layout.
+TEST(QuoteMergeTest, RecordsKeepTheirFieldTextsAndOnlyTheirPlaceMayChange) {
+  const struct {
+    std::string name, file;
+    std::vector<std::string> quotes;
+    std::string merged;
+  } cases[] = {
+      {"dates as written, not in the common form",
+       "D0VHLC\r\n3/1/95,1,1,1,1\r\n03/02/1995,2,2,2,2\r\n3-6-95,3,3,3,3\r\n",
+       {Quote("950303")},
+       "D0VHLC\r\n3/1/95,1,1,1,1\r\n03/02/1995,2,2,2,2\r\n"
+       "03/03/95,15000,46.125,45.250,45.875\r\n3-6-95,3,3,3,3\r\n"},
+      {"numbers as written",
+       "D3VOHLCI\r\n950301,00120,045,45 1/2,44:16,.5,7\r\n",
+       {Quote("950302")},
+       "D3VOHLCI\r\n950301,00120,045,45 1/2,44:16,.5,7\r\n"
+       "950302,15000,0,46.125,45.250,45.875,0\r\n"},
+      {"tabs and separators at the end become single commas",
+       "D3VHLC\r\n950301\t1\t2\t3\t4,,\r\n950303,1,2,3,4\t\r\n",
+       {Quote("950302")},
+       "D3VHLC\r\n950301,1,2,3,4\r\n950302,15000,46.125,45.250,45.875\r\n950303,1,2,3,4\r\n"},
+      {"count line, comments and blank lines go; the sequence line stays whole",
+       "2\r\n  D0VHLC daily, as typed  \r\n; a note\r\n03/12/93,1,1,1,1\r\n\r\n\n"
+       "03/16/93,2,2,2,2",
+       {Quote("930315")},
+       "D0VHLC daily, as typed\r\n03/12/93,1,1,1,1\r\n03/15/93,15000,46.125,45.250,45.875\r\n"
+       "03/16/93,2,2,2,2\r\n"},
+      {"out of order: by day, records of one day in the file's order",
+       "D3VHLC\r\n930316,2,2,2,2\r\n930312,b,1,1,1\r\n930312,A,1,1,1\r\n",
+       {Quote("930314")},
+       "D3VHLC\r\n930312,b,1,1,1\r\n930312,A,1,1,1\r\n930314,15000,46.125,45.250,45.875\r\n"
+       "930316,2,2,2,2\r\n"},
+      {"across the century",
+       "D0VHLC\r\n12/30/99,1,1,1,1\r\n01/04/00,2,2,2,2\r\n",
+       {Quote("000103"), Quote("991231")},
+       "D0VHLC\r\n12/30/99,1,1,1,1\r\n12/31/99,15000,46.125,45.250,45.875\r\n"
+       "01/03/00,15000,46.125,45.250,45.875\r\n01/04/00,2,2,2,2\r\n"},
+      {"fields at their limits",
+       "D0VOHLCI\r\n03/01/1995,12345678901,1234567.125,12345 15/16,12345678:31,99999999999,"
+       "12345678901\r\n",
+       {},
+       "D0VOHLCI\r\n03/01/1995,12345678901,1234567.125,12345 15/16,12345678:31,99999999999,"
+       "12345678901\r\n"},
+      {"a day the serial layout cannot hold",
+       "D9VHLC\r\n34043,1,1,1,1\r\n",
+       {Quote("000103")},
+       "refused: The date '000103' (3 January 2000) cannot be written in the Serialized date "
+       "format, which holds only 1 March 1900 to 31 December 1999. The mm/dd/yy, yy/mm/dd and "
+       "dd/mm/yy date formats hold it with its year in full."},
   };
-  const std::vector<std::vector<std::string>> quote_sets = {
-      {},
-      {Quote("930301")},
-      {Quote("930314"), Quote("930318")},
-      {Quote("930325"), Quote("930301"), Quote("930313")},
-      {Quote("930312"), Quote("930316")},
-      {Quote("930315"), Quote("930315")},
-      {Quote("991231"), Quote("000103")},
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(CheckUpdatableText(c.file, 31).ok()) << CheckUpdatableText(c.file, 31).text();
+    QuoteMerge merge = Read(c.file);
+    for (const std::string& quote : c.quotes) EXPECT_TRUE(merge.Add(quote));
+    EXPECT_EQ(Shown(merge.Text()), c.merged);
+  }
+}
+
+// What CheckUpdatableText refuses: files whose first line is no data
+// sequence the records can be read back under, and records that would not
+// come back as they stand. The reason names the line of the file.
+TEST(QuoteMergeTest, AFileWhoseRecordsCouldNotBeKeptIsRefused) {
+  const struct {
+    std::string name, file;
+    std::string reason;  // a part of the refusal's text
+  } cases[] = {
+      {"an empty file", "", "it has no data sequence line"},
+      {"a count line alone", "5\r\n", "it has no data sequence line"},
+      {"a comment for the sequence", "; prices\r\nD0VHLC\r\n", kCommentForSequence},
+      {"a system file",
+       "root:x:0:0:root:/root:/bin/bash\r\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\r\n",
+       "names no date field"},
+      // The first record reads as a count line, the second as the sequence.
+      {"records without a sequence line", "03/12/93,1,1,1,1\r\n03/13/93,2,2,2,2\r\n",
+       "names no date field"},
+      {"a sequence in lower case", "d0vhlc\r\n03/12/93,1,1,1,1\r\n", "names no date field"},
+      {"a CSV export", "Date,Open,High,Low,Close,Volume\r\n1992-06-01,44.5,45.5,44.25,45,1200\r\n",
+       "line 2: Date '1992-06-01'"},
+      {"a field past what the update reads of the sequence",
+       "D0VHLC" + std::string(30, ' ') + "I\r\n03/12/93,1,1,1,1\r\n", "past the 31 characters"},
+      {"a field too long, after a comment and a blank line",
+       "D0VHLC\r\n; a note\r\n\r\n03/12/93,1,123456789012,1,1\r\n",
+       "line 4: High '123456789012' is longer"},
+      {"a field too many", "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/13/93,1,1,1,1,7\r\n",
+       "line 3: The record has more fields"},
+      {"a field too few", "D0VHLC\r\n03/12/93,1,1,1\r\n", "line 2: The record has no Close"},
+      {"an empty field moves the rest", "D0VHLC\r\n03/12/93,,1,1,1,1\r\n",
+       "line 2: The Volume field is empty"},
+      {"a date the layout does not hold", "D3VHLC\r\n3/12/93,1,1,1,1\r\n", "line 2: Date"},
   };
-  for (const std::string& file : files) {
-    for (const auto& quotes : quote_sets) {
-      SCOPED_TRACE(file + " + " + std::to_string(quotes.size()) + " quotes from " +
-                   (quotes.empty() ? "" : quotes.front()));
-      QuoteMerge merge = Read(file);
-      for (const std::string& quote : quotes) merge.Add(quote);
-      EXPECT_EQ(Shown(merge.Text()), Shown(merge.Text(QuoteMerge::Way::kSortList)));
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Status status = CheckUpdatableText(c.file, 31);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.text().find(c.reason), std::string::npos) << status.text();
   }
 }
 

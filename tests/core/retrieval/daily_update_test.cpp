@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "core/pricedata/data_sequence.h"
+#include "core/pricedata/dates.h"
 #include "core/pricedata/price_file.h"
+#include "core/retrieval/retrieval_summary.h"
 #include "pellanor_test/fixtures.h"
+#include "pellanor_test/hostile_files.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -371,6 +377,274 @@ TEST_F(ProcessDailyCaptureTest, WhileTheNextAppendIsAskedTheEarlierFilesAreFree)
   EXPECT_TRUE(messages.opened_a);
   EXPECT_EQ(messages.a_then, "DVHLC\r\n03/15/93,1,1,1,1");
   EXPECT_EQ(Read(b), "DVHLC\r\n03/15/93,2,2,2,2");
+}
+
+// A daily capture holding one quote line per `numbers` (volume, high, low
+// and close as the service wrote them), for the operative date 930315.
+std::string DailyCapture(const std::vector<std::string>& numbers) {
+  std::string capture = "DATE\n930315\nName   Volume High Low Close\n-------------------------\n";
+  for (const std::string& quote : numbers)
+    capture += "QUOTED NAME" + std::string(14, ' ') + quote + "\n";
+  return capture;
+}
+
+// Whatever a symbol list names, a file whose first line names no date or
+// whose records do not read under it is no price file to add to: refused
+// with the line and the field, left as it was to its time of last change,
+// and the run ends with errors. Its quote goes with it, so the next file
+// gets its own.
+TEST(DailyUpdateHostileFiles, AreRefusedAndLeftAsTheyWere) {
+  for (const test::HostileFile& hostile : test::HostileFiles()) {
+    SCOPED_TRACE(hostile.name);
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    std::string target;
+    const std::string named = test::PlaceHostileFile(dir, hostile, target);
+    const std::string next = dir.Write("next.csv", "D0VHLC\r\n03/12/93,1,1,1,1");
+    const std::string capture = dir.Write("cap", DailyCapture({"1 2 1 1", "3 4 3 3"}));
+    test::AgeFile(target);
+    const test::FileState before = test::StateOf(target);
+    ScriptedDate date("930315");
+    const DailyCaptureResult result =
+        ProcessDailyCapture(capture, {{"IVRY", "", named}, {"NEXT", "", next}}, false, false,
+                            "9303151407", date, messages);
+    EXPECT_EQ(test::StateOf(target), before);
+    EXPECT_EQ(hostile.through_link, std::filesystem::is_symlink(named));
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kCannotOpen);
+    EXPECT_EQ(test::ReadBytes(next), "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,3,4,3,3");
+    ASSERT_FALSE(messages.shown().empty());
+    const std::string& shown = messages.shown()[0].text;
+    EXPECT_EQ(shown.rfind("Can't open the file '" + named + "'\n\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find(hostile.daily_reason.empty() ? hostile.reason : hostile.daily_reason),
+              std::string::npos)
+        << shown;
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(SummarizeDaily(result).last_word.text, kRetrievalFailedText);
+    EXPECT_TRUE(DescribeOutcome(result.outcomes[0]).file_error);
+  }
+}
+
+// A value the capture gives is written as given or refuses its symbol: never
+// cut to fit, never read as another number. The refusal names the field and
+// the value, its control bytes made visible; the file is as it was and the
+// next symbol still gets its quote.
+TEST(DailyUpdateHostileValues, RefuseTheirSymbolAndTheRestGoOn) {
+  const struct {
+    std::string name, numbers, refusal;
+  } cases[] = {
+      {"a number too large for any field", "1200 1e308 44 45",
+       "the High '1e308' is not a number in a form the price files hold"},
+      {"not a number", "nan 45 44 45", "the Volume 'nan' is not a whole number"},
+      {"infinity", "1200 45 44 inf",
+       "the Close 'inf' is not a number in a form the price files hold"},
+      {"a negative price", "1200 45 -5 45", "the Low '-5' is negative, which a price cannot be"},
+      {"a negative volume", "-5 45 44 45", "the Volume '-5' is negative, which a count cannot be"},
+      {"a NUL inside a volume",
+       std::string("1\0"
+                   "00 45 44 45",
+                   13),
+       "the Volume '1^@00' holds a control byte"},
+      {"an escape inside a price", "1200 4\x1b[2J5 44 45",
+       "the High '4^[[2J5' holds a control byte"},
+      {"a volume of twelve digits", "123,456,789,012 45 44 45",
+       "the Volume '123456789012' is longer than the 11 characters its field holds"},
+      {"a price of twelve characters", "1200 12345678.125 44 45",
+       "the High '12345678.125' is longer than the 11 characters its field holds"},
+      {"a fraction past 16 bits", "1200 45 40000/3 45",
+       "the Low '40000/3' is not a fraction of two whole numbers up to 32767"},
+      {"a denominator of 0", "1200 45 3/0 45", "the Low '3/0' has a denominator of 0"},
+      {"a fractional volume", "12.5 45 44 45", "the Volume '12.5' is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    const std::string file = dir.Write("a.csv", "D0VHLC\r\n03/12/93,1,1,1,1");
+    const std::string next = dir.Write("b.csv", "D3VHLC\r\n930312,1,1,1,1");
+    const std::string capture = dir.Write("cap", DailyCapture({c.numbers, "3 4 3 3"}));
+    test::AgeFile(file);
+    const test::FileState before = test::StateOf(file);
+    ScriptedDate date("930315");
+    const DailyCaptureResult result = ProcessDailyCapture(
+        capture, {{"A", "", file}, {"B", "", next}}, false, false, "9303151407", date, messages);
+    EXPECT_EQ(test::StateOf(file), before);
+    EXPECT_EQ(test::ReadBytes(next), "D3VHLC\r\n930312,1,1,1,1\r\n930315,3,4,3,3");
+    ASSERT_EQ(result.outcomes.size(), 2u);
+    EXPECT_EQ(result.outcomes[0].kind, SymbolOutcome::kRefused);
+    EXPECT_EQ(result.outcomes[0].refusal, c.refusal);
+    const SummaryLine line = DescribeOutcome(result.outcomes[0]);
+    EXPECT_EQ(FormatSummaryLine(line),
+              "A " + file + ": skipped, " + c.refusal + " (the file is as it was)");
+    EXPECT_TRUE(line.got_nothing);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, file + ": " + c.refusal + ". The file is as it was.");
+    EXPECT_EQ(SummarizeDaily(result).last_word.text, kRetrievalFailedText);
+  }
+}
+
+// The operative date is written into every file: a day the calendar does not
+// have refuses every symbol.
+TEST(DailyUpdateHostileValues, ADayTheCalendarDoesNotHaveIsWrittenNowhere) {
+  test::TempDir dir;
+  test::ScriptedMessages messages;
+  const std::string a = dir.Write("a.csv", "D0VHLC\r\n02/26/93,1,1,1,1");
+  const std::string b = dir.Write("b.csv", "D3VHLC");
+  const std::string capture = dir.Write("cap", DailyCapture({"1 2 1 1", "3 4 3 3"}));
+  ScriptedDate date("930230");
+  const DailyCaptureResult result = ProcessDailyCapture(capture, {{"A", "", a}, {"B", "", b}},
+                                                        false, false, "9303151407", date, messages);
+  EXPECT_EQ(test::ReadBytes(a), "D0VHLC\r\n02/26/93,1,1,1,1");
+  EXPECT_EQ(test::ReadBytes(b), "D3VHLC");
+  for (const SymbolOutcome& outcome : result.outcomes) {
+    EXPECT_EQ(outcome.kind, SymbolOutcome::kRefused);
+    EXPECT_EQ(outcome.refusal, "the Date '930230' is not a day of the calendar");
+  }
+}
+
+// Symbols and file names come from the settings, quote names from the
+// capture: none reaches a message or the summary with a control byte in it.
+TEST(DailyUpdateHostileText, IsShownWithItsControlBytesVisible) {
+  test::TempDir dir;
+  test::ScriptedMessages messages;
+  messages.Answer(MessageAnswer::kYes);
+  const std::string a = dir.Write("a.csv", "D0VHLC");
+  const std::string missing = dir.File("gone\x1b[2J.csv");
+  const std::string capture =
+      dir.Write("cap", "DATE\n930315\n-----\nBELL\x07NAME" + std::string(16, ' ') +
+                           "1 2 1 1\n"
+                           "OTHER" +
+                           std::string(20, ' ') + "3 4 3 3\n");
+  ScriptedDate date("930315");
+  const DailyCaptureResult result =
+      ProcessDailyCapture(capture, {{"E\x1b]0;X", "", a}, {"M\x1b[1m", "", missing}}, true, false,
+                          "9303151407", date, messages);
+  ASSERT_EQ(messages.shown().size(), 2u);
+  EXPECT_EQ(messages.shown()[0].text,
+            "Update E^[]0;X with data from 'BELL^GNAME'?\n\nData: [03/15/93,1,2,1,1]");
+  EXPECT_EQ(messages.shown()[1].text,
+            "Can't open the file '" + dir.File("gone^[[2J.csv") + "'\n\nNo such file or directory");
+  ASSERT_EQ(result.outcomes.size(), 2u);
+  EXPECT_EQ(FormatSummaryLine(DescribeOutcome(result.outcomes[0])),
+            "E^[]0;X " + a + ": appended 03/15/93,1,2,1,1");
+  EXPECT_EQ(FormatSummaryLine(DescribeOutcome(result.outcomes[1])),
+            "M^[[1m " + dir.File("gone^[[2J.csv") +
+                ": skipped, the price file could not be opened or read (it is as it was)");
+}
+
+// Generated files with records at the limits of their fields, in every date
+// layout, some with a record spoilt, and quotes at the limits of theirs: the
+// daily append either keeps every byte of the file and adds one record whose
+// fields are the capture's words exactly, or refuses the symbol and leaves the
+// file byte for byte.
+TEST(DailyUpdateProperty, KeepsEveryByteAndAddsTheQuoteExactlyOrRefuses) {
+  std::mt19937 random(20240613);
+  auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  const std::vector<std::string> sequences = {"D0VHLC", "D3VOHLCI", "D2VHLC", "D4C",
+                                              "D1VHLC", "D5VOHLCI", "DVHLC",  "D9VHLC"};
+  const std::vector<std::string> volumes = {"0", "12345678901", "99999999999", "1200"};
+  const std::vector<std::string> prices = {"45",  "1234567.125", "12345 15/16", "12345678:31",
+                                           "3/8", ".5",          "99999999999", "0"};
+  const std::vector<std::string> quote_volumes = {"12345678901", "0", "1", "1,234,500"};
+  const std::vector<std::string> quote_prices = {"1234567.125", "32767/32767", "32767:31", ".5",
+                                                 "45.",         "99999999999", "0",        "3/8"};
+  const std::vector<std::string> spoilers = {"123456789012", "", "1e308", "a,b"};
+  int appended = 0, refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    const std::string sequence = pick(sequences);
+    const SequenceShape shape = ParseSequenceShape(sequence);
+    const char code = DateFormatChar(shape.date_format);
+    std::string text = round % 3 == 0 ? "5\r\n" + sequence : sequence;
+    const bool spoil = round % 4 == 0;
+    const int records = std::uniform_int_distribution<int>(0, 6)(random);
+    for (int r = 0; r < records; ++r) {
+      DateRecord day{static_cast<std::int16_t>(90 + r / 2), static_cast<std::uint8_t>(1 + r % 12),
+                     static_cast<std::uint8_t>(28)};
+      std::string date;
+      ASSERT_TRUE(AppendDateIn(day, "", '3', code, date).ok());
+      if ((code == '0' || code == '2' || code == '4') && r % 2 == 1) {
+        date = FormatDate(DateRecord{static_cast<std::int16_t>(1990 + r / 2), day.month, day.day},
+                          code);
+      }
+      std::string record;
+      for (int k = 0; k < shape.field_count; ++k) {
+        if (k > 0) record += round % 5 == 0 ? "\t" : ",";
+        const int field = shape.field_codes[static_cast<std::size_t>(k)];
+        record += field == kDateField                                    ? date
+                  : field == kVolumeField || field == kOpenInterestField ? pick(volumes)
+                                                                         : pick(prices);
+      }
+      if (spoil && r == records - 1) record += "," + pick(spoilers);
+      text += "\r\n" + record;
+    }
+    const std::string file = dir.Write("p.csv", text);
+    test::AgeFile(file);
+    const test::FileState before = test::StateOf(file);
+    const std::vector<std::string> words = {pick(quote_volumes), pick(quote_prices),
+                                            pick(quote_prices), pick(quote_prices)};
+    const std::string capture = dir.Write(
+        "cap", DailyCapture({words[0] + " " + words[1] + " " + words[2] + " " + words[3]}));
+    ScriptedDate date("990315");
+    const DailyCaptureResult result =
+        ProcessDailyCapture(capture, {{"P", "", file}}, false, false, "9903151407", date, messages);
+    ASSERT_EQ(result.outcomes.size(), 1u);
+    const SymbolOutcome& outcome = result.outcomes[0];
+    SCOPED_TRACE(text + " + " + words[0] + " " + words[1] + " " + words[2] + " " + words[3]);
+    if (outcome.kind != SymbolOutcome::kAppended) {
+      EXPECT_TRUE(spoil || outcome.kind == SymbolOutcome::kCannotHold) << outcome.kind;
+      EXPECT_EQ(test::StateOf(file), before);
+      ++refused;
+      continue;
+    }
+    ++appended;
+    const std::string after = test::ReadBytes(file);
+    ASSERT_EQ(after.substr(0, text.size()), text);
+    const std::string added = after.substr(text.size());
+    ASSERT_EQ(added, "\r\n" + outcome.record);
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t comma = outcome.record.find(',', at);
+      fields.push_back(outcome.record.substr(at, comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    ASSERT_EQ(fields.size(), static_cast<std::size_t>(shape.field_count));
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const std::string& field = fields[k];
+      switch (shape.field_codes[k]) {
+        case kDateField: {
+          DateRecord read;
+          ParseDate(field, code, read);
+          EXPECT_EQ(read, (DateRecord{99, 3, 15})) << field;
+          break;
+        }
+        case kVolumeField: {
+          std::string volume = words[0];
+          std::erase(volume, ',');
+          EXPECT_EQ(field, volume);
+          break;
+        }
+        case kHighField:
+          EXPECT_EQ(field, words[1]);
+          break;
+        case kLowField:
+          EXPECT_EQ(field, words[2]);
+          break;
+        case kCloseField:
+          EXPECT_EQ(field, words[3]);
+          break;
+        default:
+          EXPECT_EQ(field, "0");
+      }
+    }
+  }
+  // Both ways were taken.
+  EXPECT_GT(appended, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

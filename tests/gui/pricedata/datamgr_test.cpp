@@ -321,16 +321,21 @@ class DataMgrTest : public QObject {
     test::TypeInto(Field(dlg.get(), 5), "45.25");
     Button(dlg.get(), "changeButton")->click();
     QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1200\t45.5\t44.25\t45.25"));
-    // Fields past ten characters are cut; an empty one is a missing field.
+    // A field holds the longest value its record field holds, whole; a
+    // longer one is refused with a message and nothing is cut.
+    test::TypeInto(Field(dlg.get(), 2), "12345678901");
+    Button(dlg.get(), "changeButton")->click();
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t12345678901\t45.5\t44.25\t45.25"));
     test::TypeInto(Field(dlg.get(), 2), "123456789012");
     Button(dlg.get(), "changeButton")->click();
-    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t1234567890\t45.5\t44.25\t45.25"));
-    // The entry row shows the record as it was stored, on the same row.
+    QVERIFY(Shown(1).contains("Volume '123456789012' is longer than the 11 characters"));
+    QCOMPARE(dlg->model().RowText(0), QString("03/01/95\t12345678901\t45.5\t44.25\t45.25"));
+    // The entry row keeps what was typed, on the same row, for the user to mend.
     QCOMPARE(dlg->selected_row(), 0);
-    QCOMPARE(Field(dlg.get(), 2)->text(), QString("1234567890"));
+    QCOMPARE(Field(dlg.get(), 2)->text(), QString("123456789012"));
     Field(dlg.get(), 2)->clear();
     Button(dlg.get(), "insertButton")->click();
-    QCOMPARE(Shown(1), QString("Data field cannot be empty!"));
+    QCOMPARE(Shown(2), QString("Data field cannot be empty!"));
     QCOMPARE(dlg->model().record_count(), 2);
 
     Button(dlg.get(), "deleteButton")->click();

@@ -90,18 +90,40 @@ class ManualDlgTest : public QObject {
     dlg->reject();
   }
 
-  void CountLineFileLaysOutFromItsSecondLineAndFieldsAreCut() {
-    Write("dec.csv", "250\r\ndvhlc\r\n; note\r\n\r\n1/4/93,\"5\",1,1,1\r\n");
+  // A typed value is appended as typed or refused: one longer than its
+  // field holds, or one that a comma splits into two fields, would be read
+  // back as something else. The refusal names the field; nothing is written.
+  void CountLineFileLaysOutFromItsSecondLineAndLongFieldsAreRefused() {
+    const QByteArray text = "250\r\ndvhlc\r\n; note\r\n\r\n1/4/93,\"5\",1,1,1\r\n";
+    Write("dec.csv", text);
     SetSymbols({"DEC,Digital," + Path("dec.csv")});
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
     QCOMPARE(Caption(dlg.get(), 1), QString("Date"));
     QCOMPARE(Caption(dlg.get(), 5), QString("Close"));
     QCOMPARE(dlg->Records(), QStringList({"1/4/93\t 5 \t1\t1\t1"}));
-    TypeRow(dlg.get(), {"1/5/93", "12345678901234567890", "2", "1", "1.5"});
+    const struct {
+      QStringList row;
+      std::string message;
+    } refused[] = {
+        {{"1/5/93", "123456789012", "2", "1", "1.5"},
+         "DEC: Volume '123456789012' is longer than the 11 characters a volume can hold"},
+        {{"1/5/93", "1200", "12345678.125", "1", "1.5"},
+         "DEC: High '12345678.125' is longer than the 11 characters a high can hold"},
+        {{"1/5/93", "1200", "2", "1,5", "1.5"}, "DEC: The record has more fields"},
+    };
+    for (const auto& c : refused) {
+      TypeRow(dlg.get(), c.row);
+      Button(dlg.get(), "addButton")->click();
+      QVERIFY(!messages.shown().empty());
+      QVERIFY2(messages.shown().back().text.starts_with(c.message),
+               messages.shown().back().text.c_str());
+      QCOMPARE(Read("dec.csv"), text);
+    }
+    // At its limit a value goes in whole.
+    TypeRow(dlg.get(), {"1/5/93", "12345678901", "1234567.125", "1", "1.5"});
     Button(dlg.get(), "addButton")->click();
-    QVERIFY(Read("dec.csv").startsWith("250\r\n"));
-    QVERIFY(Read("dec.csv").endsWith("\r\n\r\n1/5/93,123456789012345,2,1,1.5"));
+    QCOMPARE(Read("dec.csv"), text + "\r\n1/5/93,12345678901,1234567.125,1,1.5");
     dlg->reject();
   }
 
