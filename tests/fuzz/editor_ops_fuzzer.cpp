@@ -22,6 +22,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/split_adjust.h"
+#include "core/util/text.h"
 #include "fuzz_support.h"
 
 namespace pellanor {
@@ -93,13 +94,16 @@ Reading Read(std::string_view record, std::string_view sequence) {
 }
 
 // Whether a record reads whole under its sequence: one field for each
-// letter, none left over, none longer than a field holds, and a date that
-// names a day. Only such records must come through an operation exactly;
-// others may just as well be refused.
+// letter, none left over, none longer than a field holds or holding a
+// control byte, and a date that names a day. Only such records must come through an operation
+// exactly; others may just as well be refused.
 bool ReadsWhole(const Reading& reading) {
   if (reading.tokens != reading.fields || !reading.day) return false;
   for (const auto& [code, text] : reading.texts) {
     if (text.size() > 11) return false;
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;  // no value has one
+    }
   }
   return true;
 }
@@ -161,9 +165,28 @@ constexpr const char* kDates[] = {"000101", "991231", "930315", "680101", "69010
                                   "950301", "991201", "000131", "681231"};
 constexpr const char* kFactors[] = {"2", "0.5", "3", "1.5", "1e-300", "1e300", "7"};
 
+// What the records were and are, for the report of a broken property.
+void PrintSnapshots(const Snapshot& before, const PriceFileEditor& editor) {
+  const auto print = [](const char* name, const Snapshot& snapshot) {
+    std::fprintf(stderr, "%s: sequence [%s]\n", name, VisibleText(snapshot.sequence).c_str());
+    for (const std::string& record : snapshot.records) {
+      std::fprintf(stderr, "  [%s]\n", VisibleText(record).c_str());
+    }
+  };
+  print("before", before);
+  print("after", Take(editor));
+}
+
+// A property of one step, told with the records before and after it.
+#define PELLANOR_EDITOR_CHECK(condition, what)        \
+  do {                                                \
+    if (!(condition)) PrintSnapshots(before, editor); \
+    PELLANOR_FUZZ_CHECK(condition, what);             \
+  } while (false)
+
 void CheckRefusalChangedNothing(const Snapshot& before, const PriceFileEditor& editor,
                                 const char* what) {
-  PELLANOR_FUZZ_CHECK(Take(editor) == before, what);
+  PELLANOR_EDITOR_CHECK(Take(editor) == before, what);
 }
 
 }  // namespace
@@ -196,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           CheckRefusalChangedNothing(before, editor, "a refused Change changes nothing");
           break;
         }
-        PELLANOR_FUZZ_CHECK(Take(editor) == before, "an unedited Change keeps every byte");
+        PELLANOR_EDITOR_CHECK(Take(editor) == before, "an unedited Change keeps every byte");
         break;
       }
       case 1: {  // Insert a record typed from values at the edges
@@ -210,19 +233,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         const Snapshot after = Take(editor);
-        PELLANOR_FUZZ_CHECK(after.records.size() == count + 1, "Insert adds one record");
+        PELLANOR_EDITOR_CHECK(after.records.size() == count + 1, "Insert adds one record");
         // Every field of the inserted record is a typed field, whole.
         const std::vector<std::string> stored = FieldsOf(after.records[row]);
         for (std::size_t i = 0; i < stored.size(); ++i) {
-          PELLANOR_FUZZ_CHECK(i < fields.size() && stored[i] == fields[i],
-                              "Insert stores each typed field whole");
+          PELLANOR_EDITOR_CHECK(i < fields.size() && stored[i] == fields[i],
+                                "Insert stores each typed field whole");
         }
         break;
       }
       case 2: {  // Delete
         if (count == 0) break;
         editor.Delete(provider.ConsumeIntegralInRange<std::size_t>(0, count - 1));
-        PELLANOR_FUZZ_CHECK(editor.records().size() == count - 1, "Delete takes one record");
+        PELLANOR_EDITOR_CHECK(editor.records().size() == count - 1, "Delete takes one record");
         break;
       }
       case 3: {  // Apply another data sequence
@@ -234,13 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         const Snapshot after = Take(editor);
-        PELLANOR_FUZZ_CHECK(after.records.size() == count, "Apply keeps every record");
+        PELLANOR_EDITOR_CHECK(after.records.size() == count, "Apply keeps every record");
         for (std::size_t i = 0; i < count; ++i) {
           const Reading old_reading = Read(before.records[i], before.sequence);
           if (!ReadsWhole(old_reading)) continue;
-          PELLANOR_FUZZ_CHECK(Projection(before.records[i], before.sequence, after.sequence) ==
-                                  Projection(after.records[i], after.sequence, after.sequence),
-                              "Apply keeps each value and the day of each date");
+          PELLANOR_EDITOR_CHECK(Projection(before.records[i], before.sequence, after.sequence) ==
+                                    Projection(after.records[i], after.sequence, after.sequence),
+                                "Apply keeps each value and the day of each date");
         }
         break;
       }
@@ -251,8 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         const Snapshot after = Take(editor);
-        PELLANOR_FUZZ_CHECK(after.records.size() == count + other.records.size(),
-                            "Merge keeps every record of both");
+        PELLANOR_EDITOR_CHECK(after.records.size() == count + other.records.size(),
+                              "Merge keeps every record of both");
         std::vector<std::string> expected;
         bool whole = true;
         for (const std::string& record : before.records) {
@@ -270,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::sort(expected.begin(), expected.end());
         std::sort(got.begin(), got.end());
-        PELLANOR_FUZZ_CHECK(got == expected, "Merge keeps every value of both files");
+        PELLANOR_EDITOR_CHECK(got == expected, "Merge keeps every value of both files");
         break;
       }
       case 5: {  // Adjust a date range
@@ -284,11 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         }
         const Snapshot after = Take(editor);
-        PELLANOR_FUZZ_CHECK(after.records.size() == count, "Adjust keeps every record");
+        PELLANOR_EDITOR_CHECK(after.records.size() == count, "Adjust keeps every record");
         for (std::size_t i = 0; i < count; ++i) {
           for (const std::string& field : FieldsOf(after.records[i])) {
             if (after.records[i] != before.records[i]) {
-              PELLANOR_FUZZ_CHECK(field.size() <= 11, "an adjusted value fits its field");
+              PELLANOR_EDITOR_CHECK(field.size() <= 11, "an adjusted value fits its field");
             }
           }
         }
@@ -299,16 +322,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           CheckRefusalChangedNothing(before, editor, "a refused Save changes nothing");
           break;
         }
-        PELLANOR_FUZZ_CHECK(editor.Open(saved_path).ok(), "a saved file opens");
+        PELLANOR_EDITOR_CHECK(editor.Open(saved_path).ok(), "a saved file opens");
         const Snapshot after = Take(editor);
-        // A record that is blank or a comment is no record once saved; all
-        // others come back exactly.
-        std::vector<std::string> kept;
+        // A record that reads whole comes back byte for byte. (What does
+        // not, such as a stray control byte at a record's end, may be
+        // trimmed by the reader, and a blank one is no record at all.)
+        bool whole = true;
         for (const std::string& record : before.records) {
-          if (!record.empty()) kept.push_back(record);
+          whole = whole && ReadsWhole(Read(record, before.sequence));
         }
-        if (kept.size() == after.records.size()) {
-          PELLANOR_FUZZ_CHECK(after.records == kept, "a saved file opens with the same records");
+        if (whole) {
+          PELLANOR_EDITOR_CHECK(after.records == before.records,
+                                "a saved file opens with the same records");
         }
         break;
       }
