@@ -265,6 +265,35 @@ std::optional<std::string> FittedNumber(double value) {
   return std::nullopt;
 }
 
+// `text`, a plain decimal number (a minus sign, digits, a point and more
+// digits), without the zeros that say nothing: before the first digit of
+// its whole part and after its last decimal. Nothing for a text written
+// any other way (an exponent, a fraction), whose digits cannot be dropped
+// one by one.
+std::optional<std::string> WithoutIdleZeros(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), IsDigitChar);
+  };
+  if ((whole.empty() && decimals.empty()) || !digits(whole) || !digits(decimals)) {
+    return std::nullopt;
+  }
+  while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+  while (!decimals.empty() && decimals.back() == '0') decimals.remove_suffix(1);
+  std::string plain = negative ? "-" : "";
+  plain += whole.empty() ? "0" : whole;
+  if (!decimals.empty()) {
+    plain += '.';
+    plain += decimals;
+  }
+  return plain;
+}
+
 struct ImportRow {
   std::int32_t key = 0;
   std::string record;
@@ -430,8 +459,11 @@ Result<CsvImport> ImportCsv(std::string_view text, const CsvImportOptions& optio
         written = FittedNumber((decimal ? *decimal : ParsePrice(text_value)) * factor);
       } else if (text_value.size() <= kLongestFieldText) {
         written = std::string(text_value);
-      } else if (decimal) {
-        written = FittedNumber(*decimal);
+      } else {
+        // Spreadsheets pad decimals with zeros; the same number without
+        // them is kept, but a longer one is never rounded to fit.
+        written = WithoutIdleZeros(text_value);
+        if (written && written->size() > kLongestFieldText) written.reset();
       }
       if (!written) {
         return LineFailure(row.line, std::string(KnownName(known)) + " '" +

@@ -18,6 +18,24 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A saved record is a line of the file, and a line is read back with the
+// blanks at its ends trimmed, and passed over as a comment when it begins
+// with ';'. Refused when the typed field that begins the record (`first`)
+// or ends it (`last`) would lose something that way.
+Status CheckLineEnds(std::string_view first, int first_code, std::string_view last, int last_code) {
+  if (!first.empty() && (IsBlank(first.front()) || first.front() == ';')) {
+    return Status::Failure(std::string(FieldCaption(first_code)) + " '" + VisibleText(first) +
+                           "' begins with " + (first.front() == ';' ? "';'" : "a blank") +
+                           ", which a price file does not keep at the start of a record");
+  }
+  if (!last.empty() && IsBlank(last.back())) {
+    return Status::Failure(std::string(FieldCaption(last_code)) + " '" + VisibleText(last) +
+                           "' ends with a blank, which a price file does not keep at the end of "
+                           "a record");
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string PriceFileEditor::UpperCase(std::string_view text) {
@@ -206,22 +224,20 @@ TypedRecord PriceFileEditor::TypeRecord(const std::vector<std::string>& fields,
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) typed.record += '\t';
     if (i >= fields.size()) continue;
-    // A comma or a tab would split the value into two fields when the
-    // record is read back.
-    if (fields[i].find_first_of(",\t") != std::string::npos) {
-      typed.status = ForRecord(
-          Status::Failure(std::string(FieldCaption(shape.field_codes[i])) + " '" +
-                          VisibleText(fields[i]) +
-                          "' holds a comma or a tab, which would split it into two fields"),
-          row);
-      return typed;
-    }
     // A value that does not fit would be cut on every later read.
     if (Status fits = CheckFieldText(shape.field_codes[i], fields[i]); !fits.ok()) {
       typed.status = ForRecord(fits, row);
       return typed;
     }
     typed.record += fields[i];
+  }
+  if (count > 0 && count <= fields.size()) {
+    if (Status ends = CheckLineEnds(fields[0], shape.field_codes[0], fields[count - 1],
+                                    shape.field_codes[count - 1]);
+        !ends.ok()) {
+      typed.status = ForRecord(ends, row);
+      return typed;
+    }
   }
   typed.verify_message = VerifyRecord(typed.record, document_.applied_sequence, nullptr);
   if (typed.verify_message != MessageId::kNone) return typed;

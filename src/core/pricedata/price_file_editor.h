@@ -161,7 +161,10 @@ class PriceFileEditor {
   // the applied sequence's fields are not used) make for the record at
   // `row`, checked. A field longer than its record field holds
   // (FieldValueLimitOf) is refused, naming the record and the field, never
-  // cut; fields are stored exactly as typed.
+  // cut; so is one that the saved file would not give back as typed (a
+  // comma, tab, line end or double quote in it, a blank at either end of
+  // the record, or a ';' that would make it a comment). Fields are stored
+  // exactly as typed.
   TypedRecord TypeRecord(const std::vector<std::string>& fields, std::size_t row) const;
   // Inserts the record that `fields` make before `row` (at the end when
   // `row` is past it), or changes the one at `row`, when it passes its

@@ -596,9 +596,13 @@ void NoteWrittenYear(std::string_view text, char from, FileYears& years) {
     NoteDateYear(text, from, years);
     return;
   }
+  // A day number notes no year width, so whether the text names a day at
+  // all is asked of the date itself.
+  DateRecord date;
+  ParseDate(text, from, date);
+  if (!IsValidDate(date)) return;
   FileYears read;
   NoteDateYear(text, from, read);
-  if (!read.outside_two_digit_years && !read.two_digit && !read.four_digit) return;  // no date
   years.outside_two_digit_years = years.outside_two_digit_years || read.outside_two_digit_years;
   (read.outside_two_digit_years ? years.four_digit : years.two_digit) = true;
 }

@@ -100,7 +100,16 @@ Status CheckSequenceNamesDate(std::string_view sequence) {
 
 Status CheckFieldText(int field_code, std::string_view text) {
   const FieldValueLimit limit = FieldValueLimitOf(field_code);
-  if (field_code == kNoField || text.size() <= limit.longest) return Status::Ok();
+  if (field_code == kNoField) return Status::Ok();
+  // A separator would end the field early and move the ones after it, a
+  // line end would start another record, and a double quote reads as a
+  // blank: none comes back from the file as it was written.
+  if (text.find_first_of(",\t\r\n\"") != std::string_view::npos) {
+    return Status::Failure(std::string(FieldCaption(field_code)) + " " + Quoted(text) +
+                           " holds a comma, tab, line end or double quote, which a price file "
+                           "does not keep in a field");
+  }
+  if (text.size() <= limit.longest) return Status::Ok();
   return Status::Failure(std::string(FieldCaption(field_code)) + " " + Quoted(text) +
                          " is longer than the " + std::to_string(limit.longest) + " characters " +
                          FieldNoun(field_code) + " can hold");

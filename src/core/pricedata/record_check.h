@@ -18,9 +18,11 @@ namespace pellanor {
 Status CheckSequenceNamesDate(std::string_view sequence);
 
 // Refused when `text` is longer than the longest value the field
-// `field_code` holds (FieldValueLimitOf in record_codec.h), naming the field
-// by its caption and quoting the text. A text that fits is not otherwise
-// judged here. kNoField holds nothing and refuses nothing.
+// `field_code` holds (FieldValueLimitOf in record_codec.h), or holds a
+// character that a record line cannot keep inside a field (a comma or tab,
+// a line end, a double quote), naming the field by its caption and quoting
+// the text. A text that fits is not otherwise judged here. kNoField holds
+// nothing and refuses nothing.
 Status CheckFieldText(int field_code, std::string_view text);
 
 // Refused unless the date `text` reads under date format `code` as a real

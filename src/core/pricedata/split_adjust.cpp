@@ -107,8 +107,14 @@ std::optional<double> AdjustableValue(std::string_view text) {
   return ParsePrice(text);
 }
 
-bool InRange(const DateRecord& date, const Adjustment& adjustment) {
-  const std::int32_t key = DateOrderKey(date);
+// Whether the record's date, read under date format `code`, lies in the
+// range. A day number counts its years from 1900, so its year goes into
+// the ordering key in full: read by the two-digit century rule, 1906 would
+// be taken for 2006.
+bool InRange(const DateRecord& date, char code, const Adjustment& adjustment) {
+  DateRecord day = date;
+  day.year = static_cast<std::int16_t>(FullYearIn(date, code));
+  const std::int32_t key = DateOrderKey(day);
   return key >= DateOrderKey(adjustment.start) && key <= DateOrderKey(adjustment.end);
 }
 
@@ -172,9 +178,10 @@ Result<bool> AdjustRecord(std::string_view record, std::string_view sequence,
   // A record the codec had to cut would be written back cut.
   if (layout.cut) return RecordCutStatus(record, sequence);
   char buffer[400];
+  const char date_code = DateFormatChar(layout.date_format);
   DateRecord date;
-  ParseDate(date_text, DateFormatChar(layout.date_format), date);
-  if (!InRange(date, adjustment)) return false;
+  ParseDate(date_text, date_code, date);
+  if (!InRange(date, date_code, adjustment)) return false;
 
   for (std::size_t k = 0; k < kMaxFields && layout.field_codes[k] != kNoField; ++k) {
     const std::int16_t code = layout.field_codes[k];

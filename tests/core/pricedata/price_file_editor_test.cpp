@@ -351,8 +351,22 @@ TEST(PriceFileEditorTest, TypedFieldsAreKeptWholeOrRefused) {
        "Record 2: Low '1438.3599851' is longer than the 11 characters a low can hold"},
       {{"12/31/19995", "100", "2", "3", "1", "2", "5"},
        "Record 2: Date '12/31/19995' is longer than the 10 characters a date can hold"},
-      {{"12/31/99", "1,200", "2", "3", "1", "2", "5"},
-       "Record 2: Volume '1,200' holds a comma or a tab, which would split it into two fields"},
+      // Saved, a comma would end the close there and make a field of the rest.
+      {{"12/31/99", "100", "2", "3", "1", "2,5", "5"},
+       "Record 2: Close '2,5' holds a comma, tab, line end or double quote, which a price file "
+       "does not keep in a field"},
+      // A saved line is read back trimmed, and one that begins with ';' is
+      // a comment: the record would come back without its blank, or not at
+      // all.
+      {{" 12/31/99", "100", "2", "3", "1", "2", "5"},
+       "Record 2: Date ' 12/31/99' begins with a blank, which a price file does not keep at the "
+       "start of a record"},
+      {{";12/31/99", "100", "2", "3", "1", "2", "5"},
+       "Record 2: Date ';12/31/99' begins with ';', which a price file does not keep at the "
+       "start of a record"},
+      {{"12/31/99", "100", "2", "3", "1", "2", "5 "},
+       "Record 2: OpenInt '5 ' ends with a blank, which a price file does not keep at the end of "
+       "a record"},
       {{"12/31/99", "100", "2", "3", "1", "2", "5\x1b[2J1234567"},
        "Record 2: OpenInt '5^[[2J1234567' is longer than the 11 characters an open interest can "
        "hold"},

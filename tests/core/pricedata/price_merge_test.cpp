@@ -189,6 +189,19 @@ TEST(MergePriceFileTest, AMergedFileHasOneYearWidth) {
   EXPECT_EQ(VerifyAll(*merged, "D0VHLC").index, -1);
 }
 
+// A day number notes no year width of its own: a serialized file of 1950
+// and 1990 merged into a file of 2069 left 1990 with two digits.
+TEST(MergePriceFileTest, DayNumbersMergedIntoYearsInFullGetYearsInFull) {
+  test::TempDir dir;
+  Write(dir.File("s.csv"), "D9VHLC\r\n18264,1,2,1,1.5\r\n32874,1,2,1,1.5\r\n");
+  const RecordLines window = Lines({"01/02/2069\t1\t2\t1\t1.5"});
+  const Result<RecordLines> merged = MergePriceFile(dir.File("s.csv"), window, "D0VHLC");
+  ASSERT_TRUE(merged.ok()) << merged.status().text();
+  EXPECT_THAT(Rows(*merged), ElementsAre("01/01/1950\t1\t2\t1\t1.5", "01/01/1990\t1\t2\t1\t1.5",
+                                         "01/02/2069\t1\t2\t1\t1.5"));
+  EXPECT_EQ(VerifyAll(*merged, "D0VHLC").index, -1);
+}
+
 // The merge the long way: every record of both in the common form through
 // the sort list, and out again under the window's sequence.
 Result<RecordLines> ThroughTheSortList(const RecordLines& records, std::string_view sequence,

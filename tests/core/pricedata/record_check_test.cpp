@@ -48,6 +48,18 @@ TEST(CheckFieldText, RefusesWhatIsLongerThanTheFieldHolds) {
               HasSubstr("the 10 characters a date can hold"));
 }
 
+// A typed close of 45,5 was stored, and read back from the saved file as a
+// close of 45 and a field 5 after it.
+TEST(CheckFieldText, RefusesWhatARecordLineCannotKeepInAField) {
+  for (const char* text : {"45,5", "4\t5", "\"45\"", "45\r", "4\n5"}) {
+    const Status status = CheckFieldText(kCloseField, text);
+    EXPECT_FALSE(status.ok()) << text;
+    EXPECT_THAT(status.text(), HasSubstr("Close '")) << text;
+  }
+  EXPECT_TRUE(CheckFieldText(kCloseField, "12345 15/16").ok());
+  EXPECT_TRUE(CheckFieldText(kDateField, "01-02-95").ok());
+}
+
 TEST(CheckStoredDate, TakesOnlyDatesTheLayoutHoldsAsWritten) {
   const struct {
     const char* text;

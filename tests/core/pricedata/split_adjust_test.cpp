@@ -114,6 +114,26 @@ TEST(AdjustRecordsTest, OpenInterestMultipliedAndRangeByDateOrder) {
   EXPECT_EQ(result[2], "000201,10,20,21,19,20.5,300");
 }
 
+// A day number counts its years from 1900: 1 January 1950 was taken for
+// 2050 and adjusted with the records of 2000 to 2050.
+TEST(AdjustRecordsTest, DayNumbersAreInTheRangeByTheirOwnCentury) {
+  RecordLines records;
+  records.Add("18264\t10\t2\t1\t1.5");  // 1 January 1950
+  records.Add("32874\t10\t2\t1\t1.5");  // 1 January 1990
+  std::size_t adjusted = 0;
+  const Result<RecordLines> result =
+      AdjustRecords(records, "D9VHLC", Range("000101", "500101", "2"), &adjusted);
+  ASSERT_TRUE(result.ok()) << result.status().text();
+  EXPECT_EQ(adjusted, 0u);
+  EXPECT_EQ((*result)[0], "18264\t10\t2\t1\t1.5");
+  const Result<RecordLines> nineties =
+      AdjustRecords(records, "D9VHLC", Range("891231", "900101", "2"), &adjusted);
+  ASSERT_TRUE(nineties.ok()) << nineties.status().text();
+  EXPECT_EQ(adjusted, 1u);
+  EXPECT_EQ((*nineties)[0], "18264\t10\t2\t1\t1.5");
+  EXPECT_EQ((*nineties)[1], "32874\t20\t1.000\t0.500\t0.750");
+}
+
 TEST(AdjustRecordsTest, AFactorGivingAValueNoFieldHoldsIsRefused) {
   RecordLines records;
   records.Add("02/28/95\t1200\t45.5\t44.25\t45");  // outside the range: never read

@@ -110,7 +110,7 @@ class ManualDlgTest : public QObject {
          "DEC: Volume '123456789012' is longer than the 11 characters a volume can hold"},
         {{"1/5/93", "1200", "12345678.125", "1", "1.5"},
          "DEC: High '12345678.125' is longer than the 11 characters a high can hold"},
-        {{"1/5/93", "1200", "2", "1,5", "1.5"}, "DEC: The record has more fields"},
+        {{"1/5/93", "1200", "2", "1,5", "1.5"}, "DEC: Low '1,5' holds a comma"},
     };
     for (const auto& c : refused) {
       TypeRow(dlg.get(), c.row);
