@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/pricedata/date_order.h"
+#include "core/util/text.h"
 
 namespace pellanor {
 namespace {
@@ -223,7 +224,7 @@ Status AppendDayIn(int year, int month, int day, std::string_view text, char to,
     // year a price file holds in full.
     const bool in_full = year >= kFirstFullYear && year <= kLastFullYear;
     return Status::Failure(
-        "The date '" + std::string(text) + "' (" + DayText(year, month, day) +
+        "The date '" + VisibleText(text) + "' (" + DayText(year, month, day) +
         ") cannot be written in the " + std::string(DateFormatName(to)) + " date format, " +
         std::string(why) +
         (in_full
@@ -233,6 +234,13 @@ Status AppendDayIn(int year, int month, int day, std::string_view text, char to,
   DateRecord written{static_cast<std::int16_t>(year), static_cast<std::uint8_t>(month),
                      static_cast<std::uint8_t>(day)};
   if (to == '9') {
+    // A day number counts real days: 30 February would come out as a day
+    // of March, another date than the text says.
+    if (!IsCalendarDay(year, month, day)) {
+      return Status::Failure("The date '" + VisibleText(text) + "' (" + DayText(year, month, day) +
+                             ") cannot be written in the Serialized date format, which counts "
+                             "days: the month has no such day.");
+    }
     // January and February of 1900 fall before the first serial day.
     if (year < kFirstSerialYear || year > kLastSerialYear ||
         (year == kFirstSerialYear && month <= 2)) {

@@ -210,6 +210,10 @@ TEST(DatesTest, RewritingKeepsTheDayOrRefusesIt) {
   EXPECT_EQ(AppendDateIn(Parsed("3/15/1850", '0'), "3/15/1850", '0', '5', out).text(),
             "The date '3/15/1850' (15 March 1850) cannot be written in the ddmmyy date format, "
             "whose two-digit years stand for 1969 to 2068 only.");
+  // A day number would move 30 February into March.
+  EXPECT_EQ(AppendDateIn(Parsed("023095", '1'), "023095", '1', '9', out).text(),
+            "The date '023095' (30 February 1995) cannot be written in the Serialized date "
+            "format, which counts days: the month has no such day.");
 }
 
 // Whatever is written reads back under its format as the day it was, by the
