@@ -38,16 +38,8 @@ Status CheckLineEnds(std::string_view first, int first_code, std::string_view la
 
 }  // namespace
 
-std::string PriceFileEditor::UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string PriceFileEditor::SequenceOfFieldText(std::string_view text) {
-  return UpperCase(text.substr(0, kSequenceFieldLongest));
+  return AsciiUpperCase(text.substr(0, kSequenceFieldLongest));
 }
 
 std::string PriceFileEditor::WithDateFormat(std::string_view text, char code) {
@@ -144,7 +136,7 @@ Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
   if (!loaded.ok()) return loaded.status();
   PriceFileContents& file = *loaded;
   with_count_ = file.head.has_count;
-  sequence_text_ = UpperCase(file.head.sequence);
+  sequence_text_ = AsciiUpperCase(file.head.sequence);
   document_.applied_sequence = SequenceOfFieldText(sequence_text_);
   // The editor shows fields separated by tabs; the file has commas. Saving
   // turns them back.

@@ -78,9 +78,6 @@ class PriceFileEditor {
   // The data frequency letters to choose from, in the order they are offered.
   static constexpr std::array<char, 5> kFrequencyLetters = {'D', 'W', 'M', 'Q', 'Y'};
 
-  // The sequence field takes upper case only: every ASCII letter of `text`
-  // in upper case, every other byte as it is.
-  static std::string UpperCase(std::string_view text);
   // The data sequence that the sequence field's `text` gives: its first
   // kSequenceFieldLongest bytes, in upper case.
   static std::string SequenceOfFieldText(std::string_view text);

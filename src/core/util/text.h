@@ -49,6 +49,10 @@ long long LeadingInteger(std::string_view text);
 // ASCII comparison without regard to case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// `text` with every ASCII letter in upper case and every other byte as it
+// is (data sequences and symbols are written in upper case).
+std::string AsciiUpperCase(std::string_view text);
+
 // Text from outside (a capture, a file, a typed field) made safe to put into
 // a message or onto a terminal: a control byte (0-31, 127) is shown in caret
 // notation ("^M", ESC as "^[", DEL as "^?"), a byte of 128 or more as "\xNN"

@@ -22,15 +22,6 @@ constexpr std::size_t kSymbolLongest = 9;
 constexpr std::size_t kDescriptionLongest = 95;
 constexpr std::size_t kFileNameLongest = 95;
 
-// The entry row lays out a sequence in any case; the checks read field
-// letters in upper case only.
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 QString RecordLine(std::string_view record) {
   QString line = FromStd(record);
   line.replace(',', '\t');
@@ -177,7 +168,7 @@ bool ManualDlg::Collect(std::string& record) {
   // value longer than its field holds, or one that splits into two fields,
   // would come back as something else: refused, naming the field, and the
   // field is left as typed for the user to mend.
-  const SequenceShape shape = ParseSequenceShape(UpperCase(sequence_));
+  const SequenceShape shape = ParseSequenceShape(AsciiUpperCase(sequence_));
   for (std::size_t i = 0; i < texts.size() && i < shape.field_codes.size(); ++i) {
     if (Status fits = CheckFieldText(shape.field_codes[i], texts[i]); !fits.ok()) {
       ShowStatus(messages_, Status::Failure(symbol + ": " + fits.text()));
@@ -190,7 +181,7 @@ bool ManualDlg::Collect(std::string& record) {
     ShowStatus(messages_, Status::Failure(symbol + ": " + typed.text()));
     return false;
   }
-  if (Status reads = CheckRecordReads(record, UpperCase(sequence_)); !reads.ok()) {
+  if (Status reads = CheckRecordReads(record, AsciiUpperCase(sequence_)); !reads.ok()) {
     ShowStatus(messages_, Status::Failure(symbol + ": " + reads.text()));
     return false;
   }

@@ -4,7 +4,7 @@
 
 #include <QValidator>
 
-#include "core/pricedata/price_file_editor.h"
+#include "core/util/text.h"
 #include "gui/shell/std_text.h"
 
 namespace pellanor::gui {
@@ -13,7 +13,7 @@ class UpperCaseValidator : public QValidator {
  public:
   using QValidator::QValidator;
   State validate(QString& input, int&) const override {
-    input = FromStd(PriceFileEditor::UpperCase(input.toStdString()));
+    input = FromStd(AsciiUpperCase(input.toStdString()));
     return Acceptable;
   }
 };
