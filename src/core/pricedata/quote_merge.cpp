@@ -9,6 +9,7 @@
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_check.h"
+#include "core/pricedata/year_width.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -218,9 +219,16 @@ Result<QuoteMerge::Pieces> QuoteMerge::TextPieces() const {
       places.push_back(Place{line.data(), 0, line.size() + 2});
     }
   };
+  // A file that writes its years in full gets its quotes' days so too, or
+  // it would no longer pass its own Verify.
+  FileYears years;
+  if (!quotes_.empty()) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) NoteRecordYear(lines_[i], sequence_, years);
+  }
   std::string quote_line;
   auto add_quote = [&](std::size_t q) {
     PELLANOR_RETURN_IF_ERROR(FromCommonForm(quotes_[q], sequence_, ',', quote_line));
+    if (years.AddsYearsInFull()) WriteYearInFull(quote_line, sequence_);
     add_written(quote_line);
     return Status::Ok();
   };

@@ -108,6 +108,28 @@ void NoteDateYear(std::string_view text, char code, FileYears& years) {
   }
 }
 
+void NoteRecordYear(std::string_view record, std::string_view sequence, FileYears& years) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  const char code = DateFormatChar(shape.date_format);
+  const std::optional<std::size_t> slot = DateSlot(shape);
+  if (!slot || !HasSeparators(code)) return;
+  if (const auto at = FieldAt(record, *slot)) {
+    NoteDateYear(record.substr(at->first, at->second - at->first), code, years);
+  }
+}
+
+void WriteYearInFull(std::string& record, std::string_view sequence) {
+  const SequenceShape shape = ParseSequenceShape(sequence);
+  const char code = DateFormatChar(shape.date_format);
+  const std::optional<std::size_t> slot = DateSlot(shape);
+  if (!slot || !HasSeparators(code)) return;
+  const auto at = FieldAt(record, *slot);
+  if (!at) return;
+  const std::optional<std::string> date =
+      Rewritten(std::string_view(record).substr(at->first, at->second - at->first), code, true);
+  if (date) record.replace(at->first, at->second - at->first, *date);
+}
+
 FileYears YearsOfRecords(const RecordLines& records, std::string_view sequence, std::size_t skip) {
   const SequenceShape shape = ParseSequenceShape(sequence);
   const char code = DateFormatChar(shape.date_format);

@@ -24,6 +24,10 @@ struct FileYears {
   // years written one way throughout: in full when a day lies outside the
   // two-digit years, otherwise all one width.
   bool Uniform() const { return outside_two_digit_years ? !two_digit : !(two_digit && four_digit); }
+  // Whether a date added to a file with these years, in a layout with
+  // separators, is written with its year in full: the file reaches outside
+  // the two-digit years, or writes every year in full already.
+  bool AddsYearsInFull() const { return outside_two_digit_years || (four_digit && !two_digit); }
   void Add(const FileYears& other) {
     outside_two_digit_years = outside_two_digit_years || other.outside_two_digit_years;
     two_digit = two_digit || other.two_digit;
@@ -34,6 +38,16 @@ struct FileYears {
 // Notes the date `text` written under date format `code` in `years`. A text
 // that reads as no date (month or day out of range) counts for nothing.
 void NoteDateYear(std::string_view text, char code, FileYears& years);
+
+// Notes the year of `record`'s date (under `sequence`, fields separated by
+// commas or tabs) in `years`.
+void NoteRecordYear(std::string_view record, std::string_view sequence, FileYears& years);
+
+// `record` (under `sequence`) with its date's two-digit year written in
+// full, naming the same day, for a file that writes its years so. A record
+// in a layout without separators, or whose year is in full already, stays
+// as it is.
+void WriteYearInFull(std::string& record, std::string_view sequence);
 
 // The years of `records` (under `sequence`) but the one at `skip` (none
 // when it is past them), as NoteDateYear notes them.

@@ -6,6 +6,7 @@
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/quote_merge.h"
 #include "core/pricedata/text_copy.h"
+#include "core/pricedata/year_width.h"
 #include "core/retrieval/capture_values.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/service_run.h"
@@ -28,6 +29,7 @@ TitledMessage Titled(std::string text, std::string_view title,
 struct TargetFile {
   std::string sequence;
   std::optional<std::int32_t> latest;
+  FileYears years;  // how its dates write their years
 };
 
 // A file whose first line names no date, or whose records do not read under
@@ -50,6 +52,7 @@ Result<TargetFile> ReadTarget(const PriceFile& file) {
     if (date && (!target.latest || date->order_key > *target.latest)) {
       target.latest = date->order_key;
     }
+    NoteRecordYear(line, target.sequence, target.years);
   }
   return target;
 }
@@ -171,6 +174,9 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
         continue;
       }
       outcome.record = std::move(record).value();
+      // A file that writes its years in full gets the day so too, or it
+      // would no longer pass its own Verify.
+      if (target->years.AddsYearsInFull()) WriteYearInFull(outcome.record, target->sequence);
       // A day the file already has, or one before its latest, is not added:
       // the file keeps its order and never holds a day twice.
       if (const std::optional<RecordDate> date = ReadRecordDate(outcome.record, target->sequence);

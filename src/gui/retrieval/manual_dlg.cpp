@@ -7,6 +7,7 @@
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_check.h"
+#include "core/pricedata/year_width.h"
 #include "core/util/line_reader.h"
 #include "core/util/text.h"
 #include "gui/shell/std_text.h"
@@ -142,7 +143,12 @@ void ManualDlg::LoadSymbol(int step) {
 
   QStringList lines;
   std::string line;
-  while (ReadMeaningfulLine(in, line)) lines << RecordLine(line);
+  file_years_ = FileYears();
+  const std::string upper_sequence = AsciiUpperCase(sequence_);
+  while (ReadMeaningfulLine(in, line)) {
+    lines << RecordLine(line);
+    NoteRecordYear(line, upper_sequence, file_years_);
+  }
   model_->setStringList(lines);
   ScrollToLast();
 
@@ -185,6 +191,20 @@ bool ManualDlg::Collect(std::string& record) {
     ShowStatus(messages_, Status::Failure(symbol + ": " + reads.text()));
     return false;
   }
+  // A file keeps one year width, or it would fail its own Verify. A day
+  // outside the two-digit years would take every year of the file to its
+  // full width, which only File Maintenance rewrites.
+  bool widen = false;
+  Status width = CheckTypedYearWidth(record, AsciiUpperCase(sequence_), file_years_, widen);
+  if (width.ok() && widen) {
+    width = Status::Failure(
+        "The date lies outside 1969 to 2068, and the other dates of this file have two-digit "
+        "years. Type it in File Maintenance, which writes every year of the file in full.");
+  }
+  if (!width.ok()) {
+    ShowStatus(messages_, Status::Failure(symbol + ": " + width.text()));
+    return false;
+  }
   if (plan_.date_field >= 0) {
     remembered_date_ =
         ui_->entryRow->field(plan_.date_field)->text().toStdString().substr(0, kEntryFieldLongest);
@@ -199,6 +219,7 @@ bool ManualDlg::Append(const std::string& record) {
     ShowStatus(messages_, appended);
     return false;
   }
+  NoteRecordYear(record, AsciiUpperCase(sequence_), file_years_);
   return true;
 }
 

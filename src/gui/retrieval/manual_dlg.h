@@ -12,6 +12,7 @@
 #include "core/config/symbol_list.h"
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/price_file.h"
+#include "core/pricedata/year_width.h"
 #include "core/util/messages.h"
 
 class QStringListModel;
@@ -57,6 +58,7 @@ class ManualDlg : public QDialog {
   std::optional<PriceFile> file_;
   EntryRowPlan plan_;
   std::string sequence_;  // the open file's data sequence, which typed records follow
+  FileYears file_years_;  // how the open file's dates write their years
   std::string remembered_date_;
   bool modified_ = false;
 };

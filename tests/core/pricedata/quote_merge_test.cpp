@@ -69,6 +69,10 @@ TEST(QuoteMergeTest, RecordsKeepTheirFieldTextsAndOnlyTheirPlaceMayChange) {
        {},
        "D0VOHLCI\r\n03/01/1995,12345678901,1234567.125,12345 15/16,12345678:31,99999999999,"
        "12345678901\r\n"},
+      {"a file that writes its years in full gets its quotes so",
+       "D0VHLC\r\n03/12/1993,1,1,1,1\r\n",
+       {Quote("930315")},
+       "D0VHLC\r\n03/12/1993,1,1,1,1\r\n03/15/1993,15000,46.125,45.250,45.875\r\n"},
       {"a day the serial layout cannot hold",
        "D9VHLC\r\n34043,1,1,1,1\r\n",
        {Quote("000103")},

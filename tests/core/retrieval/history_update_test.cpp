@@ -263,10 +263,7 @@ TEST(HistoryHostileValues, RefuseTheirSymbolAndTheRestGoOn) {
        "the quote of 930315: the Volume '-5' is negative, which a count cannot be"},
       {"a day the calendar does not have", "930230 1200 45 1 0",
        "the quote of 930230: the Date '930230' is not a day of the calendar"},
-      {"a NUL inside a volume",
-       std::string("930315 1\0"
-                   "00 45 1 0",
-                   20),
+      {"a NUL inside a volume", std::string("930315 1") + '\0' + "00 45 1 0",
        "the quote of 930315: the Volume '1^@00' holds a control byte"},
       {"a volume of twelve digits", "930315 123,456,789,012 45 1 0",
        "the quote of 930315: the Volume '123456789012' is longer than the 11 characters its field "

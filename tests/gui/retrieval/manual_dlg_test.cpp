@@ -226,7 +226,7 @@ class ManualDlgTest : public QObject {
   // Four-digit years and 8-digit volumes: every part of every record stays
   // under its own field, none pushed into the next column.
   void RecordsLineUpUnderTheirFields() {
-    Write("big.csv", "D0VHLC\r\n03/01/95,1200,45.5,44.25,45");
+    Write("big.csv", "D0VHLC\r\n03/01/1995,1200,45.5,44.25,45");
     SetSymbols({"BIG,big," + Path("big.csv")});
     test::ScriptedMessages messages;
     auto dlg = Open(messages);
@@ -249,6 +249,15 @@ class ManualDlgTest : public QObject {
       over.erase(std::unique(over.begin(), over.end()), over.end());
       QCOMPARE(over, QList<int>({0, 1, 2, 3, 4}));
     }
+    // The file writes its years in full: a year typed in two digits would
+    // make it fail its own Verify, so it is refused and nothing is written.
+    const QByteArray before = Read("big.csv");
+    TypeRow(dlg.get(), {"01/02/96", "1", "2", "1", "1.5"});
+    Button(dlg.get(), "addButton")->click();
+    QVERIFY(!messages.shown().empty());
+    QVERIFY2(messages.shown().back().text.find("written in two digits") != std::string::npos,
+             messages.shown().back().text.c_str());
+    QCOMPARE(Read("big.csv"), before);
     dlg->reject();
   }
 
