@@ -1129,11 +1129,11 @@ class DataMgrTest : public QObject {
       QTest::keyClick(sequence, Qt::Key_Return);
       QTest::keyClick(sequence, Qt::Key_I, Qt::AltModifier);
       seen.sequence_after_keys = sequence->text();
-      // The tick's access key clicks it (a button clicks when its press
-      // has been shown).
-      QTest::keyClick(sequence, Qt::Key_D, Qt::AltModifier);
-      seen.import_enabled_ticked =
-          QTest::qWaitFor([drop] { return drop->isChecked(); }) && ok->isEnabled();
+      // The tick lets Import go. (It is clicked rather than reached by its
+      // access key: which window the offscreen platform holds active after
+      // a modal dialog opens differs from build to build.)
+      drop->click();
+      seen.import_enabled_ticked = drop->isChecked() && ok->isEnabled();
       // A tick lets go of the columns named, no others.
       test::TypeInto(sequence, "D3VHC");
       seen.retyped_untick = !drop->isChecked() && !ok->isEnabled();
