@@ -55,9 +55,18 @@ std::optional<std::string> CodecRound(std::string_view record, std::string_view 
   for (int code = kNoField; code <= kOpenInterestField + 1; ++code) {
     const bool present = GetFieldText(layout, code, field);
     PELLANOR_FUZZ_CHECK(field == FieldTextOf(layout, code), "get agrees with FieldTextOf");
+    // A text that fits is set where get finds the field; a longer one is
+    // refused, never cut, and the layout stays as it was.
+    const std::string_view text = record.substr(0, 20);
     SequenceLayout edited = layout;
-    PELLANOR_FUZZ_CHECK(SetFieldText(edited, code, record.substr(0, 20)) == present,
-                        "set finds what get finds");
+    const bool set = SetFieldText(edited, code, text);
+    PELLANOR_FUZZ_CHECK(set == (present && text.size() <= kLongestFieldText),
+                        "set finds what get finds, and takes only what fits");
+    if (set) {
+      PELLANOR_FUZZ_CHECK(FieldTextOf(edited, code) == text, "set keeps the text whole");
+    } else {
+      PELLANOR_FUZZ_CHECK(SameLayout(edited, layout), "a refused set changes nothing");
+    }
   }
 
   const SequenceLayout before = layout;
