@@ -199,7 +199,8 @@ class Transcript {
       : messages_(messages), mask_(secrets) {}
   ~Transcript() {
     if (!file_) return;
-    Report(file_->Append(mask_.Finish()));
+    const std::string rest = mask_.Finish();
+    if (!rest.empty()) Report(file_->Append(rest));
     Report(file_->Close());
   }
   // Opens the log before anything is dialled, so that a run whose log
@@ -218,7 +219,8 @@ class Transcript {
   }
   void Write(std::string_view bytes) {
     if (!file_ || failed_) return;
-    Report(file_->Append(mask_.Take(bytes)));
+    const std::string ready = mask_.Take(bytes);
+    if (!ready.empty()) Report(file_->Append(ready));
   }
 
  private:
