@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,13 +114,13 @@ class FetchTest : public ::testing::Test {
     sim_ = -1;
   }
 
-  // pellanor-data fetch daily; killed when it has not ended in two minutes.
-  ToolRun Fetch() {
+  // pellanor-data fetch daily (or `kind`) logged to `log`; killed when it
+  // has not ended in two minutes.
+  ToolRun Fetch(const std::string& kind = "daily", const std::string& log = "") {
     const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
-    const pid_t pid =
-        Spawn({PELLANOR_DATA, "fetch", "daily", "--settings", home_ + "/" + demo::kSettingsName,
-               "--yes", "--log", home_ + "/session.log"},
-              out, err);
+    const pid_t pid = Spawn({PELLANOR_DATA, "fetch", kind, "--settings", settings_path_, "--yes",
+                             "--log", log.empty() ? log_ : log},
+                            out, err);
     ToolRun run;
     int status = 0;
     for (int waited = 0; pid > 0; waited += 20) {
@@ -135,6 +140,15 @@ class FetchTest : public ::testing::Test {
     return run;
   }
 
+  void SetSetting(const settings::Key& key, const std::string& value) {
+    SettingsFile settings(settings_path_);
+    ASSERT_TRUE(settings.WriteSetting(key, value).ok());
+  }
+  static int Mode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+  }
+
   void ExpectFilesAsBefore() {
     for (const auto& [symbol, text] : before_) EXPECT_EQ(Price(symbol), text) << symbol;
   }
@@ -150,6 +164,8 @@ class FetchTest : public ::testing::Test {
 
   test::TempDir dir_;
   const std::string home_ = dir_.path().string();
+  const std::string settings_path_ = home_ + "/" + demo::kSettingsName;
+  const std::string log_ = home_ + "/session.log";
   std::map<std::string, std::string> before_;
   pid_t sim_ = -1;
 };
@@ -162,11 +178,15 @@ TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
   EXPECT_NE(first.out.find("ALDR " + home_ + "/prices/ALDR.CSV: appended 03/15/93,"),
             std::string::npos)
       << first.out;
-  const std::string log = Read(home_ + "/session.log");
+  const std::string log = Read(log_);
   EXPECT_NE(log.find("CONNECT 2400"), std::string::npos);
   EXPECT_NE(log.find("Password: ********"), std::string::npos);
   const std::string password = Read(home_ + "/" + demo::kPasswordName);
   EXPECT_EQ(log.find(password.substr(0, password.find('\n'))), std::string::npos);
+  // The log records the log-in: owner-only when made, and made so when it
+  // was there with wider rights.
+  EXPECT_EQ(Mode(log_), 0600);
+  ASSERT_EQ(::chmod(log_.c_str(), 0644), 0);
 
   // The same day again: every file keeps its one record of it.
   std::map<std::string, std::string> after;
@@ -175,12 +195,101 @@ TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_NE(second.out.find("skipped, already has 03/15/93"), std::string::npos) << second.out;
   for (const auto& [symbol, text] : after) EXPECT_EQ(Price(symbol), text) << symbol;
+  EXPECT_EQ(Mode(log_), 0600);
+  EXPECT_TRUE(Read(log_).starts_with(log));  // appended to, not replaced
+}
+
+// Each of these ends the run before anything is dialled: no simulator is
+// even started, so a run that dialled would end as a failed session (4).
+// Nothing is written, and the message says why.
+TEST_F(FetchTest, WhatWouldSpoilTheRunIsRefusedBeforeDialling) {
+  const std::string reason_eio = std::strerror(EIO);
+  const struct {
+    const char* name;
+    std::string kind;
+    std::function<void()> arrange;
+    std::string log;  // empty: the usual one
+    int status;
+    std::vector<std::string> told;  // stderr holds each
+    std::vector<std::string> not_told;
+  } cases[] = {
+      // The settings file is there but every read fails (a link to the
+      // tool's own memory file, whose first page it never maps): its reads
+      // would give defaults, told as "no method" or "no symbols".
+      {"daily, settings unreadable",
+       "daily",
+       [&] {
+         std::remove(settings_path_.c_str());
+         ASSERT_EQ(::symlink("/proc/self/mem", settings_path_.c_str()), 0);
+       },
+       "",
+       3,
+       {"Can't open the file '" + settings_path_ + "'", reason_eio},
+       {"No daily access method", "No symbols"}},
+      {"history, settings unreadable",
+       "history",
+       [&] {
+         std::remove(settings_path_.c_str());
+         ASSERT_EQ(::symlink("/proc/self/mem", settings_path_.c_str()), 0);
+       },
+       "",
+       3,
+       {"Can't open the file '" + settings_path_ + "'", reason_eio},
+       {"No symbols"}},
+      // A password the line cannot carry as typed: a "~" is a pause, a "^"
+      // starts a control character.
+      {"daily, a tilde in the password",
+       "daily",
+       [&] { SetSetting(settings::kDaily.password, "Ab~cd12"); },
+       "",
+       1,
+       {"The password cannot be sent to the service as typed", "'~' as a pause"},
+       {}},
+      {"history, a caret in the password",
+       "history",
+       [&] { SetSetting(settings::kHistory.password, "Ab^cd12"); },
+       "",
+       1,
+       {"The password cannot be sent to the service as typed", "'^' and the character"},
+       {}},
+      // A log that cannot be kept: its folder is missing, or it is a folder.
+      {"daily, log in a missing folder",
+       "daily",
+       [] {},
+       home_ + "/no/such/session.log",
+       3,
+       {"'" + home_ + "/no/such/session.log'", std::strerror(ENOENT)},
+       {}},
+      {"history, log is a folder", "history", [] {}, home_, 3, {"'" + home_ + "'"}, {}},
+  };
+  const std::string settings_text = Read(settings_path_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(settings_path_.c_str());
+    Write(settings_path_, settings_text);
+    ::chmod(settings_path_.c_str(), 0600);
+    std::remove(log_.c_str());
+    c.arrange();
+    if (HasFatalFailure()) return;
+    const ToolRun run = Fetch(c.kind, c.log);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& text : c.told) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    }
+    for (const std::string& text : c.not_told) {
+      EXPECT_EQ(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    }
+    EXPECT_EQ(run.out, "");
+    // No log was begun, so no password can be in one.
+    EXPECT_FALSE(std::filesystem::exists(log_));
+    ExpectFilesAsBefore();
+  }
 }
 
 // With no access method the day's quotes are typed by hand: a fetch says so
 // and fails, rather than failing without a word.
 TEST_F(FetchTest, NoDailyAccessMethodIsToldAndChangesNoFile) {
-  SettingsFile settings(home_ + "/" + demo::kSettingsName);
+  SettingsFile settings(settings_path_);
   ASSERT_TRUE(settings.WriteSetting(settings::kDaily.type, "0").ok());
   const ToolRun run = Fetch();
   EXPECT_EQ(run.status, 1);
@@ -230,7 +339,7 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
 TEST_F(FetchTest, ATelnetModemServerIsDialledLikeAModem) {
   const std::string line = StartSim({"--no-pty", "--tcp", "0", "--telnet"});
   ASSERT_TRUE(line.starts_with("tcp 127.0.0.1:")) << line;
-  SettingsFile settings(home_ + "/" + demo::kSettingsName);
+  SettingsFile settings(settings_path_);
   ASSERT_TRUE(settings.WriteSetting(settings::kPorts, "COM1", "telnet:" + line.substr(4)).ok());
   const ToolRun run = Fetch();
   EXPECT_EQ(run.status, 0) << run.err;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,6 +125,13 @@ struct Case {
 };
 
 FileCheck Unchanged(std::string name) { return {std::move(name), {}, true}; }
+
+// The settings file stays there but every read of it fails: a link to
+// /proc/self/mem, whose first page the reading process never maps.
+void MakeSettingsUnreadable(const std::string& dir) {
+  fs::remove(dir + "/pellanor.INI");
+  fs::create_symlink("/proc/self/mem", dir + "/pellanor.INI");
+}
 
 // Files of the cases about values a format cannot hold.
 constexpr char kCenturyFile[] =
@@ -393,6 +402,33 @@ const std::vector<Case>& Cases() {
        {},
        {"Can't open the file '@/none.cap'"},
        {Unchanged("ibm.csv")}},
+
+      // ---- a settings file that is there but cannot be read ----
+      // Its reads would give defaults: no symbols, no method. A link to the
+      // tool's own memory file gives a real read error (EIO) for any user.
+      {"generate with a settings file that cannot be read",
+       {"generate", "@/daily.tpl", "-o", "@/X.SCR", "--settings", "@/pellanor.INI"},
+       3,
+       {},
+       {"Can't open the file '@/pellanor.INI'", std::strerror(EIO)},
+       {},
+       MakeSettingsUnreadable},
+      {"daily with a settings file that cannot be read",
+       {"daily", "@/basicquotes.cap", "--date", "930316", "--settings", "@/pellanor.INI", "--yes"},
+       3,
+       {},
+       {"Can't open the file '@/pellanor.INI'", std::strerror(EIO)},
+       {Unchanged("ibm.csv"), Unchanged("dec.csv")},
+       MakeSettingsUnreadable,
+       {"No symbols"}},
+      {"history with a settings file that cannot be read",
+       {"history", "@/mqint.cap"},
+       3,
+       {},
+       {"Can't open the file '@/pellanor.INI'", std::strerror(EIO)},
+       {Unchanged("xyz.csv")},
+       MakeSettingsUnreadable,
+       {"No symbols"}},
 
       // ---- history (default settings: $PELLANOR_HOME/pellanor.INI) ----
       {"history merges the listed symbols and tells of the split on stderr",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/comm/posix_serial_device.h"
+#include "core/comm/secret_mask.h"
 #include "core/comm/steady_clock.h"
 #include "core/comm/unattended_terminal.h"
 #include "core/config/access_settings.h"
@@ -49,13 +50,19 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-// An explicitly named or default settings file that is not there is a
-// mistake in a batch job, not a wish for empty settings: it is reported.
-bool SettingsReadable(const std::string& path, MessageService& messages) {
+// The settings file, read once for the whole command. An explicitly named
+// or default settings file that is not there is a mistake in a batch job,
+// not a wish for empty settings; one that is there but cannot be read would
+// give defaults, told as "no method" or "no symbols". Both are reported,
+// naming the file and the reason, and the command does nothing.
+std::optional<SettingsFile> ReadSettings(const std::string& path, MessageService& messages) {
   Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
-  if (file.ok()) return true;
-  ShowStatus(messages, file.status());
-  return false;
+  Status status = file.status();
+  SettingsFile settings(path);
+  if (status.ok()) status = settings.Load();
+  if (status.ok()) return settings;
+  ShowStatus(messages, status);
+  return std::nullopt;
 }
 
 // Prints one symbol's line of the summary; the exit status it calls for.
@@ -92,8 +99,9 @@ void PrepareProgramDirectoryTelling(const ProgramDirectory& directory) {
 int RunGenerate(const std::string& template_path, const std::string& script_path,
                 const std::string& settings_path) {
   TerminalMessages messages(false, false);
-  if (!SettingsReadable(settings_path, messages)) return kExitFileError;
-  const SettingsFile settings(settings_path);
+  const std::optional<SettingsFile> read = ReadSettings(settings_path, messages);
+  if (!read) return kExitFileError;
+  const SettingsFile& settings = *read;
   const AllAccessSettings access = LoadAccessSettings(settings);
   if (std::optional<TitledMessage> error =
           GenerateScript(template_path, script_path, access, settings)) {
@@ -108,8 +116,9 @@ int RunGenerate(const std::string& template_path, const std::string& script_path
 
 int RunDaily(const CaptureArguments& arguments) {
   TerminalMessages messages(arguments.yes, Interactive());
-  if (!SettingsReadable(arguments.settings, messages)) return kExitFileError;
-  const SettingsFile settings(arguments.settings);
+  const std::optional<SettingsFile> read = ReadSettings(arguments.settings, messages);
+  if (!read) return kExitFileError;
+  const SettingsFile& settings = *read;
   const AccessSettings daily = LoadAccessSettings(settings, AccessKind::kDaily);
   const std::vector<SymbolEntry> symbols = ReadSymbolList(settings, settings::kDailySymbols);
   if (symbols.empty()) {
@@ -139,8 +148,9 @@ int RunDaily(const CaptureArguments& arguments) {
 
 int RunHistory(const CaptureArguments& arguments) {
   TerminalMessages messages(arguments.yes, Interactive());
-  if (!SettingsReadable(arguments.settings, messages)) return kExitFileError;
-  const SettingsFile settings(arguments.settings);
+  const std::optional<SettingsFile> read = ReadSettings(arguments.settings, messages);
+  if (!read) return kExitFileError;
+  const SettingsFile& settings = *read;
   const AccessSettings history = LoadAccessSettings(settings, AccessKind::kHistory);
   const std::vector<SymbolEntry> symbols = ReadSymbolList(settings, settings::kHistorySymbols);
   if (symbols.empty()) {
@@ -180,64 +190,47 @@ ProgramPaths PathsBeside(const std::string& settings_path) {
   return paths;
 }
 
-// Appends the session transcript to --log, created readable by the owner
-// only. The service echoes what is typed, so the passwords of the access
-// settings are written as asterisks; the first failure is told once and the
-// session goes on.
+// Appends the session transcript to --log. The service echoes what is
+// typed, so the passwords of the access settings are hidden (SecretMask);
+// the first failure to write is told once and the session goes on.
 class Transcript {
  public:
-  Transcript(const std::string& path, std::vector<std::string> secrets, MessageService& messages)
-      : messages_(messages) {
-    for (std::string& secret : secrets) {
-      if (secret.empty()) continue;
-      keep_ = std::max(keep_, secret.size() - 1);
-      secrets_.push_back(std::move(secret));
-    }
-    if (path.empty()) return;
+  Transcript(std::vector<std::string> secrets, MessageService& messages)
+      : messages_(messages), mask_(secrets) {}
+  ~Transcript() {
+    if (!file_) return;
+    const std::string rest = mask_.Finish();
+    if (!rest.empty()) Report(file_->Append(rest));
+    Report(file_->Close());
+  }
+  // Opens the log before anything is dialled, so that a run whose log
+  // cannot be kept never starts. It is owner-only, made so when it was
+  // there already: it records the log-in.
+  Status Open(const std::string& path) {
     OpenOptions options;
     options.access = FileAccess::kAppend;
     options.create = true;
+    options.create_mode = 0600;
     Result<std::unique_ptr<File>> opened = FileSystem::Current().Open(path, options);
-    if (opened.ok()) {
-      file_ = std::move(*opened);
-    } else {
-      ShowStatus(messages_, opened.status());
-    }
-  }
-  ~Transcript() {
-    if (!file_) return;
-    Emit(held_.size());
-    Report(file_->Close());
+    if (!opened.ok()) return opened.status();
+    PELLANOR_RETURN_IF_ERROR((*opened)->SetMode(0600));
+    file_ = std::move(*opened);
+    return Status::Ok();
   }
   void Write(std::string_view bytes) {
     if (!file_ || failed_) return;
-    held_.append(bytes);
-    for (const std::string& secret : secrets_) {
-      for (std::size_t at = held_.find(secret); at != std::string::npos;
-           at = held_.find(secret, at + kMask.size())) {
-        held_.replace(at, secret.size(), kMask);
-      }
-    }
-    // The end may be the start of a password still arriving.
-    if (held_.size() > keep_) Emit(held_.size() - keep_);
+    const std::string ready = mask_.Take(bytes);
+    if (!ready.empty()) Report(file_->Append(ready));
   }
 
  private:
-  static constexpr std::string_view kMask = "********";
-  void Emit(std::size_t count) {
-    if (count == 0) return;
-    Report(file_->Append(std::string_view(held_).substr(0, count)));
-    held_.erase(0, count);
-  }
   void Report(const Status& status) {
     if (status.ok() || failed_) return;
     failed_ = true;
     ShowStatus(messages_, status);
   }
   MessageService& messages_;
-  std::vector<std::string> secrets_;
-  std::size_t keep_ = 0;
-  std::string held_;
+  SecretMask mask_;
   std::unique_ptr<File> file_;
   bool failed_ = false;
 };
@@ -276,18 +269,35 @@ int FetchExit(const RetrievalRun<Result>& run, const UnattendedTerminal& termina
 
 int RunFetch(const FetchArguments& arguments) {
   TerminalMessages messages(arguments.yes, Interactive());
-  if (!SettingsReadable(arguments.settings, messages)) return kExitFileError;
-  SettingsFile settings(arguments.settings);
+  std::optional<SettingsFile> read = ReadSettings(arguments.settings, messages);
+  if (!read) return kExitFileError;
+  SettingsFile& settings = *read;
   const ProgramPaths paths = PathsBeside(arguments.settings);
   AllAccessSettings access = LoadAccessSettings(settings);
   // --yes answers for the user: no file is asked about one by one.
   access.daily.confirm = access.daily.confirm && !arguments.yes;
   access.history.confirm = access.history.confirm && !arguments.yes;
 
+  // A password the line cannot carry as typed would fail the log-in only
+  // after the whole wait for the service's answer, and be logged half hidden.
+  const AccessSettings& used = arguments.daily ? access.daily : access.history;
+  if (used.method == static_cast<std::int16_t>(AccessMethod::kService)) {
+    if (std::optional<std::string> problem = PasswordSendProblem(used.password)) {
+      ShowTitled(messages, {kWarningBox, *problem, arguments.daily ? kDailyTitle : kHistoryTitle});
+      return kExitCheckFailed;
+    }
+  }
+  Transcript transcript({access.daily.password, access.history.password}, messages);
+  if (!arguments.log.empty()) {
+    if (Status opened = transcript.Open(arguments.log); !opened.ok()) {
+      ShowStatus(messages, opened);
+      return kExitFileError;
+    }
+  }
+
   PosixSerialDevice device(settings);
   SteadyClock clock;
   SerialSettings terminal_settings = LoadSerialSettings(settings, settings::kTerminalSerial);
-  Transcript transcript(arguments.log, {access.daily.password, access.history.password}, messages);
   UnattendedContext terminal_context;
   terminal_context.device = &device;
   terminal_context.clock = &clock;

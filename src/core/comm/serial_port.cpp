@@ -58,6 +58,12 @@ std::string ExpandCarets(std::string_view text) {
   return out;
 }
 
+std::string BytesSentFor(std::string_view text) {
+  std::string sent = ExpandCarets(text);
+  std::erase(sent, '~');
+  return sent;
+}
+
 bool SerialPort::Open(const SerialSettings& settings, MessageService& messages) {
   const OpenResult result = device_.Open(settings.port, kPortQueueSize, kPortQueueSize);
   if (result.ok()) return true;

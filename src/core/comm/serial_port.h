@@ -34,6 +34,11 @@ std::string OpenFailureText(int code, std::string_view detail);
 // lower and is kept as it is.
 std::string ExpandCarets(std::string_view text);
 
+// The bytes a script's SEND or OUT of `text` puts on the line: its carets
+// expanded as the script line is read, and each "~" a pause that sends
+// nothing. What the other end receives, and echoes, is this.
+std::string BytesSentFor(std::string_view text);
+
 class SerialPort {
  public:
   SerialPort(SerialDevice& device, Clock& clock, TextSink& display)

@@ -4,6 +4,22 @@
 
 namespace pellanor {
 
+std::optional<std::string> PasswordSendProblem(std::string_view password) {
+  constexpr char kNotAsTyped[] = "The password cannot be sent to the service as typed: ";
+  if (password.find('~') != std::string_view::npos) {
+    return std::string(kNotAsTyped) +
+           "a script sends '~' as a pause, not as a character.\n\nChange the password at the "
+           "service to one without '~', then enter it here.";
+  }
+  if (password.find('^') != std::string_view::npos) {
+    return std::string(kNotAsTyped) +
+           "a script sends '^' and the character after it as one control character ('^M' is a "
+           "carriage return).\n\nChange the password at the service to one without '^', then "
+           "enter it here.";
+  }
+  return std::nullopt;
+}
+
 const settings::AccessKeys& AccessKeysOf(AccessKind kind) {
   return kind == AccessKind::kDaily ? settings::kDaily : settings::kHistory;
 }

@@ -4,6 +4,7 @@
 // daily and one for historical retrieval, kept in memory for the whole run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ const settings::AccessKeys& AccessKeysOf(AccessKind kind);
 
 AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind);
 AllAccessSettings LoadAccessSettings(const SettingsFile& file);
+
+// Why a script cannot send `password` as typed, for the user: in the text a
+// script sends, a "~" is a pause and a "^" starts a control character, so
+// the service would receive another password (and the transcript could not
+// know it for the password). Nothing when it can be sent as it is.
+std::optional<std::string> PasswordSendProblem(std::string_view password);
 
 // Writes the method of one kind ("Type").
 Status SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);

@@ -182,6 +182,11 @@ Status SettingsFile::Load() {
   return Status::Ok();
 }
 
+Status SettingsFile::CheckReadable() const {
+  if (loaded_) return Status::Ok();
+  return ReadText(path_).status();
+}
+
 Status SettingsFile::Save(const std::string& before, const std::string& text) {
   // A write that changes nothing leaves the file alone: no rewrite, no sync
   // (opening files from the same folder again and again writes the same

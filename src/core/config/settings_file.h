@@ -33,6 +33,13 @@ class SettingsFile {
   Status Load();
   bool loaded() const { return loaded_.has_value(); }
 
+  // Whether the reads would find the file's text: always once loaded, and
+  // for a missing file (it reads as empty). A read of a file that could not
+  // be read gives the defaults, which a flow would take for settings never
+  // made ("no symbols", "no method"); it asks this first and tells the real
+  // failure, kCannotOpenFile with the system's reason.
+  Status CheckReadable() const;
+
   // The value of `key` in `section`, cut to `longest` characters; the default
   // when the key, the section or the file is missing. The first section and
   // the first key of a name count.

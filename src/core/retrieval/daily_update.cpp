@@ -245,6 +245,13 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
                                   kDailyTitle, kYesNoBox)) != MessageAnswer::kYes) {
     return run;
   }
+  // The access values were read with the settings; a file that cannot be
+  // read gave defaults, and its failure is what the user must hear of.
+  if (std::optional<TitledMessage> unreadable = SettingsReadFailure(context.settings)) {
+    ShowTitled(messages, *unreadable);
+    run.refusal = std::move(unreadable);
+    return run;
+  }
   if (daily.method == static_cast<std::int16_t>(AccessMethod::kUserScript)) {
     if (!RunUserScript(context.terminal, messages, daily.script, SerialSelector::kDaily,
                        kDailyTitle)) {

@@ -85,6 +85,10 @@ std::optional<TitledMessage> SaveHistoryParams(SettingsFile& settings, HistoryPa
 }
 
 void RunHistoricalRetrieval(HistoryContext& context) {
+  if (std::optional<TitledMessage> unreadable = SettingsReadFailure(context.settings)) {
+    ShowTitled(context.messages, *unreadable);
+    return;
+  }
   const AccessSettings& history = context.access.history;
   switch (static_cast<AccessMethod>(history.method)) {
     case AccessMethod::kNone:
@@ -117,6 +121,11 @@ RetrievalSummary SummarizeHistory(const HistoryMergeResult& result) {
 
 HistoryRun RetrieveHistory(HistoryContext& context) {
   HistoryRun run;
+  if (std::optional<TitledMessage> unreadable = SettingsReadFailure(context.settings)) {
+    ShowTitled(context.messages, *unreadable);
+    run.refusal = std::move(unreadable);
+    return run;
+  }
   const std::vector<SymbolEntry> symbols =
       ReadSymbolList(context.settings, settings::kHistorySymbols);
   if (symbols.empty()) {

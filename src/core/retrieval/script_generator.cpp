@@ -224,6 +224,12 @@ TitledMessage StatusMessage(const Status& status) {
   return {kErrorBox, status.ToString("\n\n"), std::string(kMessageTitle)};
 }
 
+std::optional<TitledMessage> SettingsReadFailure(const SettingsFile& settings) {
+  const Status readable = settings.CheckReadable();
+  if (readable.ok()) return std::nullopt;
+  return TitledMessage{kErrorBox, readable.ToString("\n\n"), std::string(kFileErrorTitle)};
+}
+
 std::string TemplatePathFor(const std::string& script_path) {
   const std::size_t slash = script_path.rfind('/');
   const std::size_t dot = script_path.rfind('.');

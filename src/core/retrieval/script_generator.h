@@ -36,6 +36,11 @@ MessageAnswer ShowTitled(MessageService& service, const TitledMessage& message);
 // A failure as a titled message: the text and its reason, under "Pellanor".
 TitledMessage StatusMessage(const Status& status);
 
+// The settings file could not be read: the failure under "File Error" with
+// the system's reason, the way a script that cannot be written is told.
+// Nothing when it can be read (or is missing, which reads as empty).
+std::optional<TitledMessage> SettingsReadFailure(const SettingsFile& settings);
+
 // The template of a script: everything after the last '.' becomes "TPL".
 std::string TemplatePathFor(const std::string& script_path);
 

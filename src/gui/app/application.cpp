@@ -79,8 +79,13 @@ int RunApplication(int argc, char** argv) {
 
   // On first start an installed program makes its folder and puts the
   // templates there; what could not be done is told once the window is up.
-  const std::vector<Status> not_ready = PrepareProgramDirectory(where);
+  std::vector<Status> not_ready = PrepareProgramDirectory(where);
   services.settings = std::make_unique<SettingsFile>(services.paths.settings_file);
+  // A settings file that cannot be read gives every value its default, and
+  // the window would look like one never set up: the failure is told first.
+  if (Status readable = services.settings->CheckReadable(); !readable.ok()) {
+    not_ready.push_back(std::move(readable));
+  }
   services.terminal_serial = LoadSerialSettings(*services.settings, settings::kTerminalSerial);
   services.access = LoadAccessSettings(*services.settings);
   MainWindow window;

@@ -69,6 +69,12 @@ void ServiceAccessDlg::accept() {
   access.phone = ToStd(ui_->phoneEdit->text().left(63));
   access.user_id = ToStd(ui_->userIdEdit->text().left(15));
   access.password = ToStd(ui_->passwordEdit->text().left(63));
+  // Refused here, where it can still be changed, rather than at the log-in.
+  if (std::optional<std::string> problem = PasswordSendProblem(access.password)) {
+    ShowTitled(services_.messages, {kWarningBox, *problem, std::string(kMessageTitle)});
+    ui_->passwordEdit->setFocus();
+    return;
+  }
   Status saved = services_.settings.WriteSetting(keys.capture, capture);
   if (saved.ok()) saved = services_.settings.WriteSetting(keys.confirm, access.confirm ? "1" : "0");
   if (saved.ok()) {

@@ -278,6 +278,20 @@ TEST_F(ScriptTest, SendWaitsForItsEchoWithoutTrailingControls) {
   EXPECT_NE(host_.shown.find("done\r\n"), std::string::npos);
 }
 
+// The transcript hides a password by the bytes BytesSentFor says go out:
+// they must be the bytes the script really sends.
+TEST_F(ScriptTest, OutSendsWhatBytesSentForSays) {
+  const std::string texts[] = {"Ab~cd12", "Ab^cd12", "^~x~", "a~^Mb", "pass word"};
+  std::string script;
+  std::string expected;
+  for (const std::string& text : texts) {
+    script += "OUT " + text + "^M\n";
+    expected += BytesSentFor(text) + "\r";
+  }
+  Run(script);
+  EXPECT_EQ(SentSinceConnect(), expected);
+}
+
 TEST_F(ScriptTest, TildeStaysInTheSendPattern) {
   Run("SEND ATDT~1234^M\nECHO dialled\n");
   EXPECT_EQ(interpreter_.pattern(), "ATDT~1234");

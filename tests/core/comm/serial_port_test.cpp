@@ -44,6 +44,18 @@ TEST(CaretTest, ExpandsCaretNotation) {
   for (const Case& c : cases) EXPECT_EQ(ExpandCarets(c.text), c.expanded) << c.text;
 }
 
+TEST(CaretTest, BytesSentDropThePausesAfterTheCarets) {
+  struct Case {
+    std::string text, sent;
+  };
+  const Case cases[] = {
+      {"Ab~cd12", "Abcd12"}, {"Ab^cd12", "Ab#d12"}, {"~~", ""},
+      {"^~x", ">x"},  // the caret takes the tilde: no pause
+      {"a~^Mb", "a\rb"},     {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BytesSentFor(c.text), c.sent) << c.text;
+}
+
 TEST(LeadingIntegerTest, ReadsLikeAtoi) {
   EXPECT_EQ(LeadingInteger("5"), 5);
   EXPECT_EQ(LeadingInteger("  -12abc"), -12);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -146,6 +150,45 @@ TEST_F(SettingsFileTest, ALoadedFileAnswersFromOneReadingAndKeepsUpWithWrites) {
   EXPECT_TRUE(missing.Load().ok());  // a missing file loads as empty
   SettingsFile folder(dir_.path().string());
   EXPECT_FALSE(folder.Load().ok());
+}
+
+// A file whose reads fail gives the defaults to every read, which a caller
+// would take for settings never made: CheckReadable is how it learns of the
+// failure, with the file's name and the system's reason.
+TEST_F(SettingsFileTest, CheckReadableTellsAFileThatCannotBeReadFromOneThatIsMissing) {
+  struct Case {
+    const char* name;
+    bool exists;
+    bool load_first;  // loaded while it could still be read
+    bool reads_fail;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"a file that reads", true, false, false, true},
+      {"a missing file reads as empty", false, false, false, true},
+      {"a file whose reads fail", true, false, true, false},
+      {"a missing file with a failing disk", false, false, true, true},
+      {"loaded before its reads failed", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    if (c.exists) SetFile("[DailyAccess]\nType=1\n");
+    SettingsFile settings(path_);
+    if (c.load_first) {
+      ASSERT_TRUE(settings.Load().ok());
+    }
+    test::FaultFileSystem faults;
+    ScopedFileSystem scope(faults);
+    if (c.reads_fail) faults.FailEveryReadOf(path_);
+    const Status readable = settings.CheckReadable();
+    EXPECT_EQ(readable.ok(), c.readable) << readable.ToString();
+    if (!c.readable) {
+      EXPECT_EQ(readable.ToString(), "Can't open the file '" + path_ + "': " + std::strerror(EIO));
+      // What the reads meanwhile give is the default, not the file's value.
+      EXPECT_EQ(settings.ReadSetting("DailyAccess", "Type", "0", 255), "0");
+    }
+  }
 }
 
 TEST_F(SettingsFileTest, ASymbolListWrittenAnewLeavesNoOldEntries) {

@@ -14,6 +14,7 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/history_update.h"
+#include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/fixtures.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
@@ -448,6 +449,74 @@ TEST_F(ServiceRunTest, HistoricalCommandGoesByTheAccessMethod) {
     EXPECT_EQ(dialog, c.dialog);
     // Only a run on the service reads a capture, and none of these is one.
     EXPECT_EQ(test::ReadBytes(price_), kPriceText);
+  }
+}
+
+// A settings file that cannot be read gives the defaults to every read: no
+// symbols, no method. Each command tells the real failure, naming the file
+// and the reason, under "File Error", and neither runs nor opens anything,
+// whatever method the access values in memory name.
+TEST_F(ServiceRunTest, AnUnreadableSettingsFileIsToldAndNothingRuns) {
+  const TitledMessage unreadable{
+      kErrorBox, "Can't open the file '" + settings_.path() + "'\n\n" + std::strerror(EIO),
+      kFileErrorTitle};
+  const TitledMessage confirm{
+      kYesNoBox, "Confirm you want to perform a 'Daily Update' at this time.", kDailyTitle};
+  for (const std::int16_t method : {kService, kUserScript, kNone}) {
+    for (const std::string_view command : {"daily", "retrieve history", "history command"}) {
+      SCOPED_TRACE(std::string(command) + " with method " + std::to_string(method));
+      FakeTerminal terminal;
+      test::ScriptedMessages messages;
+      RunSetup setup;
+      setup.method = method;
+      Arrange(setup, command == "daily" ? "daily" : "history",
+              command == "daily" ? "unused" : kHistoryCapture, terminal);
+      if (HasFatalFailure()) return;
+      test::FaultFileSystem faults;
+      ScopedFileSystem scope(faults);
+      faults.FailEveryReadOf(settings_.path());
+      bool opened = false;  // the manual update or the history dialog
+      std::optional<TitledMessage> refusal;
+      std::vector<TitledMessage> expected{unreadable};
+      if (command == "daily") {
+        messages.Answer(MessageAnswer::kYes);
+        DailyUpdateContext context{paths_,
+                                   settings_,
+                                   access_,
+                                   terminal,
+                                   date_,
+                                   messages,
+                                   [&] { opened = true; },
+                                   [] { return std::string("9303151407"); },
+                                   nullptr};
+        const DailyRun run = RunDailyUpdate(context);
+        EXPECT_EQ(run.stage, RunStage::kNotStarted);
+        refusal = run.refusal;
+        expected.insert(expected.begin(), confirm);
+      } else {
+        HistoryContext context{paths_,
+                               settings_,
+                               access_,
+                               terminal,
+                               messages,
+                               [&] { opened = true; },
+                               [] { return std::string("9303151407"); },
+                               nullptr};
+        if (command == "history command") {
+          RunHistoricalRetrieval(context);
+          refusal = unreadable;  // the command has no run to hand back
+        } else {
+          const HistoryRun run = RetrieveHistory(context);
+          EXPECT_EQ(run.stage, RunStage::kNotStarted);
+          refusal = run.refusal;
+        }
+      }
+      EXPECT_EQ(Shown(messages), Describe(expected));
+      EXPECT_EQ(refusal, unreadable);
+      EXPECT_TRUE(terminal.calls.empty());
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(test::ReadBytes(price_), kPriceText);
+    }
   }
 }
 

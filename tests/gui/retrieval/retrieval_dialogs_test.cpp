@@ -106,6 +106,44 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(stored.daily, access_.daily);
   }
 
+  // A password a script cannot send as typed is refused at OK, saying why,
+  // with the dialog left open on it: nothing is stored or taken.
+  void PasswordTheLineCannotCarryIsRefused_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("why");
+    const QString caret = "'^' and the character after it";
+    QTest::newRow("tilde") << QString("Ab~cd12") << QString("'~' as a pause");
+    QTest::newRow("caret") << QString("Ab^cd12") << caret;
+    QTest::newRow("caret at the end") << QString("Abcd12^") << caret;
+  }
+  void PasswordTheLineCannotCarryIsRefused() {
+    QFETCH(QString, password);
+    QFETCH(QString, why);
+    const AllAccessSettings old = access_;
+    test::ScriptedMessages messages;
+    ServiceAccessDlg dlg(nullptr, AccessKind::kHistory, {access_, *settings_, messages});
+    dlg.show();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "captureEdit"), Path("CAPTURE.DAT"));
+    auto* field = test::Named<QLineEdit>(&dlg, "passwordEdit");
+    test::TypeInto(field, password);
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(messages.shown().size(), size_t{1});
+    const std::string& text = messages.shown()[0].text;
+    QVERIFY2(text.starts_with("The password cannot be sent to the service as typed") &&
+                 text.find(why.toStdString()) != std::string::npos,
+             text.c_str());
+    QCOMPARE(field->text(), password);
+    QVERIFY(access_.history == old.history);
+    QVERIFY(!QFile::exists(Path("p.INI")));
+
+    // Without the character it is taken.
+    test::TypeInto(field, password.remove('~').remove('^'));
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(LoadAccessSettings(*settings_).history.password, password.toStdString());
+  }
+
   // A method that cannot be stored is not taken: the old one stays marked,
   // in memory as in the file, and no detail dialog opens.
   void MethodThatCannotBeStoredIsNotTaken_data() { test::AddSettingsFaultRows(); }
