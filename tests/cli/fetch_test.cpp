@@ -114,13 +114,15 @@ class FetchTest : public ::testing::Test {
     sim_ = -1;
   }
 
-  // pellanor-data fetch daily (or `kind`) logged to `log`; killed when it
-  // has not ended in two minutes.
-  ToolRun Fetch(const std::string& kind = "daily", const std::string& log = "") {
+  // pellanor-data fetch daily (or `kind`) logged to `log`, run by
+  // `launcher` when one is given (the tool is then its last argument);
+  // killed when it has not ended in two minutes.
+  ToolRun Fetch(const std::string& kind = "daily", const std::string& log = "",
+                std::vector<std::string> launcher = {}) {
     const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
-    const pid_t pid = Spawn({PELLANOR_DATA, "fetch", kind, "--settings", settings_path_, "--yes",
-                             "--log", log.empty() ? log_ : log},
-                            out, err);
+    launcher.insert(launcher.end(), {PELLANOR_DATA, "fetch", kind, "--settings", settings_path_,
+                                     "--yes", "--log", log.empty() ? log_ : log});
+    const pid_t pid = Spawn(launcher, out, err);
     ToolRun run;
     int status = 0;
     for (int waited = 0; pid > 0; waited += 20) {
@@ -151,6 +153,23 @@ class FetchTest : public ::testing::Test {
 
   void ExpectFilesAsBefore() {
     for (const auto& [symbol, text] : before_) EXPECT_EQ(Price(symbol), text) << symbol;
+  }
+  // Every price file of the home, daily and historical, by name.
+  std::map<std::string, std::string> PriceFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(home_ + "/prices")) {
+      files[entry.path().filename().string()] = Read(entry.path().string());
+    }
+    return files;
+  }
+  // The session copies in the home (YYMMDDhh.mmD).
+  std::vector<std::string> SessionCopies() {
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == 12 && name[8] == '.' && name.back() == 'D') copies.push_back(name);
+    }
+    return copies;
   }
   void ExpectEachQuoteAppended() {
     for (const demo::DemoSymbol& s : demo::DailySymbols()) {
@@ -333,6 +352,62 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
         << run.err;
     EXPECT_EQ(run.out, "");
     ExpectFilesAsBefore();
+  }
+}
+
+// A capture cut short is no record of the session: whether the disk refused
+// a write or the service sent more than CaptureLimit allows, the run fails
+// with the reason, reads nothing, and leaves every price file and no
+// session copy.
+TEST_F(FetchTest, ACaptureThatCannotBeWrittenWholeFailsTheRun) {
+  const std::map<std::string, std::string> before = PriceFiles();
+  // The file size limit of the shell, 12 blocks (of 512 bytes here, of 1024
+  // in some shells), lets the historical script of under 4 KB be written
+  // and cuts its capture of about 13 KB short.
+  const std::vector<std::string> file_size_limit = {"/bin/sh", "-c",
+                                                    "ulimit -f 12 && exec \"$0\" \"$@\""};
+  struct Case {
+    std::string name;
+    std::string kind;           // daily or history
+    std::string capture_limit;  // empty: not set
+    std::vector<std::string> launcher;
+    std::string capture;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"daily past CaptureLimit",
+       "daily",
+       "300",
+       {},
+       demo::kDailyCaptureName,
+       "it would grow past the capture limit of 300 bytes (CaptureLimit)"},
+      {"history past CaptureLimit",
+       "history",
+       "8K",
+       {},
+       demo::kHistoryCaptureName,
+       "it would grow past the capture limit of 8192 bytes (CaptureLimit)"},
+      {"history past the file size limit", "history", "", file_size_limit,
+       demo::kHistoryCaptureName, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFile settings(home_ + "/" + demo::kSettingsName);
+    ASSERT_TRUE(settings.WriteSetting(settings::kCaptureLimit, c.capture_limit).ok());
+    StartSimOnPty();
+    const ToolRun run = Fetch(c.kind, "", c.launcher);
+    StopSim();
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("Session: [CAPTURE] the capture could not be written: " + c.reason),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Can't create the file '" + home_ + "/" + c.capture + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find("complete"), std::string::npos) << run.err;
+    EXPECT_EQ(PriceFiles(), before);
+    EXPECT_EQ(SessionCopies(), std::vector<std::string>());
   }
 }
 

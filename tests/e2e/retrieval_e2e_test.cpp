@@ -321,6 +321,32 @@ class RetrievalEndToEndTest : public QObject {
     QCOMPARE(Files(demo::DailySymbols()), before);
   }
 
+  // A capture that passes CaptureLimit is cut short: the window ends the
+  // session as failed, reads nothing and keeps no copy of it.
+  void ACaptureThatCannotBeWrittenWholeFailsTheUpdate() {
+    QVERIFY(services_->settings->WriteSetting(settings::kCaptureLimit, "300").ok());
+    StartSim();
+    const auto before = Files(demo::DailySymbols());
+    messages_->Answer(MessageAnswer::kYes);
+    access_.daily.confirm = false;
+
+    auto context = DailyContext();
+    QCOMPARE(RunDailyUpdate(context).stage, RunStage::kSessionFailed);
+
+    QVERIFY(date_->offered.empty());
+    QCOMPARE(messages_->shown().back().text,
+             std::string("Could not perform daily update processing."));
+    const auto& told = terminal_messages_->shown();
+    QCOMPARE(told.size(), std::size_t(1));
+    QVERIFY2(told[0].text.find("Can't create the file '" + home_ + "/" + demo::kDailyCaptureName +
+                               "'") != std::string::npos,
+             told[0].text.c_str());
+    QVERIFY2(told[0].text.find("capture limit of 300 bytes") != std::string::npos,
+             told[0].text.c_str());
+    QCOMPARE(Files(demo::DailySymbols()), before);
+    QVERIFY(!std::filesystem::exists(home_ + "/" + kSessionCopy));
+  }
+
   void CarrierDroppedInTheTableLeavesWholeRecordsOnly_data() {
     QTest::addColumn<int>("cut");
     QTest::addColumn<int>("whole_lines");  // quote lines the terminal received whole

@@ -24,7 +24,8 @@ namespace {
 constexpr char kFooter[] =
     "Exit status: 0 done, 1 the data failed a check, 2 usage, 3 a file could not be opened,\n"
     "created or written (a price file is rewritten atomically: never half-written), 4 the\n"
-    "retrieval session of fetch failed and no price file was changed.";
+    "retrieval session of fetch failed (a capture not written whole too) and no price file was\n"
+    "changed.";
 
 // The --date of `command`, checked as the operative date dialog checks it,
 // into `date`; false (and the message) when it is given but not a date.

@@ -1,6 +1,7 @@
 #include "core/comm/capture_file.h"
 
 #include <cerrno>
+#include <string>
 
 namespace pellanor {
 
@@ -28,7 +29,7 @@ std::string DefaultCapturePath(std::string_view program_directory) {
   return path + "CAPTURE.DAT";
 }
 
-Status CaptureFile::Open(const std::string& path) {
+Status CaptureFile::Open(const std::string& path, std::uint64_t limit) {
   PELLANOR_RETURN_IF_ERROR(Close());
   if (path.empty()) return Status::Error(MessageId::kCannotCreateFile, {path}, ENOENT);
   OpenOptions options;
@@ -37,7 +38,13 @@ Status CaptureFile::Open(const std::string& path) {
   options.create_mode = 0600;
   Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, options);
   if (!file.ok()) return file.status().WithMessage(MessageId::kCannotCreateFile, {path});
+  // A capture added to (CAPTURE Y, or a script that keeps the last one) has
+  // its old text counted against the limit too.
+  Result<FileInfo> info = (*file)->Stat();
+  if (!info.ok()) return info.status().WithMessage(MessageId::kCannotCreateFile, {path});
   file_ = std::move(*file);
+  size_ = info->size;
+  limit_ = limit;
   return Status::Ok();
 }
 
@@ -55,7 +62,22 @@ Status CaptureFile::Close() {
 
 void CaptureFile::Append(std::string_view chunk) {
   if (!file_ || !status_.ok()) return;
+  const std::size_t before = pending_.size();
   AppendCaptureFilter(chunk, pending_);
+  const std::uint64_t added = pending_.size() - before;
+  if (added > limit_ || size_ > limit_ - added) {
+    // The file never passes its limit: none of the chunk goes in, and the
+    // failure ends the session instead of leaving a capture that stops short.
+    pending_.resize(before);
+    Flush().Ignore();  // what came before the chunk still goes in; a failure there is told first
+    if (status_.ok()) {
+      status_ = Status::Error(MessageId::kCannotCreateFile, {file_->path()}, EFBIG)
+                    .Because("it would grow past the capture limit of " + std::to_string(limit_) +
+                             " bytes (CaptureLimit)");
+    }
+    return;
+  }
+  size_ += added;
   if (pending_.size() >= kGather) Flush().Ignore();  // kept in status_ and told by Flush or Close
 }
 
@@ -68,17 +90,17 @@ Status CaptureFile::Flush() {
 Status Capture::OnWithRememberedPath(bool by_script) {
   if (!file_.is_open()) {
     if (path_.empty()) path_ = DefaultCapturePath(program_directory_);
-    PELLANOR_RETURN_IF_ERROR(file_.Open(path_));
+    PELLANOR_RETURN_IF_ERROR(Note(file_.Open(path_, limit_)));
   }
   by_script_ = by_script;
   return Status::Ok();
 }
 
 Status Capture::OnWithPath(const std::string& path, bool by_script) {
-  const Status closed = file_.Close();
+  const Status closed = Note(file_.Close());
   path_ = path;
   PELLANOR_RETURN_IF_ERROR(closed);
-  PELLANOR_RETURN_IF_ERROR(file_.Open(path_));
+  PELLANOR_RETURN_IF_ERROR(Note(file_.Open(path_, limit_)));
   by_script_ = by_script;
   return Status::Ok();
 }

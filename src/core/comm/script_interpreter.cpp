@@ -381,8 +381,9 @@ void ScriptInterpreter::DoCapture(const std::string& arg) {
 }
 
 void ScriptInterpreter::ReportCapture(const Status& status) {
-  // A script that cannot capture goes on (the user sees why); a retrieval
-  // then finds no fresh capture and says so.
+  // A script the user runs goes on (the user sees why); an automatic run is
+  // ended by the session's next tick, since a retrieval must not read a
+  // capture that is not whole.
   if (!status.ok()) ShowStatus(messages_, status);
   host_.ShowCapture(capture_.on());
 }

@@ -16,8 +16,9 @@ class TerminalRunner {
   // Runs `script_path` unattended and returns once the terminal has closed,
   // with the capture file and the port closed. False when the connection
   // could not be made, a wait ran past its TIMEOUT, the run past its
-  // overall limit, or the line went away before the script ended; an empty
-  // path opens an ordinary interactive terminal.
+  // overall limit, the line went away before the script ended, or the
+  // capture could not be written whole; an empty path opens an ordinary
+  // interactive terminal.
   virtual bool RunTerminalScript(const std::string& script_path, SerialSelector selector) = 0;
 };
 

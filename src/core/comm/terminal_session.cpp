@@ -21,6 +21,44 @@ std::int64_t RunLimitMilliseconds(const SettingsFile& settings) {
   return std::stoll(std::string(text)) * kMinute;
 }
 
+std::uint64_t CaptureLimitBytes(const SettingsFile& settings) {
+  const std::string value = settings.ReadSetting(settings::kCaptureLimit);
+  std::string_view text = TrimmedView(value);
+  int shift = 0;
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      default:
+        break;
+    }
+    if (shift != 0) text.remove_suffix(1);
+  }
+  // Ten digits keep the count, shifted by a gigabyte, inside 64 bits.
+  if (text.empty() || text.size() > 10 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return kDefaultCaptureLimit;
+  }
+  const std::uint64_t count = std::stoull(std::string(text));
+  return count == 0 ? kNoCaptureLimit : count << shift;
+}
+
+std::string CaptureFailureText(const Status& failure) {
+  const std::string reason = failure.reason();
+  return "[CAPTURE] the capture could not be written: " +
+         (reason.empty() ? failure.text() : reason);
+}
+
 TerminalSession::TerminalSession(SerialDevice& device, Clock& clock, SettingsFile& settings,
                                  MessageService& messages, TerminalHost& host,
                                  std::string program_directory, SerialSettings& terminal_settings)
@@ -36,6 +74,7 @@ void TerminalSession::Open(const SerialSettings& active, std::string pending_scr
   interpreter_.Reset();
   interpreter_.set_run_limit(RunLimitMilliseconds(settings_));
   ReportCapture(capture_.Reset());
+  capture_.set_limit(CaptureLimitBytes(settings_));
   active_ = active;
   pending_script_ = std::move(pending_script);
   connected_ = false;
@@ -240,7 +279,9 @@ bool TerminalSession::Receive(const std::function<bool()>& should_yield) {
       host_.DisplayText(text);
       if (interpreter_.waiting()) interpreter_.MatchReceived(text);
     }
-    if (count == 0 || should_yield()) break;
+    // A capture that failed ends the run at the next tick; reading on would
+    // only drain a flood into nowhere.
+    if (count == 0 || should_yield() || !capture_.failure().ok()) break;
   }
   if (Status flushed = capture_.Flush(); !flushed.ok()) ReportCapture(flushed);
   // During a pause the bytes stay queued until ResumeScript reads them.
@@ -286,7 +327,12 @@ void TerminalSession::AfterHangUp() {
 void TerminalSession::Tick() {
   if (!connected_ || modem_busy()) return;
   std::string text;
-  if (interpreter_.WaitExpired()) {
+  if (const Status capture = capture_.failure();
+      !capture.ok() && interpreter_.auto_run() && interpreter_.has_script()) {
+    text = CaptureFailureText(capture);
+    if (text.size() > ScriptInterpreter::kStatusLongest)
+      text.resize(ScriptInterpreter::kStatusLongest);
+  } else if (interpreter_.WaitExpired()) {
     text = interpreter_.EndExpiredRun();
   } else if (interpreter_.RunOverLimit()) {
     text = interpreter_.EndOverLimitRun();

@@ -33,6 +33,12 @@ namespace pellanor {
 // The overall limit of an automatic run (settings key RunLimit, minutes; a
 // value that is no count of minutes gives the default).
 std::int64_t RunLimitMilliseconds(const SettingsFile& settings);
+// The largest a capture file may grow (settings key CaptureLimit: bytes, or
+// a count of K, M or G; 0 for no limit; a value that is none of these gives
+// the default).
+std::uint64_t CaptureLimitBytes(const SettingsFile& settings);
+// The status line's text for a run whose capture could not be written.
+std::string CaptureFailureText(const Status& failure);
 
 class TerminalSession {
  public:
@@ -101,6 +107,8 @@ class TerminalSession {
   // Called now and then by the window: a script whose wait has run past its
   // TIMEOUT ends, the line is hung up as Hang Up does, and the status line
   // names the text that never came (once the hang-up string is through).
+  // An automatic run whose capture could not be written ends the same way,
+  // the status line naming the reason: nothing it receives can be kept.
   void Tick();
   // Whether a script is paused, and for how many milliseconds more.
   bool script_paused() const { return interpreter_.paused(); }
@@ -126,8 +134,13 @@ class TerminalSession {
 
   bool connected() const { return connected_; }
   // Whether the last script run ended in failure: a wait ran past its
-  // TIMEOUT, the run past its limit, or the line went away mid-script.
-  bool run_failed() const { return interpreter_.timed_out() || line_lost_in_run_; }
+  // TIMEOUT, the run past its limit, the line went away mid-script, or the
+  // capture could not be opened, written wholly or closed.
+  bool run_failed() const {
+    return interpreter_.timed_out() || line_lost_in_run_ || !capture_.failure().ok();
+  }
+  // The first failure of the capture since Open; ok while it is whole.
+  Status capture_failure() const { return capture_.failure(); }
   const SerialSettings& active() const { return active_; }
   const std::string& pending_script() const { return pending_script_; }
   ScriptInterpreter& interpreter() { return interpreter_; }

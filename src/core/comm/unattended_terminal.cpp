@@ -100,9 +100,13 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     // The hang-up string of a wait that ran past its TIMEOUT.
     FinishModemString();
   }
-  const bool failed = session_->run_failed();
   Close();
-  return !failed;
+  // Closing puts the last of the capture on disk: a failure there fails
+  // the run as one in the middle of it does, and is the reason told.
+  if (const Status capture = session_->capture_failure(); !capture.ok()) {
+    status_ = CaptureFailureText(capture);
+  }
+  return !session_->run_failed();
 }
 
 }  // namespace pellanor

@@ -43,8 +43,8 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   ~UnattendedTerminal() override;
 
   // Connects, runs the script to its end (or its TIMEOUT, its run limit, the
-  // loss of the line), disconnects and closes. An empty path is refused:
-  // there is no one to type.
+  // loss of the line, a capture that could not be written), disconnects and
+  // closes. An empty path is refused: there is no one to type.
   bool RunTerminalScript(const std::string& script_path, SerialSelector selector) override;
 
   // The status line as the run left it ("[TIMEOUT] waited 60 seconds for

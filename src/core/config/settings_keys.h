@@ -72,6 +72,9 @@ inline constexpr Key kTerminalFontColor{kCommunications, "FontColor", "0", 255};
 inline constexpr Key kOverride{kCommunications, "Override", "0", 9};
 // The longest an automatic retrieval run may take, in minutes (0: no limit).
 inline constexpr Key kRunLimit{kCommunications, "RunLimit", "15", 9};
+// The largest a capture file may grow, in bytes, or with K, M or G after the
+// number (0: no limit).
+inline constexpr Key kCaptureLimit{kCommunications, "CaptureLimit", "64M", 15};
 
 inline constexpr Key kModemInit{kModem, "Init", "", 255};
 inline constexpr Key kModemDial{kModem, "Dial", "", 255};

@@ -501,6 +501,9 @@ void TTYTerminal::Finish(bool result) {
   if (finished_) return;
   SavePlacement();
   session_->Close();
+  // The capture's last write happens on closing; one that failed there
+  // fails the run as much as one in the middle of it.
+  if (!session_->capture_failure().ok()) result = false;
   finished_ = true;
   pause_timer_->stop();
   modem_timer_->stop();

@@ -12,7 +12,9 @@
 #include <limits>
 
 #include "comm_fakes.h"
+#include "core/comm/capture_file.h"
 #include "core/comm/terminal_session.h"
+#include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -758,6 +760,163 @@ TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
   EXPECT_EQ(messages_.shown()[0].text,
             "The connection was lost: the modem hung up or the line went down.");
   EXPECT_EQ(messages_.shown()[0].box, kWarningBox);
+}
+
+// A capture that lost a write, or would pass its limit, is no record of the
+// session: the run ends at the next tick, hung up, and fails, so that the
+// retrieval never reads it; what was written before stays as it was.
+TEST_F(ScriptTest, ARunWhoseCaptureCannotBeWrittenEndsAndFails) {
+  struct Case {
+    std::string name;
+    test::Fault fault;  // of the first such operation; kOpen with error 0: none
+    int error;
+    std::string limit;  // CaptureLimit; empty: not set
+    std::vector<std::string> chunks;
+    std::string reason;
+    std::string kept;  // the capture file afterwards
+  };
+  const Case cases[] = {
+      {"a write that fails part-way",
+       test::Fault::kShortWrite,
+       ENOSPC,
+       "",
+       {"ABCDEFGH\n"},
+       "No space left on device",
+       "ABCDE"},
+      {"a full disk", test::Fault::kWrite, ENOSPC, "", {"quotes\n"}, "No space left on device", ""},
+      {"the file size limit", test::Fault::kWrite, EFBIG, "", {"quotes\n"}, "File too large", ""},
+      {"an I/O error", test::Fault::kWrite, EIO, "", {"quotes\n"}, "Input/output error", ""},
+      {"a flood past CaptureLimit",
+       test::Fault::kOpen,
+       0,
+       "20",
+       {"0123456789\n", "this line passes the limit\n", "and so does all that follows\n"},
+       "it would grow past the capture limit of 20 bytes (CaptureLimit)",
+       "0123456789\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n"
+                                    << (c.limit.empty() ? "" : "CaptureLimit=" + c.limit + "\n");
+    const std::string cap = dir_.File("cap.txt");
+    std::filesystem::remove(cap);
+    test::FaultFileSystem faults;
+    ScopedFileSystem scoped(faults);
+    if (c.error != 0) faults.FailAt(c.fault, 1, c.error);
+    Run("CAPTURE " + cap + "\nWAIT never\n");
+    const std::size_t told = messages_.shown().size();
+    transcript_.clear();
+    host_.posted.clear();
+    for (const std::string& chunk : c.chunks) Receive({chunk});
+    EXPECT_FALSE(session_.capture().on());
+    session_.Tick();
+    SleepThroughModemString();
+    EXPECT_EQ(host_.status, "[CAPTURE] the capture could not be written: " + c.reason);
+    EXPECT_NE(transcript_.find("ATH\r"), std::string::npos);  // hung up
+    EXPECT_EQ(host_.posted,
+              (std::vector<TerminalCommand>{TerminalCommand::kDisconnect, TerminalCommand::kExit}));
+    EXPECT_TRUE(session_.run_failed());
+    EXPECT_EQ(session_.capture_failure().reason(), c.reason);
+    EXPECT_FALSE(interpreter_.timed_out());
+    // Told once, with the file, however much more arrived.
+    ASSERT_EQ(messages_.shown().size(), told + 1);
+    EXPECT_NE(messages_.shown()[told].text.find("Can't create the file '" + cap + "'"),
+              std::string::npos);
+    EXPECT_EQ(FileText(cap), c.kept);
+  }
+
+  // The next run starts with a whole capture.
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\n";
+  Run("CAPTURE " + dir_.File("next.txt") + "\nWAIT END\n");
+  Receive({"all END\n"});
+  EXPECT_FALSE(session_.run_failed());
+  EXPECT_EQ(FileText(dir_.File("next.txt")), "all END\r\n");
+}
+
+// A capture that cannot be made at all, or whose last write fails when the
+// script closes it, fails the run just the same.
+TEST_F(ScriptTest, ACaptureThatCannotBeOpenedOrClosedFailsTheRun) {
+  Run("CAPTURE " + dir_.File("no-such-folder/cap.txt") + "\nWAIT never\n");
+  EXPECT_TRUE(session_.run_failed());
+  session_.Tick();
+  SleepThroughModemString();
+  EXPECT_EQ(host_.status, "[CAPTURE] the capture could not be written: No such file or directory");
+  EXPECT_FALSE(interpreter_.has_script());
+
+  test::FaultFileSystem faults;
+  ScopedFileSystem scoped(faults);
+  faults.FailAt(test::Fault::kSync, 1, EIO);
+  Run("CAPTURE " + dir_.File("cap.txt") + "\nWAIT END\n");
+  Receive({"quotes END\n"});
+  EXPECT_TRUE(faults.fired());
+  EXPECT_FALSE(interpreter_.has_script());
+  EXPECT_TRUE(session_.run_failed());
+  EXPECT_EQ(session_.capture_failure().reason(), "Input/output error");
+}
+
+// A capture may reach its limit exactly; the text of an earlier session
+// that it goes on from counts too, and a chunk that would pass the limit
+// leaves the file as it was.
+TEST(CaptureFileTest, TheLimitCountsWhatTheFileHolds) {
+  struct Case {
+    std::string before;
+    std::vector<std::string> chunks;
+    bool whole;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"", {"12345678\n"}, true, "12345678\r\n"},          // 10 bytes: the limit
+      {"", {"123456789\n"}, false, ""},                    // 11
+      {"1234567", {"1\n"}, true, "12345671\r\n"},          // 10
+      {"12345678", {"1", "2", "3"}, false, "1234567812"},  // the third would be 11
+      {"", {std::string(30, '\x01') + "ab"}, true, "ab"},  // what the filter keeps
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + "+" + std::to_string(c.chunks.size()));
+    const std::string path = dir.File("limit.cap");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+    CaptureFile capture;
+    ASSERT_TRUE(capture.Open(path, 10).ok());
+    for (const std::string& chunk : c.chunks) capture.Append(chunk);
+    const Status closed = capture.Close();
+    EXPECT_EQ(closed.ok(), c.whole) << closed.ToString();
+    if (!c.whole) {
+      EXPECT_EQ(closed.system_error(), EFBIG);
+    }
+    std::string text;
+    test::ReadFileInto(path, text);
+    EXPECT_EQ(text, c.after);
+  }
+}
+
+TEST(CaptureLimitTest, BytesOrACountOfKMOrG) {
+  const struct {
+    std::string value;  // empty: not set
+    std::uint64_t bytes;
+  } cases[] = {
+      {"", kDefaultCaptureLimit},
+      {"64M", std::uint64_t{64} << 20},
+      {"4096", 4096},
+      {" 512k ", 512 * 1024},
+      {"2G", std::uint64_t{2} << 30},
+      {"0", kNoCaptureLimit},
+      {"0M", kNoCaptureLimit},
+      {"-5", kDefaultCaptureLimit},
+      {"1.5M", kDefaultCaptureLimit},
+      {"M", kDefaultCaptureLimit},
+      {"10T", kDefaultCaptureLimit},
+      {"9999999999G", std::uint64_t{9999999999} << 30},
+      {"10000000000", kDefaultCaptureLimit},  // more digits than 64 bits hold shifted
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    SettingsFile settings(dir.File("p.INI"));
+    std::ofstream(settings.path()) << "[Communications]\n"
+                                   << (c.value.empty() ? "" : "CaptureLimit=" + c.value + "\n");
+    EXPECT_EQ(CaptureLimitBytes(settings), c.bytes);
+  }
 }
 
 TEST_F(ScriptTest, ReceiveYieldsAndReportsWhatIsLeft) {
