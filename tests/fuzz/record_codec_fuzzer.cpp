@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/resequence_records.h"
+#include "core/pricedata/year_width.h"
 #include "fuzz_support.h"
 
 namespace pellanor {
@@ -107,10 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto resequenced = ResequenceRecords(records, from, to, separator);
   if (fuzz::Succeeded(resequenced)) {
     PELLANOR_FUZZ_CHECK(resequenced->size() == records.size(), "one record out for each in");
+    std::vector<std::string> alone;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const std::optional<std::string> alone = CodecRound(records[i], from, to, separator);
-      PELLANOR_FUZZ_CHECK(alone && (*resequenced)[i] == *alone,
-                          "the list is resequenced as each record is");
+      std::optional<std::string> record = CodecRound(records[i], from, to, separator);
+      PELLANOR_FUZZ_CHECK(record.has_value(), "each record of the list moves alone too");
+      alone.push_back(std::move(*record));
+    }
+    // The list is a whole file, which takes one year width; a record alone
+    // keeps the width it had.
+    PELLANOR_FUZZ_CHECK(UnifyYearWidths(alone, to).ok(), "the records alone take one year width");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      PELLANOR_FUZZ_CHECK((*resequenced)[i] == alone[i],
+                          "the list is resequenced as each record is, in one year width");
     }
   } else {
     // Refused as a whole only for a sequence that names no field or a
