@@ -118,10 +118,11 @@ class FetchTest : public ::testing::Test {
   // `launcher` when one is given (the tool is then its last argument);
   // killed when it has not ended in two minutes.
   ToolRun Fetch(const std::string& kind = "daily", const std::string& log = "",
-                std::vector<std::string> launcher = {}) {
+                std::vector<std::string> launcher = {}, bool yes = true) {
     const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
     launcher.insert(launcher.end(), {PELLANOR_DATA, "fetch", kind, "--settings", settings_path_,
-                                     "--yes", "--log", log.empty() ? log_ : log});
+                                     "--log", log.empty() ? log_ : log});
+    if (yes) launcher.push_back("--yes");
     const pid_t pid = Spawn(launcher, out, err);
     ToolRun run;
     int status = 0;
@@ -193,6 +194,8 @@ TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
   StartSimOnPty();
   const ToolRun first = Fetch();
   EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");  // cron mails nothing for a run that went well
+  EXPECT_NE(first.out.find("Retrieval and processing complete."), std::string::npos);
   ExpectEachQuoteAppended();
   EXPECT_NE(first.out.find("ALDR " + home_ + "/prices/ALDR.CSV: appended 03/15/93,"),
             std::string::npos)
@@ -231,7 +234,26 @@ TEST_F(FetchTest, WhatWouldSpoilTheRunIsRefusedBeforeDialling) {
     int status;
     std::vector<std::string> told;  // stderr holds each
     std::vector<std::string> not_told;
+    bool yes = true;
   } cases[] = {
+      // No one to answer the run's questions, and no --yes: each would be
+      // answered no once the call is made.
+      {"daily, no --yes and no terminal",
+       "daily",
+       [] {},
+       "",
+       2,
+       {"--yes is needed when no one can answer"},
+       {},
+       false},
+      {"history, no --yes and no terminal",
+       "history",
+       [] {},
+       "",
+       2,
+       {"--yes is needed when no one can answer"},
+       {},
+       false},
       // The settings file is there but every read fails (a link to the
       // tool's own memory file, whose first page it never maps): its reads
       // would give defaults, told as "no method" or "no symbols".
@@ -290,7 +312,7 @@ TEST_F(FetchTest, WhatWouldSpoilTheRunIsRefusedBeforeDialling) {
     std::remove(log_.c_str());
     c.arrange();
     if (HasFatalFailure()) return;
-    const ToolRun run = Fetch(c.kind, c.log);
+    const ToolRun run = Fetch(c.kind, c.log, {}, c.yes);
     EXPECT_EQ(run.status, c.status) << run.err;
     for (const std::string& text : c.told) {
       EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
@@ -334,25 +356,50 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
       "------------------------- ---------- ---------- ---------- ----------\r\n"
       "ALDR                      1000       10.000     9.000      9.500\r\n\r\n";
 
-  const std::vector<std::vector<std::string>> faults = {
-      {"--dial-result", "BUSY"},
-      {"--dial-result", "NO CARRIER"},
-      {"--password", "wrong"},
-      {"--drop-in-table", "10"},
-      {"--silence"},
+  // The message names what the line said when it was a modem's answer or
+  // the service's refusal.
+  const struct {
+    std::vector<std::string> fault;
+    std::string session;  // the reason fetch gives
+  } cases[] = {
+      {{"--dial-result", "BUSY"},
+       "Session: The modem answered BUSY. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+      {{"--dial-result", "NO CARRIER"},
+       "Session: The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+      {{"--password", "wrong"},
+       "Session: The service answered 'Invalid user ID or password.'. [TIMEOUT] waited 2 "
+       "seconds for 'Enter command:'"},
+      {{"--drop-in-table", "10"},
+       "Session: The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'Enter command:'"},
+      {{"--silence"}, "Session: [TIMEOUT] waited 2 seconds for 'ATZ'"},
   };
-  for (const std::vector<std::string>& fault : faults) {
-    SCOPED_TRACE(fault.front());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault.front());
     Write(home_ + "/" + demo::kDailyCaptureName, old_capture);
-    StartSimOnPty(fault);
+    StartSimOnPty(c.fault);
     const ToolRun run = Fetch();
     StopSim();
     EXPECT_EQ(run.status, 4) << run.err;
-    EXPECT_NE(run.err.find("Session: [TIMEOUT] waited 2 seconds for '"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.session + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Could not perform daily update processing."), std::string::npos);
+    // The questions --yes answered are all it reports: no symbol
+    // was read.
+    EXPECT_EQ(run.out.find(home_ + "/prices/"), std::string::npos) << run.out;
     ExpectFilesAsBefore();
   }
+}
+
+// A service that stays on the line after saying goodbye: the quotes are in,
+// so the shipped template's last waits run out without failing, the script
+// hangs up, and the run reads the capture. It takes the templates' 20
+// seconds of that wait.
+TEST_F(FetchTest, AServiceThatStaysOnTheLineAfterByeIsHungUpAndTheRunGoesOn) {
+  StartSimOnPty({"--stay-online"});
+  const ToolRun run = Fetch();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ExpectEachQuoteAppended();
+  EXPECT_NE(Read(log_).find("Thank you for using the service."), std::string::npos);
 }
 
 // A capture cut short is no record of the session: whether the disk refused
@@ -404,7 +451,9 @@ TEST_F(FetchTest, ACaptureThatCannotBeWrittenWholeFailsTheRun) {
     EXPECT_NE(run.err.find("Can't create the file '" + home_ + "/" + c.capture + "'"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.out, "");
+    // The questions --yes answered are all it reports: no symbol
+    // was read.
+    EXPECT_EQ(run.out.find(home_ + "/prices/"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("complete"), std::string::npos) << run.err;
     EXPECT_EQ(PriceFiles(), before);
     EXPECT_EQ(SessionCopies(), std::vector<std::string>());
@@ -418,9 +467,17 @@ TEST_F(FetchTest, ATelnetModemServerIsDialledLikeAModem) {
   ASSERT_TRUE(settings.WriteSetting(settings::kPorts, "COM1", "telnet:" + line.substr(4)).ok());
   const ToolRun run = Fetch();
   EXPECT_EQ(run.status, 0) << run.err;
+  // The server closing the call after BYE is the end the script waited for,
+  // not a lost connection to tell of.
+  EXPECT_EQ(run.err, "");
   ExpectEachQuoteAppended();
   // The transcript is what the terminal shows: no negotiation byte reaches it.
   EXPECT_EQ(Read(home_ + "/session.log").find('\xFF'), std::string::npos);
+  for (int i = 0; i < 3; ++i) {
+    const ToolRun history = Fetch("history");
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.err, "");
+  }
 }
 
 }  // namespace

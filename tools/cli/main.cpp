@@ -208,8 +208,8 @@ int Main(int argc, char** argv) {
                     "daily: the operative date, YYMMDD (default: the capture's own date with "
                     "--yes, else asked on the terminal)");
   fetch->add_flag("-y,--yes", fetch_arguments.yes,
-                  "answer every confirmation yes (without it, and without a terminal, each is "
-                  "answered no)");
+                  "answer every confirmation yes (needed when stdin is no terminal: a run no "
+                  "one can answer is refused before anything is dialled)");
   fetch->add_option("--log", fetch_arguments.log,
                     "append the session transcript (what the terminal would show) to this file");
 
@@ -251,6 +251,14 @@ int Main(int argc, char** argv) {
   if (fetch->parsed()) {
     fetch_arguments.daily = fetch_kind == "daily";
     if (!TakeOperativeDate(*fetch, fetch_date, fetch_arguments.date)) return kExitUsage;
+    // Every question of the run would be answered no once the call is paid
+    // for: a run with no one to answer and no --yes is refused first.
+    if (!fetch_arguments.yes && ::isatty(STDIN_FILENO) != 1) {
+      std::fprintf(stderr,
+                   "pellanor-data fetch: --yes is needed when no one can answer (standard input "
+                   "is not a terminal); nothing was dialled\n");
+      return kExitUsage;
+    }
     ready(fetch_arguments.settings);
     return RunFetch(fetch_arguments);
   }

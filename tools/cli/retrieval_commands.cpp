@@ -137,12 +137,12 @@ int RunDaily(const CaptureArguments& arguments) {
   }
   std::fflush(stdout);
   if (!result.session_copy.empty())
-    messages.Note("Session copy: " + VisibleText(result.session_copy));
+    messages.Report("Session copy: " + VisibleText(result.session_copy));
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kDailyTitle});
     return WorseExit(status, FailureExit(result.status));
   }
-  if (!result.cancelled) ShowTitled(messages, {kInformationBox, kComplete, kDailyTitle});
+  if (!result.cancelled) ShowTitled(messages, {BoxType{}, kComplete, kDailyTitle});
   return status;
 }
 
@@ -169,12 +169,12 @@ int RunHistory(const CaptureArguments& arguments) {
   }
   std::fflush(stdout);
   if (!result.session_copy.empty())
-    messages.Note("Session copy: " + VisibleText(result.session_copy));
+    messages.Report("Session copy: " + VisibleText(result.session_copy));
   if (!result.status.ok()) {
     ShowTitled(messages, {kWarningBox, kRetrievalFailedText, kHistoryTitle});
     return WorseExit(status, FailureExit(result.status));
   }
-  ShowTitled(messages, {kInformationBox, kComplete, kHistoryTitle});
+  ShowTitled(messages, {BoxType{}, kComplete, kHistoryTitle});
   return status;
 }
 
@@ -258,7 +258,7 @@ int FetchExit(const RetrievalRun<Result>& run, const UnattendedTerminal& termina
   }
   if (!run.result.capture_opened) return kExitFileError;
   if (!run.result.session_copy.empty())
-    messages.Note("Session copy: " + VisibleText(run.result.session_copy));
+    messages.Report("Session copy: " + VisibleText(run.result.session_copy));
   if constexpr (requires { run.result.cancelled; }) {
     if (run.result.cancelled) return kExitCheckFailed;
   }

@@ -4,6 +4,8 @@
 
 #include "core/pricedata/dates.h"
 #include "core/retrieval/daily_update.h"
+#include "core/retrieval/history_update.h"
+#include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/text.h"
 
@@ -14,6 +16,24 @@ namespace {
 constexpr char kBadOperativeDate[] = "Operative date is not a valid date!";
 
 bool IsQuestion(BoxType box) { return box.buttons != MessageButtons::kOk; }
+
+// Whether a message is worth a look: an error, a warning or a notice (a
+// split in the data asks for a note), or an error or the failure of a
+// session that the window shows in a plain box. What is left says what
+// was done.
+bool IsTrouble(BoxType box, std::string_view text, std::string_view title) {
+  if (box.icon == MessageIcon::kError || box.icon == MessageIcon::kWarning ||
+      box.icon == MessageIcon::kInformation) {
+    return true;
+  }
+  for (std::string_view error : {kScriptErrorTitle, kFileErrorTitle, kHistoryDateErrorTitle}) {
+    if (title == error) return true;
+  }
+  for (std::string_view failed : {kDailyFailedText, kHistoryFailedText, kScriptFailedText}) {
+    if (text == failed) return true;
+  }
+  return false;
+}
 
 MessageAnswer Affirmative(MessageButtons buttons) {
   switch (buttons) {
@@ -64,10 +84,20 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-void TerminalMessages::Note(std::string_view text) {
-  std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
-  std::fflush(out_);
+namespace {
+
+void WriteLine(std::FILE* to, std::FILE* other, std::string_view text) {
+  // The two streams may be one file: what went before comes first.
+  std::fflush(other);
+  std::fprintf(to, "%.*s\n", static_cast<int>(text.size()), text.data());
+  std::fflush(to);
 }
+
+}  // namespace
+
+void TerminalMessages::Note(std::string_view text) { WriteLine(out_, report_, text); }
+
+void TerminalMessages::Report(std::string_view text) { WriteLine(report_, out_, text); }
 
 std::optional<std::string> TerminalMessages::ReadLine() {
   std::string line;
@@ -80,13 +110,23 @@ std::optional<std::string> TerminalMessages::ReadLine() {
 MessageAnswer TerminalMessages::Show(BoxType box, std::string_view text, std::string_view title) {
   const std::string heading = title.empty() ? std::string() : std::string(title) + ": ";
   if (!IsQuestion(box)) {
-    Note(heading + OneLine(text));
+    if (IsTrouble(box, text, title)) {
+      Note(heading + OneLine(text));
+    } else {
+      Report(heading + OneLine(text));
+    }
     return MessageAnswer::kOk;
   }
   if (assume_yes_) {
     const MessageAnswer answer = Affirmative(box.buttons);
-    Note(heading + OneLine(text) +
-         (answer == MessageAnswer::kCancel ? " [cancel: --yes]" : " [yes: --yes]"));
+    // A question --yes answers yes is part of the work asked for; one it
+    // must cancel is worth a look.
+    const std::string line = heading + OneLine(text);
+    if (answer == MessageAnswer::kCancel) {
+      Note(line + " [cancel: --yes]");
+    } else {
+      Report(line + " [yes: --yes]");
+    }
     return answer;
   }
   if (!interactive_) {
@@ -132,7 +172,7 @@ std::optional<std::string> TerminalDatePrompt::AskOperativeDate(const std::strin
   const std::string offered = default_date.substr(0, 6);
   if (messages_.assume_yes()) {
     if (auto date = CheckOperativeDate(offered)) {
-      messages_.Note("Operative date " + *date + " [from the capture: --yes]");
+      messages_.Report("Operative date " + *date + " [from the capture: --yes]");
       return date;
     }
     ShowTitled(messages_, {kErrorBox, kBadOperativeDate, kDailyTitle});

@@ -59,6 +59,7 @@ void Usage(std::FILE* out = stderr) {
       "  --chunk N            send at most N bytes per write\n"
       "  --slow BPS           send at most BPS bytes per second\n"
       "  --silence            never answer\n"
+      "  --stay-online        do not hang up after BYE (the caller must)\n"
       "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n"
       "  --help               print this and exit\n"
       "  --version            print the name and version and exit\n"
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
       config.bytes_per_second = std::atoi(value().c_str());
     else if (arg == "--silence")
       config.silent = true;
+    else if (arg == "--stay-online")
+      config.stay_online = true;
     else if (arg == "--flood")
       config.flood_bytes = std::atol(value().c_str());
     else {

@@ -513,6 +513,8 @@ void Session::ServiceLine(const std::string& line) {
       return;
     case Service::kCommand:
       break;
+    case Service::kLoggedOff:
+      return;
   }
   std::istringstream words(line);
   std::string verb;
@@ -548,7 +550,11 @@ void Session::ServiceLine(const std::string& line) {
     return;  // the prompt follows the flood
   } else if (verb == "BYE" || verb == "OFF" || verb == "LOGOFF") {
     Send("\r\nThank you for using the service.\r\n");
-    DropCarrier();
+    if (config_.stay_online) {
+      service_ = Service::kLoggedOff;
+    } else {
+      DropCarrier();
+    }
     return;
   } else if (!verb.empty()) {
     Send("\r\nUnknown command " + verb + "\r\n");

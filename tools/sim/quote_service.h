@@ -49,6 +49,7 @@ struct Config {
   int chunk = 0;             // bytes per write (0: as much as fits)
   int bytes_per_second = 0;  // 0: full speed
   bool silent = false;       // answers nothing at all
+  bool stay_online = false;  // the service does not hang up after BYE
   // Flood line: no modem and no service; each "!" received starts a flood of
   // this many bytes of quote lines ending with "END-OF-FLOOD".
   long flood_bytes = 0;
@@ -131,7 +132,9 @@ class Session {
 
  private:
   enum class Mode { kCommand, kDialling, kOnline };
-  enum class Service { kUser, kPassword, kCommand };
+  // kLoggedOff: after BYE with stay_online, the call stays up and nothing
+  // more is answered.
+  enum class Service { kUser, kPassword, kCommand, kLoggedOff };
 
   void Send(const std::string& text);
   void Result(const std::string& text);

@@ -64,6 +64,19 @@ bool ScanComma(std::string_view text, std::size_t& pos) {
   return true;
 }
 
+// What follows the number of "TIMEOUT 20 CONTINUE", trimmed.
+std::string_view WordAfterNumber(std::string_view text) {
+  std::size_t p = 0;
+  while (p < text.size() && IsBlank(text[p])) ++p;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+  return TrimmedView(text.substr(p));
+}
+
+std::string SecondsText(long long seconds) {
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 std::string ScriptFileErrorText(std::string_view path) {
   return "Unable to open script file " + std::string(path) +
          "!  If you continue script processing, the script may not process correctly.\n\n"
@@ -145,6 +158,7 @@ void ScriptInterpreter::Reset() {
   input_paused_ = false;
   auto_run_ = false;
   timeout_seconds_ = 0;
+  continue_after_timeout_ = false;
   timed_out_ = false;
   paused_ = false;
   send_command_ = 0;
@@ -163,6 +177,7 @@ bool ScriptInterpreter::PushScript(const std::string& path) {
   if (stack_.empty()) {
     // A new run: no limit until it sets one, and no timeout yet.
     timeout_seconds_ = 0;
+    continue_after_timeout_ = false;
     timed_out_ = false;
     run_started_ = port_.clock().Now();
   }
@@ -276,6 +291,7 @@ bool ScriptInterpreter::Execute(const ScriptLine& line) {
     case 'T':
       // Capped so that the limit in milliseconds always fits.
       timeout_seconds_ = std::clamp(LeadingInteger(arg), 0LL, 1000000000LL);
+      continue_after_timeout_ = EqualsNoCase(WordAfterNumber(arg), "CONTINUE");
       return false;
     default:
       return false;
@@ -339,6 +355,7 @@ void ScriptInterpreter::BeginWait(std::string pattern) {
   pattern_ = std::move(pattern);
   matched_ = 0;
   wait_started_ = port_.clock().Now();
+  heard_.Restart();
   SetStatus("[WAIT] " + pattern_);
 }
 
@@ -348,10 +365,27 @@ bool ScriptInterpreter::WaitExpired() {
 }
 
 std::string ScriptInterpreter::EndExpiredRun() {
-  std::string text = "[TIMEOUT] waited " + std::to_string(timeout_seconds_) +
-                     (timeout_seconds_ == 1 ? " second" : " seconds") + " for '" + pattern_ + "'";
+  std::string text =
+      "[TIMEOUT] waited " + SecondsText(timeout_seconds_) + " for '" + pattern_ + "'";
+  if (const std::string cause = heard_.Cause(); !cause.empty()) text = cause + " " + text;
   timed_out_ = true;
   PopAllScripts();
+  if (text.size() > kStatusLongest) text.resize(kStatusLongest);
+  return text;
+}
+
+void ScriptInterpreter::GoOnAfterExpiredWait() {
+  SetStatus("[TIMEOUT] waited " + SecondsText(timeout_seconds_) + " for '" + pattern_ +
+            "'; going on");
+  pattern_.clear();
+  RunScript();
+}
+
+std::string ScriptInterpreter::LostLineText() const {
+  std::string text = pattern_.empty()
+                         ? std::string("[LINE LOST] the line went down in the middle of the run")
+                         : "[LINE LOST] the line went down while waiting for '" + pattern_ + "'";
+  if (const std::string cause = heard_.Cause(); !cause.empty()) text = cause + " " + text;
   if (text.size() > kStatusLongest) text.resize(kStatusLongest);
   return text;
 }
@@ -416,6 +450,7 @@ void ScriptInterpreter::MatchRest() {
       ++i;
       if (matched_ == pattern_.size()) {
         // The script may pause here: what it has not seen yet is kept.
+        heard_.Take(std::string_view(unmatched_).substr(0, i));
         unmatched_.erase(0, i);
         i = 0;
         RunScript();
@@ -425,7 +460,10 @@ void ScriptInterpreter::MatchRest() {
       matched_ = 0;
     }
   }
-  if (!paused_) unmatched_.clear();
+  if (!paused_) {
+    heard_.Take(std::string_view(unmatched_).substr(0, i));
+    unmatched_.clear();
+  }
 }
 
 }  // namespace pellanor

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/comm/capture_file.h"
+#include "core/comm/line_answer.h"
 #include "core/comm/serial_port.h"
 #include "core/comm/terminal_host.h"
 #include "core/config/serial_settings.h"
@@ -102,9 +103,20 @@ class ScriptInterpreter {
   // Whether the text awaited now has been awaited longer than the run's
   // TIMEOUT allows (never when TIMEOUT is 0 or nothing is awaited).
   bool WaitExpired();
+  // Whether the run's TIMEOUT said CONTINUE: a wait that runs out is then
+  // no failure, and the script goes on with its next line.
+  bool continues_after_timeout() const { return continue_after_timeout_; }
   // Ends the run whose wait expired: every script is popped, the run counts
-  // as timed out, and the status text naming the awaited pattern is returned.
+  // as timed out, and the status text naming the awaited pattern is returned,
+  // after the cause the line gave when it gave a known one ("The modem
+  // answered BUSY. [TIMEOUT] waited 90 seconds for 'CONNECT'").
   std::string EndExpiredRun();
+  // Goes on after a wait that expired under TIMEOUT ... CONTINUE, as the
+  // Execute! button does; the status line says the wait ran out.
+  void GoOnAfterExpiredWait();
+  // The status text for a line that went down in the middle of the run,
+  // naming what was awaited and the cause the line gave.
+  std::string LostLineText() const;
   // The longest an automatic run may take, in milliseconds; 0 (the
   // default) sets no limit. A manual run is never limited.
   void set_run_limit(std::int64_t milliseconds) { run_limit_ms_ = milliseconds; }
@@ -151,9 +163,11 @@ class ScriptInterpreter {
   std::vector<OpenScript> stack_;
   std::string pattern_;
   std::size_t matched_ = 0;
-  std::int64_t wait_started_ = 0;  // the clock's reading when the wait began
-  long long timeout_seconds_ = 0;  // TIMEOUT of this run; 0 waits for ever
-  std::int64_t run_started_ = 0;   // the clock's reading when the run began
+  std::int64_t wait_started_ = 0;        // the clock's reading when the wait began
+  long long timeout_seconds_ = 0;        // TIMEOUT of this run; 0 waits for ever
+  bool continue_after_timeout_ = false;  // TIMEOUT ... CONTINUE
+  LineAnswer heard_;                     // what came during the wait
+  std::int64_t run_started_ = 0;         // the clock's reading when the run began
   std::int64_t run_limit_ms_ = 0;
   bool timed_out_ = false;
   bool input_paused_ = false;

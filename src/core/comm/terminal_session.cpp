@@ -252,7 +252,11 @@ void TerminalSession::DeviceLost() {
   if (!connected_) return;
   // A script cut off by the line cannot have got what it came for.
   const bool script_running = interpreter_.has_script();
-  if (script_running) line_lost_in_run_ = true;
+  if (script_running) {
+    line_lost_in_run_ = true;
+    // Said before the scripts end: the end of the run clears the status line.
+    host_.SetStatus(interpreter_.LostLineText());
+  }
   // Nothing more of a modem string can reach a device that is gone.
   if (modem_busy()) EndModemStep(true);
   // The device has closed itself; the disconnect step skips the modem string
@@ -333,6 +337,10 @@ void TerminalSession::Tick() {
     if (text.size() > ScriptInterpreter::kStatusLongest)
       text.resize(ScriptInterpreter::kStatusLongest);
   } else if (interpreter_.WaitExpired()) {
+    if (interpreter_.continues_after_timeout()) {
+      interpreter_.GoOnAfterExpiredWait();
+      return;
+    }
     text = interpreter_.EndExpiredRun();
   } else if (interpreter_.RunOverLimit()) {
     text = interpreter_.EndOverLimitRun();

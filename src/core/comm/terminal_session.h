@@ -106,7 +106,8 @@ class TerminalSession {
 
   // Called now and then by the window: a script whose wait has run past its
   // TIMEOUT ends, the line is hung up as Hang Up does, and the status line
-  // names the text that never came (once the hang-up string is through).
+  // names the text that never came (once the hang-up string is through);
+  // under TIMEOUT ... CONTINUE the script goes on with its next line instead.
   // An automatic run whose capture could not be written ends the same way,
   // the status line naming the reason: nothing it receives can be kept.
   void Tick();

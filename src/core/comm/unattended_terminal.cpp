@@ -95,6 +95,9 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     } else if (device.WaitForInput(kTickMs)) {
       session_->Receive(never_yield);
     }
+    // A script that has ended is done with the line: a service that hangs
+    // up after it is what the run expected, not a lost connection.
+    if (!posted_.empty()) continue;
     if (device.Lost()) session_->DeviceLost();
     session_->Tick();
     // The hang-up string of a wait that ran past its TIMEOUT.

@@ -278,16 +278,15 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
   const ServiceRunContext service{context.paths,    context.settings, context.access,
                                   context.terminal, messages,         context.show_summary};
   ServiceRunEnd end = RunServiceSession(
-      service, {"DAILY.SCR", SerialSelector::kDaily, settings::kDailyAccess,
-                Titled("Could not perform daily update processing.", kDailyTitle),
-                Titled(kNoNewCaptureText, kDailyTitle, kWarningBox),
-                [&](const std::string& capture) -> std::optional<RetrievalSummary> {
-                  run.result =
-                      ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
+      service,
+      {"DAILY.SCR", SerialSelector::kDaily, settings::kDailyAccess,
+       Titled(kDailyFailedText, kDailyTitle), Titled(kNoNewCaptureText, kDailyTitle, kWarningBox),
+       [&](const std::string& capture) -> std::optional<RetrievalSummary> {
+         run.result = ProcessDailyCapture(capture, symbols, daily.confirm, daily.keep_files,
                                           context.time_stamp(), context.date_prompt, messages);
-                  if (!run.result.capture_opened || run.result.cancelled) return std::nullopt;
-                  return SummarizeDaily(run.result);
-                }});
+         if (!run.result.capture_opened || run.result.cancelled) return std::nullopt;
+         return SummarizeDaily(run.result);
+       }});
   run.stage = end.stage;
   run.refusal = std::move(end.refusal);
   return run;

@@ -144,7 +144,7 @@ HistoryRun RetrieveHistory(HistoryContext& context) {
       service, {"HISTORY.SCR",
                 SerialSelector::kHistory,
                 settings::kHistoryAccess,
-                Plain("Could not perform historical data processing."),
+                Plain(kHistoryFailedText),
                 {kWarningBox, kNoNewCaptureText, kHistoryTitle},
                 [&](const std::string& capture) -> std::optional<RetrievalSummary> {
                   run.result =

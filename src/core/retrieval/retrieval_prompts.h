@@ -14,6 +14,13 @@ inline constexpr char kRetrievalFailedText[] =
     "Retrieval and processing finished with errors: not every price file was updated. "
     "The messages before this one name the files and why.";
 
+// What a retrieval, or a user script's run, says when its session failed.
+// They are plain boxes in the window; a batch job tells them with its
+// warnings, whatever their box.
+inline constexpr char kDailyFailedText[] = "Could not perform daily update processing.";
+inline constexpr char kHistoryFailedText[] = "Could not perform historical data processing.";
+inline constexpr char kScriptFailedText[] = "Could not process script.";
+
 class OperativeDatePrompt {
  public:
   virtual ~OperativeDatePrompt() = default;

@@ -43,7 +43,7 @@ bool RunUserScript(TerminalRunner& terminal, MessageService& messages, const std
                    SerialSelector selector, std::string_view title) {
   const bool ran = terminal.RunTerminalScript(script, selector);
   ShowTitled(messages, {{MessageIcon::kNone, MessageButtons::kOk},
-                        ran ? "Script Processing Complete." : "Could not process script.",
+                        ran ? "Script Processing Complete." : kScriptFailedText,
                         std::string(title)});
   return ran;
 }

@@ -12,6 +12,7 @@
 #include "core/comm/terminal_runner.h"
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
+#include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/retrieval_summary.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/messages.h"

@@ -687,6 +687,98 @@ TEST_F(ScriptTest, TimeoutEndsAWaitThatRunsPastItsLimit) {
   EXPECT_EQ(host_.status, "[WAIT] x");
 }
 
+// A wait that runs out says what the line said instead, when that was a
+// modem's answer or the service's refusal: only what came during the wait
+// counts, and the latest answer wins.
+TEST_F(ScriptTest, AWaitThatRunsOutNamesTheAnswerTheLineGave) {
+  constexpr std::int64_t kSecond = kMillisecondsPerDelaySecond;
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=0\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> chunks;  // received during the run, each a chunk
+    std::string status;
+  };
+  const Case cases[] = {
+      {"busy",
+       "TIMEOUT 2\nWAIT CONNECT\n",
+       {"ATDT555\r\r\nBU", "SY\r\n"},
+       "The modem answered BUSY. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+      {"no dial tone, no line end",
+       "TIMEOUT 2\nWAIT CONNECT\n",
+       {"\r\nNO DIALTONE"},
+       "The modem answered NO DIALTONE. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+      {"refused log-in, then the prompt again",
+       "TIMEOUT 2\nWAIT Password:\nWAIT Enter command:\n",
+       {"Password: ", "******\r\nInvalid user ID or password.\r\n\r\nUser ID: "},
+       "The service answered 'Invalid user ID or password.'. [TIMEOUT] waited 2 seconds for "
+       "'Enter command:'"},
+      {"the latest answer wins",
+       "TIMEOUT 2\nWAIT Enter command:\n",
+       {"\r\nToo many tries.\r\n\r\nNO CARRIER\r\n"},
+       "The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'Enter command:'"},
+      // Before the wait began: the answer to another question.
+      {"an answer before the wait",
+       "TIMEOUT 2\nWAIT OK\nWAIT CONNECT\n",
+       {"ERROR\r\nOK\r\n"},
+       "[TIMEOUT] waited 2 seconds for 'CONNECT'"},
+      {"words that only look like one",
+       "TIMEOUT 2\nWAIT Enter command:\n",
+       {"BUSYBODY CORP 100 1.5\r\nERRORS 5\r\n"},
+       "[TIMEOUT] waited 2 seconds for 'Enter command:'"},
+      {"a line too long to be an answer",
+       "TIMEOUT 2\nWAIT Enter command:\n",
+       {std::string(100, 'x') + " invalid\r\n"},
+       "[TIMEOUT] waited 2 seconds for 'Enter command:'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c.script);
+    for (const std::string& chunk : c.chunks) Receive({chunk});
+    clock_.Wait(2 * kSecond + 1);
+    session_.Tick();
+    SleepThroughModemString();
+    EXPECT_EQ(host_.status, c.status);
+    EXPECT_TRUE(interpreter_.timed_out());
+  }
+}
+
+// TIMEOUT ... CONTINUE: a wait that runs out is no failure, the script goes
+// on with its next line, as it does at the end of a session whose service
+// stays on the line after saying goodbye.
+TEST_F(ScriptTest, ATimeoutThatContinuesGoesOnWithTheNextLine) {
+  constexpr std::int64_t kSecond = kMillisecondsPerDelaySecond;
+  std::ofstream(settings_.path()) << "[Communications]\nOverride=1\nRunLimit=0\n";
+  Run("TIMEOUT 20 continue\nWAIT NO CARRIER\nECHO after the first\nWAIT again\n"
+      "TIMEOUT 3\nWAIT never\n");
+  clock_.Wait(20 * kSecond + 1);
+  session_.Tick();
+  EXPECT_EQ(host_.statuses.at(host_.statuses.size() - 2),
+            "[TIMEOUT] waited 20 seconds for 'NO CARRIER'; going on");
+  EXPECT_NE(host_.shown.find("after the first"), std::string::npos);
+  EXPECT_EQ(host_.status, "[WAIT] again");
+  EXPECT_FALSE(interpreter_.timed_out());
+  EXPECT_EQ(transcript_.find("ATH"), std::string::npos);  // not hung up
+
+  // A later TIMEOUT without the word fails again.
+  clock_.Wait(20 * kSecond + 1);
+  session_.Tick();
+  EXPECT_EQ(host_.status, "[WAIT] never");
+  clock_.Wait(3 * kSecond + 1);
+  session_.Tick();
+  SleepThroughModemString();
+  EXPECT_TRUE(interpreter_.timed_out());
+  EXPECT_EQ(host_.status, "[TIMEOUT] waited 3 seconds for 'never'");
+  EXPECT_TRUE(session_.run_failed());
+
+  // The word holds for the run that says it, not for the next one.
+  Run("TIMEOUT 2\nWAIT x\n");
+  clock_.Wait(2 * kSecond + 1);
+  session_.Tick();
+  SleepThroughModemString();
+  EXPECT_TRUE(interpreter_.timed_out());
+}
+
 TEST_F(ScriptTest, AnAutomaticRunEndsAtTheRunLimit) {
   constexpr std::int64_t kMinute = 60000;
   struct Case {
@@ -745,8 +837,12 @@ TEST_F(ScriptTest, VanishedDeviceEndsTheRunWithWhatWasCaptured) {
             (std::vector<TerminalCommand>{TerminalCommand::kDisconnect, TerminalCommand::kExit}));
   EXPECT_EQ(FileText(cap), "some quotes\r\n");
   EXPECT_EQ(clock_.elapsed(), 1025);  // no modem string to a device that is gone
-  // The run was cut off: an update must not read its capture as whole.
+  // The run was cut off: an update must not read its capture as whole. The
+  // status line said why before it read [DISCONNECTED].
   EXPECT_TRUE(session_.run_failed());
+  EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(),
+                      "[LINE LOST] the line went down while waiting for 'never'"),
+            host_.statuses.end());
   EXPECT_TRUE(messages_.shown().empty());  // the run tells of its own end
 
   // A line that goes away after the script has ended fails nothing; the
