@@ -68,6 +68,10 @@ pid_t Spawn(std::vector<std::string> argv_text, const std::string& out, const st
 
 class FetchTest : public ::testing::Test {
  protected:
+  FetchTest() = default;
+  // A home at a path of `home_length` characters.
+  explicit FetchTest(std::size_t home_length) : home_(dir_.DeepFolder(home_length)) {}
+
   void SetUp() override {
     demo::DemoHomeOptions options;
     options.directory = home_;
@@ -183,7 +187,7 @@ class FetchTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  const std::string home_ = dir_.path().string();
+  const std::string home_ = dir_.path().string();  // declared after dir_, made from it
   const std::string settings_path_ = home_ + "/" + demo::kSettingsName;
   const std::string log_ = home_ + "/session.log";
   std::map<std::string, std::string> before_;
@@ -477,6 +481,30 @@ TEST_F(FetchTest, ATelnetModemServerIsDialledLikeAModem) {
     const ToolRun history = Fetch("history");
     EXPECT_EQ(history.status, 0) << history.err;
     EXPECT_EQ(history.err, "");
+  }
+}
+
+// A home at a long path, as a user's may be: its price files' names run
+// past 200 characters, and their symbol entries are nearly as long as a
+// settings line holds. Both updates use every name whole.
+class FetchAtALongPathTest : public FetchTest {
+ protected:
+  FetchAtALongPathTest() : FetchTest(200) {}
+};
+
+TEST_F(FetchAtALongPathTest, DailyAndHistoryUpdateEveryFile) {
+  ASSERT_EQ(home_.size(), 200u);
+  StartSimOnPty();
+  const ToolRun daily = Fetch();
+  EXPECT_EQ(daily.status, 0) << daily.err;
+  ExpectEachQuoteAppended();
+
+  std::map<std::string, std::string> before;
+  for (const demo::DemoSymbol& s : demo::HistorySymbols()) before[s.symbol] = Price(s.symbol);
+  const ToolRun history = Fetch("history");
+  EXPECT_EQ(history.status, 0) << history.err;
+  for (const demo::DemoSymbol& s : demo::HistorySymbols()) {
+    EXPECT_NE(Price(s.symbol), before[s.symbol]) << s.symbol << "\n" << history.out;
   }
 }
 

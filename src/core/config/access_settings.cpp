@@ -31,8 +31,13 @@ AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind) {
   access.phone = file.ReadSetting(keys.phone);
   access.user_id = file.ReadSetting(keys.id);
   access.password = file.ReadSetting(keys.password);
-  access.capture = file.ReadSetting(keys.capture);
-  access.script = file.ReadSetting(keys.script);
+  // Paths are read whole: the script must capture to the very file the
+  // run then reads, and a path cut short would name another file.
+  auto whole = [&](const settings::Key& key) {
+    return file.ReadSetting(key.section, key.key, key.default_value, std::string::npos);
+  };
+  access.capture = whole(keys.capture);
+  access.script = whole(keys.script);
   // A missing key reads as "1"; a present but empty one as 0.
   access.confirm = LeadingInteger(file.ReadSetting(keys.confirm)) != 0;
   access.keep_files = LeadingInteger(file.ReadSetting(keys.keep_files)) != 0;

@@ -58,8 +58,6 @@ constexpr AccessKeys MakeAccessKeys(std::string_view section) {
 
 inline constexpr AccessKeys kDaily = MakeAccessKeys(kDailyAccess);
 inline constexpr AccessKeys kHistory = MakeAccessKeys(kHistoryAccess);
-// The retrieval readers take the capture path up to 255 characters.
-inline constexpr std::size_t kCaptureLongestForRetrieval = 255;
 
 inline constexpr Key kHistoryFrequency{kHistoryParams, "Frequency", "", 255};
 inline constexpr Key kHistoryRange{kHistoryParams, "Range", "", 255};

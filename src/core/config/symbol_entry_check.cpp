@@ -20,7 +20,7 @@ bool FileExists(const std::string& path) { return FileSystem::Current().Stat(pat
 SymbolEntry TakeSymbolFields(std::string_view symbol, std::string_view description,
                              std::string_view file_name) {
   SymbolEntry entry{Take(symbol, kSymbolFieldLongest), Take(description, kDescriptionLongest),
-                    Take(file_name, kFileNameLongest)};
+                    std::string(TrimmedView(file_name))};
   for (char& c : entry.description) {
     if (c == ',') c = ';';
     if (c == '\t') c = ' ';
@@ -49,6 +49,10 @@ Status CreateDefaultPriceFile(const std::string& path) {
   return written.WithMessage(MessageId::kCannotCreateFile, {path});
 }
 
+Status CheckSymbolEntryFits(const SymbolEntry& entry) {
+  return CheckSymbolValueFits(JoinSymbolEntry(entry));
+}
+
 bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& list,
                       std::optional<std::size_t> own_index, MessageService& messages) {
   // A separator inside the symbol or the file name could not be read back.
@@ -68,6 +72,11 @@ bool CheckSymbolEntry(const SymbolEntry& entry, const std::vector<SymbolEntry>& 
   }
   if (entry.file_name.empty() || has_separator(entry.file_name)) {
     ShowMessage(messages, kWarningBox, MessageId::kSymbolFileNameNeeded);
+    return false;
+  }
+  // Refused before a price file is made for it: the entry would never be kept.
+  if (Status fits = CheckSymbolEntryFits(entry); !fits.ok()) {
+    messages.Show(kWarningBox, fits.ToString("\n\n"), kMessageTitle);
     return false;
   }
   if (FileExists(entry.file_name)) return true;

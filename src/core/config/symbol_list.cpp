@@ -69,8 +69,19 @@ std::vector<SymbolEntry> ReadSymbolList(const SettingsFile& settings, std::strin
   return entries;
 }
 
+Status CheckSymbolValueFits(std::string_view value) {
+  const std::string_view entry = TrimmedView(value);
+  if (entry.size() <= settings::kSymbolEntryLongest) return Status::Ok();
+  return Status::Failure("The entry '" + std::string(entry) + "' is " +
+                         std::to_string(entry.size()) + " characters long; a symbol list entry " +
+                         "(symbol, description and file name with the commas between them) " +
+                         "holds at most " + std::to_string(settings::kSymbolEntryLongest) +
+                         ". Choose a shorter file name or description.");
+}
+
 Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
                          const std::vector<std::string>& values) {
+  for (const std::string& value : values) PELLANOR_RETURN_IF_ERROR(CheckSymbolValueFits(value));
   std::vector<std::pair<std::string, std::string>> keys;
   keys.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) keys.emplace_back(SymbolKey(i + 1), values[i]);

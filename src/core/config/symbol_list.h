@@ -33,16 +33,26 @@ std::string JoinSymbolEntry(const SymbolEntry& entry);
 std::string SymbolKey(std::size_t n);
 
 // Reads a list: "Symbol1", "Symbol2", ... up to the first missing or empty key,
-// each value taken up to `longest` characters.
+// each value taken up to `longest` characters. The lists are read whole by
+// default: an entry ends in a path, and a path cut short names another file.
+// The Symbols dialog writes no entry longer than settings::kSymbolEntryLongest;
+// one made longer by hand is still read as it stands.
 std::vector<SymbolEntry> ReadSymbolList(const SettingsFile& settings, std::string_view section,
-                                        std::size_t longest = settings::kSymbolEntryLongest);
+                                        std::size_t longest = std::string::npos);
 
 // The raw values of a list, in order, as stored.
 std::vector<std::string> ReadSymbolValues(const SettingsFile& settings, std::string_view section,
-                                          std::size_t longest = settings::kSymbolEntryLongest);
+                                          std::size_t longest = std::string::npos);
+
+// Whether `value` fits a symbol list line (settings::kSymbolEntryLongest
+// characters, blanks at its ends not counted, as the readers trim them); when
+// not, a failure that names the entry, its length and the limit.
+Status CheckSymbolValueFits(std::string_view value);
 
 // Replaces the whole section with `values` as "Symbol1" ... "SymbolN", in one
-// write, so no entry of a longer earlier list survives.
+// write, so no entry of a longer earlier list survives. A value that does not
+// fit its line (CheckSymbolValueFits) refuses the write, and the file stays
+// as it was.
 Status WriteSymbolValues(SettingsFile& settings, std::string_view section,
                          const std::vector<std::string>& values);
 

@@ -16,7 +16,6 @@ namespace pellanor {
 namespace {
 
 constexpr std::size_t kSymbolLongest = 9;
-constexpr std::size_t kFileNameLongest = 95;
 
 TitledMessage Titled(std::string text, std::string_view title,
                      BoxType box = {MessageIcon::kNone, MessageButtons::kOk}) {
@@ -124,16 +123,10 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
     entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
     SymbolOutcome outcome{entry.symbol, entry.file_name, SymbolOutcome::kNoQuote, {}, {}};
 
-    // A name cut to fit could name another file, which would get the quote.
-    Result<PriceFile> file =
-        entry.file_name.size() > kFileNameLongest
-            ? Result<PriceFile>(Status::Error(MessageId::kCannotOpenFile, {entry.file_name})
-                                    .Because("its name is longer than the " +
-                                             std::to_string(kFileNameLongest) +
-                                             " characters a price file name may have"))
-            : PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
-    if (!file.ok() && appends.size() > 0 && MayBeHeldByTheRun(file.status()) &&
-        entry.file_name.size() <= kFileNameLongest) {
+    // The file name is used as the list holds it, however long: a name cut
+    // to fit would be another file's, which would get the quote.
+    Result<PriceFile> file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
+    if (!file.ok() && appends.size() > 0 && MayBeHeldByTheRun(file.status())) {
       // Once the appends held so far are on disk and their files closed,
       // the file is tried again; one appended to already then shows the day.
       commit();

@@ -6,8 +6,9 @@ namespace pellanor {
 
 ServiceRunEnd RunServiceSession(const ServiceRunContext& context, const ServiceSession& session) {
   ServiceRunEnd end;
-  const std::string capture = context.settings.ReadSetting(session.capture_section, "Capture", "",
-                                                           settings::kCaptureLongestForRetrieval);
+  // Whole, as the script that writes it has it (LoadAccessSettings).
+  const std::string capture =
+      context.settings.ReadSetting(session.capture_section, "Capture", "", std::string::npos);
   const std::string script = ProgramFile(context.paths, session.script_name);
   if (auto error =
           GenerateScript(TemplatePathFor(script), script, context.access, context.settings)) {

@@ -47,6 +47,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.device = st.st_dev;
   info.inode = st.st_ino;
   info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return info;
 }
 
@@ -348,6 +349,12 @@ class PosixFileSystem : public FileSystem {
     return InfoOf(st);
   }
 
+  Result<FileInfo> StatName(const std::string& path) override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return OpenFailure(path, errno);
+    return InfoOf(st);
+  }
+
   std::string ResolveLink(const std::string& path) override {
     struct stat link {};
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -614,6 +621,16 @@ class KnownFolders {
     }
   }
 
+  // Puts back the leftovers of `base` that a save kept (too young to be
+  // taken for a killed save's), when the folder is still known as `now`.
+  void Return(const std::string& directory, const FileInfo& now, const std::string& base,
+              std::vector<std::string> names) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto it = folders_.find(directory);
+    if (it == folders_.end() || !Same(it->second.folder, now)) return;
+    it->second.by_base[base] = std::move(names);
+  }
+
   void Forget(const std::string& directory) {
     const std::lock_guard<std::mutex> hold(lock_);
     folders_.erase(directory);
@@ -628,13 +645,22 @@ class KnownFolders {
   std::map<std::string, FolderLeftovers> folders_;
 };
 
+// Whether a temporary file of a save, as its name shows it, is a killed
+// save's leftover that may go: one of the user's own regular files (a link,
+// a folder or another user's file of that name is not the program's), not
+// changed for kLeftoverAgeNs before `now_ns`.
+bool IsLeftover(const FileInfo& info, std::int64_t now_ns) {
+  return info.regular && info.owner == ::geteuid() && now_ns - info.changed_ns >= kLeftoverAgeNs;
+}
+
 // Removes what saves of `base` that were killed between writing and
-// renaming left behind, listing the folder only when it is not known as it
-// stands. Best effort: a temporary file that cannot be removed harms
-// nothing but space, and the save itself goes on. Returns the folder as it
-// then is, when the program knows what is in it.
+// renaming left behind (IsLeftover, against `now_ns`, the time the file
+// system gave the new save's own temporary file), listing the folder only
+// when it is not known as it stands. Best effort: a temporary file that
+// cannot be removed harms nothing but space, and the save itself goes on.
+// Returns the folder as it then is, when the program knows what is in it.
 std::optional<FileInfo> RemoveStaleTemporaries(FileSystem& fs, const std::string& directory,
-                                               const std::string& base) {
+                                               const std::string& base, std::int64_t now_ns) {
   KnownFolders& known = KnownFolders::Get();
   Result<FileInfo> folder = fs.Stat(directory);
   std::optional<std::vector<std::string>> stale;
@@ -658,17 +684,46 @@ std::optional<FileInfo> RemoveStaleTemporaries(FileSystem& fs, const std::string
       known.Keep(directory, std::move(leftovers));
     }
   }
-  for (const std::string& name : *stale) fs.Remove(JoinPath(directory, name)).Ignore();
+  bool removed = false;
+  std::vector<std::string> kept;  // for a later save to look at again
+  for (const std::string& name : *stale) {
+    const std::string path = JoinPath(directory, name);
+    const Result<FileInfo> info = fs.StatName(path);
+    if (!info.ok()) continue;  // gone meanwhile
+    if (IsLeftover(*info, now_ns) && fs.Remove(path).ok()) {
+      removed = true;
+    } else {
+      kept.push_back(name);
+    }
+  }
   if (!folder.ok()) return std::nullopt;
-  if (stale->empty()) return *folder;
-  // The removals moved the folder's time on.
-  Result<FileInfo> after = fs.Stat(directory);
-  if (!after.ok()) {
-    known.Forget(directory);
+  FileInfo now = *folder;
+  if (removed) {
+    // The removals moved the folder's time on.
+    Result<FileInfo> after = fs.Stat(directory);
+    if (!after.ok()) {
+      known.Forget(directory);
+      return std::nullopt;
+    }
+    known.Moved(directory, *folder, *after);
+    now = *after;
+  }
+  if (!kept.empty()) known.Return(directory, now, base, std::move(kept));
+  return now;
+}
+
+// Removes the leftovers of `base` (RemoveStaleTemporaries) once the save's
+// own temporary file is made, timed by it; nothing is known of the folder
+// when the file system cannot say that time.
+std::optional<FileInfo> RemoveStaleTemporariesBeside(FileSystem& fs, File& temporary,
+                                                     const std::string& directory,
+                                                     const std::string& base) {
+  const Result<FileInfo> own = temporary.Stat();
+  if (!own.ok()) {
+    KnownFolders::Get().Forget(directory);
     return std::nullopt;
   }
-  known.Moved(directory, *folder, *after);
-  return *after;
+  return RemoveStaleTemporaries(fs, directory, base, own->changed_ns);
 }
 
 // Gives the new version the old one's owner and group where the program may
@@ -700,8 +755,6 @@ Status ReplaceFileWriting(const std::string& path, const std::function<Status(Fi
   auto failed = [&](const Status& status) {
     return status.WithMessage(MessageId::kCannotCreateFile, {path});
   };
-  const std::optional<FileInfo> folder = RemoveStaleTemporaries(fs, directory, base);
-
   Result<FileInfo> old = fs.Stat(target);
   const bool exists = old.ok();
   if (!exists && old.status().system_error() != ENOENT) return failed(old.status());
@@ -715,6 +768,7 @@ Status ReplaceFileWriting(const std::string& path, const std::function<Status(Fi
   Result<std::unique_ptr<File>> temporary = fs.CreateTemporary(directory, base, create_mode);
   if (!temporary.ok()) return failed(temporary.status());
   File& file = **temporary;
+  const std::optional<FileInfo> folder = RemoveStaleTemporariesBeside(fs, file, directory, base);
   if (exists) {
     PELLANOR_RETURN_IF_ERROR(failed(file.SetMode(old->mode & ~secret_mask)));
     KeepOwner(file, *old);
@@ -748,11 +802,11 @@ Status CreateNewFile(const std::string& path, std::string_view contents, mode_t 
   if (base.empty()) {
     return Status::Error(MessageId::kCannotCreateFile, {path}).Because("it is not a regular file");
   }
-  // A copy killed before it was named may have left its temporary file.
-  static_cast<void>(RemoveStaleTemporaries(fs, directory, base));
   Result<std::unique_ptr<File>> temporary = fs.CreateTemporary(directory, base, mode);
   if (!temporary.ok()) return failed(temporary.status());
   File& file = **temporary;
+  // A copy killed before it was named may have left its temporary file.
+  static_cast<void>(RemoveStaleTemporariesBeside(fs, file, directory, base));
   if (Status s = file.Append(contents); !s.ok()) return failed(s);
   if (Status s = file.Sync(); !s.ok()) return failed(s);
   if (Status s = fs.PublishNew(file, path); !s.ok()) return failed(s);

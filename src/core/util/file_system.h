@@ -8,12 +8,21 @@
 // - A file is replaced whole or not at all (ReplaceFile): the new text goes
 //   to an unnamed temporary file beside it, is synced, and is then put in
 //   the old one's place by a rename, after which the folder is synced. No
-//   temporary file outlives its save; one left by a killed program on a file
-//   system without unnamed files is removed at the next save of that file.
-//   Finding those means listing the folder, which a save does only when the
-//   folder has changed since this program last looked at it (by its
-//   modification time, which every file made, renamed or removed in it
-//   moves on); a save that finds it as it left it knows what is there.
+//   temporary file outlives its save, but a program killed while its
+//   temporary file has a name (between the link that names an unnamed one
+//   and the rename, or all along on a file system without unnamed files)
+//   leaves it as ".NAME.XXXXXX". The next save of that file removes such a
+//   leftover when it is one of the user's own regular files and has not
+//   changed for kLeftoverAge: a younger one may be the live temporary file
+//   of another save of the same file, since not every writer of a file
+//   locks it (the settings file, scripts, exports and new files take no
+//   lock, and a lock goes with the file the rename replaces). A live one is
+//   changed by every write, by its mode being set and by the link that
+//   names it, so it never looks that old. Finding leftovers means listing
+//   the folder, which a save does only when the folder has changed since
+//   this program last looked at it (by its modification time, which every
+//   file made, renamed or removed in it moves on); a save that finds it as
+//   it left it knows what is there.
 // - A rewrite keeps the old file's permission bits, and its owner and group
 //   where the program may set them; a new file gets the mode asked for, less
 //   the umask. A file that is to hold a secret is made owner-only even when
@@ -42,6 +51,11 @@ namespace pellanor {
 // The largest file the program reads.
 inline constexpr std::uint64_t kLargestFile = std::uint64_t{2} << 30;
 
+// How long a save's temporary file must have stood unchanged before another
+// save of the same file takes it for a killed save's leftover, in
+// nanoseconds of the file system's clock.
+inline constexpr std::int64_t kLeftoverAgeNs = std::int64_t{60} * 1000 * 1000 * 1000;
+
 struct FileInfo {
   bool regular = false;
   bool directory = false;
@@ -52,6 +66,7 @@ struct FileInfo {
   dev_t device = 0;
   ino_t inode = 0;
   std::int64_t modified_ns = 0;  // last change of its contents
+  std::int64_t changed_ns = 0;   // last change of its contents, mode, owner or links
   bool SameFileAs(const FileInfo& other) const {
     return device == other.device && inode == other.inode;
   }
@@ -157,6 +172,9 @@ class FileSystem {
                                              const OpenOptions& options) = 0;
   // What `path` names, links followed; a missing file fails with ENOENT.
   virtual Result<FileInfo> Stat(const std::string& path) = 0;
+  // What the name `path` itself is: a symbolic link is not followed, and is
+  // then neither regular nor a folder.
+  virtual Result<FileInfo> StatName(const std::string& path) = 0;
   // The file a symbolic link at `path` names, or `path` itself.
   virtual std::string ResolveLink(const std::string& path) = 0;
   virtual Status Remove(const std::string& path) = 0;

@@ -21,7 +21,6 @@ namespace {
 // The parts of a symbol entry as the dialog keeps them.
 constexpr std::size_t kSymbolLongest = 9;
 constexpr std::size_t kDescriptionLongest = 95;
-constexpr std::size_t kFileNameLongest = 95;
 
 QString RecordLine(std::string_view record) {
   QString line = FromStd(record);
@@ -62,13 +61,14 @@ QStringList ManualDlg::Records() const { return model_->stringList(); }
 
 bool ManualDlg::ReadEntry(int index, SymbolEntry& entry) const {
   if (index < 1) return false;
-  const std::string value = settings_.ReadSetting(settings::kDailySymbols, SymbolKey(index), "",
-                                                  settings::kSymbolEntryLongest);
+  // Read whole, as the updates read it: the file name must be the one the
+  // list holds, never a shorter one that could be another file's.
+  const std::string value =
+      settings_.ReadSetting(settings::kDailySymbols, SymbolKey(index), "", std::string::npos);
   if (value.empty()) return false;
   entry = ParseSymbolEntry(value);
   entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
   entry.description.resize(std::min(entry.description.size(), kDescriptionLongest));
-  entry.file_name.resize(std::min(entry.file_name.size(), kFileNameLongest));
   return true;
 }
 

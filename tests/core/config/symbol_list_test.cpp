@@ -39,9 +39,11 @@ TEST(SymbolList, ReadsUpToTheFirstGapAndRewritesTheWholeSection) {
                                         std::string(10000, 'H') + "\n";
   EXPECT_EQ(ReadSymbolList(settings, "daily symbols"),
             (std::vector<SymbolEntry>{{"A", "a", "/a"}, {"B", "b", "/b"}}));
+  // An entry made longer than its line by hand is read whole: it ends in a
+  // path, and a shorter path would be another file's.
   const auto history = ReadSymbolValues(settings, settings::kHistorySymbols);
   ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].size(), 255u);
+  EXPECT_EQ(history[0].size(), 10000u);
   EXPECT_EQ(ReadSymbolValues(settings, settings::kHistorySymbols, 127)[0].size(), 127u);
 
   ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols",
@@ -54,14 +56,46 @@ TEST(SymbolList, ReadsUpToTheFirstGapAndRewritesTheWholeSection) {
   EXPECT_EQ(settings.ReadSetting("Daily Symbols", "Symbol5", "gone", 255), "gone");
 }
 
+// An entry fits its settings line with the commas, counted as the readers
+// count it (blanks at its ends trimmed); the refusal names the entry and the
+// limit, and a list holding such an entry is not written at all.
+TEST(SymbolList, RefusesAnEntryLongerThanItsLine) {
+  const std::string path = "/" + std::string(244, 'p') + "xyzw";
+  const std::string fits = "IBM,d," + path;  // 255 characters
+  const std::string too_long = fits + "v";
+  ASSERT_EQ(fits.size(), settings::kSymbolEntryLongest);
+  EXPECT_TRUE(CheckSymbolValueFits(fits).ok());
+  EXPECT_TRUE(CheckSymbolValueFits("  " + fits + " \r\n").ok());
+  const Status refused = CheckSymbolValueFits(too_long);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.ToString(),
+            "The entry '" + too_long +
+                "' is 256 characters long; a symbol list entry (symbol, description and file "
+                "name with the commas between them) holds at most 255. Choose a shorter file "
+                "name or description.");
+  EXPECT_EQ(CheckSymbolEntryFits(ParseSymbolEntry(too_long)).ToString(), refused.ToString());
+
+  test::TempDir dir;
+  SettingsFile settings(dir.File("p.INI"));
+  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {"A,a,/a"}).ok());
+  const std::string before = test::ReadBytes(settings.path());
+  EXPECT_EQ(WriteSymbolValues(settings, "Daily Symbols", {"B,b,/b", too_long}).ToString(),
+            refused.ToString());
+  EXPECT_EQ(test::ReadBytes(settings.path()), before);
+  ASSERT_TRUE(WriteSymbolValues(settings, "Daily Symbols", {fits}).ok());
+  EXPECT_EQ(ReadSymbolList(settings, "Daily Symbols"),
+            (std::vector<SymbolEntry>{{"IBM", "d", path}}));
+}
+
 TEST(TakeSymbolFields, CutsTrimsAndKeepsTheFormReadable) {
   EXPECT_EQ(TakeSymbolFields(" ibm ", "Bonds, long term", " /Data/Ibm.csv "),
             (SymbolEntry{"ibm", "Bonds; long term", "/Data/Ibm.csv"}));
   const SymbolEntry cut =
-      TakeSymbolFields(std::string(20, 'S'), std::string(80, 'D'), std::string(120, 'F'));
+      TakeSymbolFields(std::string(20, 'S'), std::string(80, 'D'), std::string(300, 'F'));
   EXPECT_EQ(cut.symbol.size(), 11u);
   EXPECT_EQ(cut.description.size(), 63u);
-  EXPECT_EQ(cut.file_name.size(), 95u);
+  // The file name is never cut: a shorter one would name another file.
+  EXPECT_EQ(cut.file_name, std::string(300, 'F'));
   // An empty description must not let the file name slide into its place.
   const SymbolEntry bare = TakeSymbolFields("IBM", "  ", "/d/ibm.csv");
   EXPECT_EQ(ParseSymbolEntry(JoinSymbolEntry(bare)).file_name, "/d/ibm.csv");
@@ -95,6 +129,12 @@ TEST(CheckSymbolEntry, ChecksInOrderAndCreatesAMissingFileOnYes) {
        {MessageAnswer::kYes},
        false,
        std::string(kFileVerificationQuestion)},
+      // Too long for its line: refused before any file is made for it.
+      {{"NEW", "d", missing + "/" + std::string(250, 'x')},
+       {},
+       {MessageAnswer::kYes},
+       false,
+       CheckSymbolEntryFits({"NEW", "d", missing + "/" + std::string(250, 'x')}).ToString("\n\n")},
       {{"NEW", "d", missing},
        {},
        {MessageAnswer::kYes},

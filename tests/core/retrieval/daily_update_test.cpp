@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/config/symbol_list.h"
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/price_file.h"
@@ -106,6 +107,34 @@ TEST_F(ProcessDailyCaptureTest, AppendsOneRecordPerSymbolInListOrder) {
   EXPECT_EQ(result.outcomes[3].kind, SymbolOutcome::kNoQuote);
   EXPECT_EQ(result.session_copy, dir_.File("93031514.07D"));
   EXPECT_EQ(Read(result.session_copy), Read(capture));
+  EXPECT_TRUE(messages_.shown().empty());
+}
+
+// A home folder at a long path: the price files' names are as long as the
+// settings line holds, and each is used as the list has it. Cut to a
+// shorter length, one would have named the home folder itself.
+TEST_F(ProcessDailyCaptureTest, UpdatesFilesNamedAsLongAsTheSettingsLineHolds) {
+  // "IBM,I," and the path: the longest entry a line holds.
+  const std::string home = dir_.DeepFolder(settings::kSymbolEntryLongest - 6 - 8);
+  const std::string ibm = home + "/ibm.csv";
+  const std::string dec = home + "/dec.csv";
+  ASSERT_EQ(ibm.size(), 249u);
+  test::WriteFileWithMode(ibm, "D0VHLC\r\n03/12/93,1,1,1,1", 0644);
+  test::WriteFileWithMode(dec, "D3VHLC", 0644);
+  SettingsFile settings(dir_.File("p.INI"));
+  ASSERT_TRUE(
+      WriteSymbolValues(settings, settings::kDailySymbols, {"IBM,I," + ibm, "DEC,D," + dec}).ok());
+  const std::vector<SymbolEntry> symbols = ReadSymbolList(settings, settings::kDailySymbols);
+  ASSERT_EQ(symbols.size(), 2u);
+  EXPECT_EQ(symbols[0].file_name, ibm);
+
+  const std::string capture = PriceFile("CAPTURE.DAT", Read(Fixture("basicquotes.cap")));
+  ScriptedDate date("930315");
+  const auto result = ProcessDailyCapture(capture, symbols, /*confirm=*/false,
+                                          /*keep_files=*/false, "9303151407", date, messages_);
+  EXPECT_TRUE(result.status.ok()) << result.status.ToString();
+  EXPECT_EQ(Read(ibm), "D0VHLC\r\n03/12/93,1,1,1,1\r\n03/15/93,1234500,45.5,44.75,45");
+  EXPECT_EQ(Read(dec), "D3VHLC\r\n930315,12000,38.5,37.25,38");
   EXPECT_TRUE(messages_.shown().empty());
 }
 

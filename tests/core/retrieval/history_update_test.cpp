@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "core/config/symbol_list.h"
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/merge_form.h"
@@ -91,6 +92,26 @@ TEST_F(HistoryTest, MergesInDateOrderKeepingEveryFieldAndTellsOfSplits) {
   EXPECT_EQ(result.outcomes[0].quotes, 1u);
   EXPECT_EQ(result.outcomes[0].skipped, 1u);
   EXPECT_EQ(result.outcomes[1].kind, HistoryOutcome::kNotInList);
+}
+
+// A home folder at a long path: the price file's name is as long as the
+// settings line holds, and the merge uses it as the list has it.
+TEST_F(HistoryTest, MergesIntoAFileNamedAsLongAsTheSettingsLineHolds) {
+  // "XYZ,X," and the path: the longest entry a line holds.
+  const std::string home = dir_.DeepFolder(settings::kSymbolEntryLongest - 6 - 8);
+  const std::string xyz = home + "/xyz.csv";
+  ASSERT_EQ(xyz.size(), 249u);
+  test::WriteFileWithMode(xyz, "D3VHLC\r\n930312,1,1,1,1", 0644);
+  ASSERT_TRUE(WriteSymbolValues(settings_, settings::kHistorySymbols, {"XYZ,X," + xyz}).ok());
+  const std::vector<SymbolEntry> symbols = ReadSymbolList(settings_, settings::kHistorySymbols);
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0].file_name, xyz);
+
+  const std::string capture = File("cap", ":XYZ\r\n930315 12000 45.5 1.25 0.5\r\n");
+  const auto result = MergeHistoryCapture(capture, symbols, false, false, "9303151407", messages_);
+  EXPECT_TRUE(result.status.ok()) << result.status.ToString();
+  EXPECT_EQ(Read(xyz), "D3VHLC\r\n930312,1,1,1,1\r\n930315,12000,45.5,44.250,45.000\r\n");
+  EXPECT_TRUE(messages_.shown().empty());
 }
 
 // A quote is merged only for a day the file does not hold yet, compared as

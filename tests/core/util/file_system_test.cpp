@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
@@ -117,16 +118,77 @@ TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWholeAndSaysWhy) {
   EXPECT_FALSE(ReplaceFile(dir.File("no/such/folder/x"), "x").ok());
 }
 
-TEST(ReplaceFile, RemovesTheTemporariesAKilledSaveOfTheSameFileLeft) {
+// Makes the file at `path` look, to `faults`, as if it had last changed
+// `seconds` ago: a leftover of a save killed that long ago.
+void MakeOlder(test::FaultFileSystem& faults, const std::string& path, int seconds) {
+  faults.AlterInfoOf(path, [seconds](FileInfo& info) {
+    info.changed_ns -= std::int64_t{seconds} * 1000 * 1000 * 1000;
+  });
+}
+
+// What a save of a.csv removes beside it: only what a killed save of that
+// same file can have left, and only when it cannot be another save's live
+// temporary file or anything that is not the program's.
+TEST(ReplaceFile, RemovesOnlyTheOldLeftoversOfTheSameFile) {
   test::TempDir dir;
+  test::FaultFileSystem faults;
   const std::string path = dir.Write("a.csv", "old");
-  dir.Write(".a.csv.Ab3dE9", "half a save");
-  dir.Write(".a.csv.notours", "a file of the user's");
-  dir.Write(".b.csv.Ab3dE9", "another file's");
-  ASSERT_TRUE(ReplaceFile(path, "new").ok());
-  EXPECT_FALSE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
-  EXPECT_TRUE(std::filesystem::exists(dir.File(".a.csv.notours")));
-  EXPECT_TRUE(std::filesystem::exists(dir.File(".b.csv.Ab3dE9")));
+  const struct {
+    std::string name;
+    int age;  // seconds since it last changed
+    bool removed;
+  } cases[] = {
+      {".a.csv.Ab3dE9", 61, true},  // a killed save's
+      {".a.csv.9zZ000", 3600, true},
+      {".a.csv.Ab3dE8", 5, false},  // may be another save's, being written
+      {".a.csv.notours", 3600, false},
+      {".a.csv.Ab3dE", 3600, false},    // five characters
+      {".a.csv.Ab3dE9x", 3600, false},  // seven
+      {".a.csv.Ab3-E9", 3600, false},
+      {"a.csv.Ab3dE9", 3600, false},
+      {"..a.csv.Ab3dE9", 3600, false},
+      {".b.csv.Ab3dE9", 3600, false},  // another file's
+      {".a.csv.Ab3dE9.Ab3dE9", 3600, false},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.name, "half a save");
+    MakeOlder(faults, dir.File(c.name), c.age);
+  }
+  // Old and rightly named, but a link, a folder or another user's file.
+  ASSERT_EQ(::symlink("a.csv", dir.File(".a.csv.Link00").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File(".a.csv.Fold00")));
+  dir.Write(".a.csv.Other0", "someone else's");
+  for (const char* name : {".a.csv.Link00", ".a.csv.Fold00", ".a.csv.Other0"}) {
+    MakeOlder(faults, dir.File(name), 3600);
+  }
+  faults.AlterInfoOf(dir.File(".a.csv.Other0"), [](FileInfo& info) {
+    info.changed_ns -= std::int64_t{3600} * 1000 * 1000 * 1000;
+    info.owner = ::geteuid() + 1;
+  });
+
+  ASSERT_TRUE(ReplaceFile(path, "new", {}, faults).ok());
+  EXPECT_EQ(test::ReadBytes(path), "new");
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.removed) << c.name;
+  }
+  for (const char* name : {".a.csv.Link00", ".a.csv.Fold00", ".a.csv.Other0"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(name)))) << name;
+  }
+}
+
+// A leftover too young to go at one save goes at a later one, even when the
+// folder has not changed since and is not listed again.
+TEST(ReplaceFile, RemovesAYoungLeftoverAtALaterSaveOnceItIsOld) {
+  test::TempDir dir;
+  test::FaultFileSystem faults;
+  const std::string path = dir.Write("a.csv", "old");
+  const std::string leftover = dir.Write(".a.csv.Ab3dE9", "half a save");
+  ASSERT_TRUE(ReplaceFile(path, "new", {}, faults).ok());
+  EXPECT_TRUE(std::filesystem::exists(leftover));
+  MakeOlder(faults, leftover, 61);
+  ASSERT_TRUE(ReplaceFile(path, "newer", {}, faults).ok());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(test::ReadBytes(path), "newer");
 }
 
 // A save lists the folder only when it has changed since the program last
@@ -134,19 +196,22 @@ TEST(ReplaceFile, RemovesTheTemporariesAKilledSaveOfTheSameFileLeft) {
 // must still be found by the next one, whichever file it is for.
 TEST(ReplaceFile, RemovesTheTemporariesLeftBetweenTwoSaves) {
   test::TempDir dir;
+  test::FaultFileSystem faults;
   const std::string a = dir.Write("a.csv", "old");
   const std::string b = dir.Write("b.csv", "old");
-  ASSERT_TRUE(ReplaceFile(a, "new").ok());
-  ASSERT_TRUE(ReplaceFile(b, "new").ok());
+  ASSERT_TRUE(ReplaceFile(a, "new", {}, faults).ok());
+  ASSERT_TRUE(ReplaceFile(b, "new", {}, faults).ok());
   // A file system clock that ticks coarsely could give these the time of the
   // saves' own changes; let it move on first.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   dir.Write(".a.csv.Ab3dE9", "half a save");
   dir.Write(".b.csv.Zz9yX8", "half another");
-  ASSERT_TRUE(ReplaceFile(b, "newer").ok());
+  MakeOlder(faults, dir.File(".a.csv.Ab3dE9"), 61);
+  MakeOlder(faults, dir.File(".b.csv.Zz9yX8"), 61);
+  ASSERT_TRUE(ReplaceFile(b, "newer", {}, faults).ok());
   EXPECT_TRUE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
   EXPECT_FALSE(std::filesystem::exists(dir.File(".b.csv.Zz9yX8")));
-  ASSERT_TRUE(ReplaceFile(a, "newer").ok());
+  ASSERT_TRUE(ReplaceFile(a, "newer", {}, faults).ok());
   EXPECT_FALSE(std::filesystem::exists(dir.File(".a.csv.Ab3dE9")));
   EXPECT_EQ(EntriesIn(dir), 2u);
 }

@@ -115,6 +115,58 @@ class SymbolsDlgTest : public QObject {
              QString("Symbol File Verification"));
   }
 
+  // A file name is taken whole, however long, as far as the entry fits its
+  // settings line; one that does not fit is refused, naming the entry and
+  // the limit, and no file is made for it.
+  void FileNameIsTakenWholeOrRefusedWhenTheEntryDoesNotFitItsLine() {
+    test::ScriptedMessages messages;
+    messages.Answer(MessageAnswer::kYes);
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
+    // "LONG,L," and a name that fills the line to its last character.
+    const QString folder = dir_.path() + "/";
+    const QString fits = folder + QString(255 - 7 - folder.size() - 4, 'f') + ".csv";
+    TypeEntry(dlg, "LONG", "L", fits);
+    QCOMPARE(Field(&dlg, "fileNameEdit")->text(), fits);
+    Button(&dlg, "insertButton")->click();
+    QCOMPARE(dlg.Lines().size(), 2);
+    QVERIFY(QFile::exists(fits));
+
+    const QString too_long = folder + QString(255 - 7 - folder.size() - 3, 'g') + ".csv";
+    TypeEntry(dlg, "MORE", "L", too_long);
+    Button(&dlg, "insertButton")->click();
+    QCOMPARE(dlg.Lines().size(), 2);
+    QVERIFY(!QFile::exists(too_long));
+    QCOMPARE(messages.shown().size(), size_t{2});
+    const QString shown = QString::fromStdString(messages.shown()[1].text);
+    QVERIFY2(shown.startsWith("The entry 'MORE,L," + too_long + "' is 256 characters long"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("holds at most 255"), qPrintable(shown));
+
+    Button(&dlg, "cancelButton")->click();
+  }
+
+  // An entry made longer than its line by hand is shown whole, and OK
+  // refuses to store it until it is made shorter: the dialog stays open.
+  void HandMadeEntryTooLongForItsLineIsNotStored() {
+    const std::string too_long = "LONG,L," + std::string(250, 'h');
+    QVERIFY(settings_->ReplaceSection("Daily Symbols", {{"Symbol1", too_long}}).ok());
+    std::string before;
+    QVERIFY(test::ReadFileInto(settings_->path(), before));
+    test::ScriptedMessages messages;
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages);
+    dlg.show();
+    QCOMPARE(Field(&dlg, "fileNameEdit")->text(), QString(250, 'h'));
+    Button(&dlg, "okButton")->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(messages.shown().size(), size_t{1});
+    QVERIFY(QString::fromStdString(messages.shown()[0].text)
+                .startsWith(QString::fromStdString("The entry '" + too_long + "' is 257")));
+    std::string after;
+    QVERIFY(test::ReadFileInto(settings_->path(), after));
+    QCOMPARE(after, before);
+    Button(&dlg, "cancelButton")->click();
+  }
+
   void ChangeKeepsItsOwnSymbolButNotAnother() {
     const Status filled = settings_->ReplaceSection(
         "Daily Symbols", {{"Symbol1", "IBM,Intl," + File("ibm.csv").toStdString()},

@@ -99,7 +99,18 @@ class FaultFileSystem : public FileSystem {
     if (Hit(Fault::kOpen)) return Status::Error(MessageId::kCannotOpenFile, {path}, error_);
     return Wrap(base_.Open(path, options));
   }
-  Result<FileInfo> Stat(const std::string& path) override { return base_.Stat(path); }
+  // Changes what Stat and StatName tell of the file at `path`: another
+  // user's file, or one made long ago, without being either.
+  void AlterInfoOf(std::string path, std::function<void(FileInfo&)> change) {
+    altered_[std::move(path)] = std::move(change);
+  }
+
+  Result<FileInfo> Stat(const std::string& path) override {
+    return Altered(path, base_.Stat(path));
+  }
+  Result<FileInfo> StatName(const std::string& path) override {
+    return Altered(path, base_.StatName(path));
+  }
   std::string ResolveLink(const std::string& path) override { return base_.ResolveLink(path); }
   Status Remove(const std::string& path) override { return base_.Remove(path); }
   Result<std::vector<std::string>> List(const std::string& directory) override {
@@ -124,6 +135,11 @@ class FaultFileSystem : public FileSystem {
 
  private:
   static Fault Kind(Fault fault) { return fault == Fault::kShortWrite ? Fault::kWrite : fault; }
+  Result<FileInfo> Altered(const std::string& path, Result<FileInfo> info) const {
+    const auto change = altered_.find(path);
+    if (info.ok() && change != altered_.end()) change->second(*info);
+    return info;
+  }
   Result<std::unique_ptr<File>> Wrap(Result<std::unique_ptr<File>> inner);
 
   FileSystem& base_;
@@ -136,6 +152,7 @@ class FaultFileSystem : public FileSystem {
   int before_read_at_ = 0;
   std::function<void()> before_read_;
   std::optional<File::FileSystemSync> file_system_sync_;
+  std::map<std::string, std::function<void(FileInfo&)>> altered_;
 };
 
 // A file of the real file system whose operations the fault file system may fail.

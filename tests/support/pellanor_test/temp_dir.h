@@ -27,6 +27,22 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 
+  // Makes folders inside this one, one in another, until the innermost's
+  // path is exactly `length` characters long, and gives that path: a home
+  // at a long path, as a user's may be.
+  std::string DeepFolder(std::size_t length) const {
+    std::string folder = path_.string();
+    while (folder.size() < length) {
+      // Each step adds '/' and a name; none may leave a single character,
+      // which could not be one.
+      const std::size_t left = length - folder.size();
+      const std::size_t step = left <= 41 ? left : left - 41 >= 2 ? 41 : 30;
+      folder += "/" + std::string(step - 1, 'h');
+      std::filesystem::create_directory(folder);
+    }
+    return folder;
+  }
+
   // Writes `bytes` as the whole of file `name` and gives its path.
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string path = File(name);
