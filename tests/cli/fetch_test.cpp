@@ -490,10 +490,10 @@ TEST_F(FetchTest, ALineTheWindowHoldsIsLeftAlone) {
   StartSimOnPty();  // a fetch that took the line would be answered
   const ToolRun refused = Fetch();
   EXPECT_EQ(refused.status, 4) << refused.err;
-  EXPECT_NE(refused.err.find("Selected COM port is in use by another device! " + line +
-                             ": process " + std::to_string(::getpid()) + " holds its lock " +
-                             lock_path),
-            std::string::npos)
+  EXPECT_NE(
+      refused.err.find("Selected COM port is in use by another device! " + line + ": process " +
+                       std::to_string(::getpid()) + " holds its lock " + lock_path),
+      std::string::npos)
       << refused.err;
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(Read(log_), "");  // not a byte from the line

@@ -217,8 +217,8 @@ Result<UucpLock> UucpLock::Take(std::string_view device_path,
     bool raced = false;
     for (const std::string& folder : folders) {
       const std::string path = folder + "/" + name;
-      Descriptor fd(
-          ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
+      Descriptor fd(::open(path.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
       if (fd.get() < 0) {
         // Another program took the line between our look and now.
         if (errno == EEXIST) {

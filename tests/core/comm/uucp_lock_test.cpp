@@ -123,8 +123,8 @@ TEST_F(UucpLockTest, ALockOfALiveProcessRefusesTheLineAndOneOfAGoneProcessIsTake
   const struct {
     const char* name;
     std::string text;
-    bool flocked;             // another open file holds an flock on it
-    std::string refusal;      // empty: the lock is taken over
+    bool flocked;         // another open file holds an flock on it
+    std::string refusal;  // empty: the lock is taken over
   } cases[] = {
       {"classic form, live", ClassicLock(live), false,
        "process " + live_text + " holds its lock " + LockPath()},
@@ -143,8 +143,7 @@ TEST_F(UucpLockTest, ALockOfALiveProcessRefusesTheLineAndOneOfAGoneProcessIsTake
       {"classic form, gone", ClassicLock(gone), false, ""},
       {"the window's form, gone", std::to_string(gone) + "\npellanor" + qt_tail, false, ""},
       // The number now belongs to another program than the one that locked.
-      {"the window's form, number reused", live_text + "\nsome-other-program" + qt_tail, false,
-       ""},
+      {"the window's form, number reused", live_text + "\nsome-other-program" + qt_tail, false, ""},
       {"our own number", ClassicLock(::getpid()), false, ""},
   };
   for (const auto& c : cases) {
@@ -153,7 +152,9 @@ TEST_F(UucpLockTest, ALockOfALiveProcessRefusesTheLineAndOneOfAGoneProcessIsTake
     dir_.Write("LCK..ttyS0", c.text);
     const int holder = ::open(LockPath().c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
-    if (c.flocked) { ASSERT_EQ(::flock(holder, LOCK_EX), 0); }
+    if (c.flocked) {
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
     Result<UucpLock> lock = UucpLock::Take("/dev/ttyS0", {Folder()});
     ::close(holder);
     if (c.refusal.empty()) {
@@ -173,7 +174,9 @@ TEST_F(UucpLockTest, ALiveLockOfAnotherUserHoldsForTheSuperuserToo) {
   const pid_t live = LiveProcess();
   const std::string text = ClassicLock(live);
   dir_.Write("LCK..ttyS0", text);
-  if (::geteuid() == 0) { ASSERT_EQ(::chown(LockPath().c_str(), 65534, 65534), 0); }
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(LockPath().c_str(), 65534, 65534), 0);
+  }
   Result<UucpLock> lock = UucpLock::Take("/dev/ttyS0", {Folder()});
   ASSERT_FALSE(lock.ok());
   EXPECT_EQ(lock.status().text(),
@@ -215,7 +218,9 @@ TEST_F(UucpLockTest, EveryFolderIsLookedInAndOursGoesIntoTheFirstThatTakesIt) {
     Result<UucpLock> lock = UucpLock::Take("/dev/ttyS0", c.folders);
     ASSERT_TRUE(lock.ok()) << lock.status().text();
     EXPECT_EQ(lock->path(), c.taken);
-    if (!c.taken.empty()) { EXPECT_TRUE(std::filesystem::exists(c.taken)); }
+    if (!c.taken.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.taken));
+    }
   }
 }
 

@@ -20,8 +20,7 @@ namespace {
 class RunLockTest : public ::testing::Test {
  protected:
   std::string Refusal(long pid) const {
-    return "Another retrieval is running in '" + home_ + "' (process " + std::to_string(pid) +
-           ").";
+    return "Another retrieval is running in '" + home_ + "' (process " + std::to_string(pid) + ").";
   }
   test::TempDir dir_;
   const std::string home_ = dir_.path().string() + "/";
