@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/comm/uucp_lock.h"
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
 #include "demo/demo_home.h"
@@ -118,16 +120,24 @@ class FetchTest : public ::testing::Test {
     sim_ = -1;
   }
 
+  // Starts pellanor-data fetch `kind`, logged to `log` (empty: the usual
+  // one), its output into `out` and `err`.
+  pid_t StartFetch(const std::string& kind, const std::string& log, const std::string& out,
+                   const std::string& err, std::vector<std::string> launcher = {},
+                   bool yes = true) {
+    launcher.insert(launcher.end(), {PELLANOR_DATA, "fetch", kind, "--settings", settings_path_,
+                                     "--log", log.empty() ? log_ : log});
+    if (yes) launcher.push_back("--yes");
+    return Spawn(launcher, out, err);
+  }
+
   // pellanor-data fetch daily (or `kind`) logged to `log`, run by
   // `launcher` when one is given (the tool is then its last argument);
   // killed when it has not ended in two minutes.
   ToolRun Fetch(const std::string& kind = "daily", const std::string& log = "",
                 std::vector<std::string> launcher = {}, bool yes = true) {
     const std::string out = home_ + "/.stdout", err = home_ + "/.stderr";
-    launcher.insert(launcher.end(), {PELLANOR_DATA, "fetch", kind, "--settings", settings_path_,
-                                     "--log", log.empty() ? log_ : log});
-    if (yes) launcher.push_back("--yes");
-    const pid_t pid = Spawn(launcher, out, err);
+    const pid_t pid = StartFetch(kind, log, out, err, std::move(launcher), yes);
     ToolRun run;
     int status = 0;
     for (int waited = 0; pid > 0; waited += 20) {
@@ -462,6 +472,95 @@ TEST_F(FetchTest, ACaptureThatCannotBeWrittenWholeFailsTheRun) {
     EXPECT_EQ(PriceFiles(), before);
     EXPECT_EQ(SessionCopies(), std::vector<std::string>());
   }
+}
+
+// Two runs on one home would write one script and one capture over each
+// other. The second is refused before it dials, naming the first; the
+// first one's end, however it ends, frees the home and its line.
+TEST_F(FetchTest, ASecondFetchOnTheSameHomeIsRefusedBeforeDialling) {
+  StartSimOnPty({"--dial-ms", "600000"});  // the first run waits in its dial
+  const pid_t first = StartFetch("daily", "", home_ + "/.first-out", home_ + "/.first-err");
+  ASSERT_GT(first, 0);
+  // It holds the home once it has written its number there.
+  const std::string holder = std::to_string(first) + "\n";
+  for (int i = 0; i < 3000 && Read(home_ + "/.pellanor.lock") != holder; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Read(home_ + "/.pellanor.lock"), holder) << Read(home_ + "/.first-err");
+
+  const std::string second_log = home_ + "/second.log";
+  const ToolRun second = Fetch("daily", second_log);
+  EXPECT_EQ(second.status, 4) << second.err;
+  EXPECT_NE(second.err.find("Another retrieval is running in '" + home_ + "/' (process " +
+                            std::to_string(first) + ")."),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_FALSE(std::filesystem::exists(second_log));  // nothing begun
+
+  // Killed in its dial: it leaves its line's lock behind, with a number
+  // that is gone, and no lock on the home.
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  StopSim();
+  ExpectFilesAsBefore();
+  StartSimOnPty();
+  const ToolRun third = Fetch();
+  EXPECT_EQ(third.status, 0) << third.err;
+  ExpectEachQuoteAppended();
+}
+
+// The window locks its line as its serial library does: LCK..NAME in the
+// lock folder, with its process number, program and host, under an flock.
+// fetch leaves such a line alone, as the superuser too, dialling nothing;
+// once the window lets go, fetch takes the line and gives it back.
+TEST_F(FetchTest, ALineTheWindowHoldsIsLeftAlone) {
+  const std::string line = home_ + "/" + demo::kModemLinkName;
+  std::string lock_path;
+  for (const std::string& folder : SystemLockFolders()) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+      lock_path = folder + "/" + UucpLockName(line);
+      break;
+    }
+  }
+  if (lock_path.empty()) GTEST_SKIP() << "no lock folder can be written in here";
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  const std::string window_lock =
+      std::to_string(::getpid()) + "\n" + program + "\nhost\nmachine-id\nboot-id\n";
+  const int held = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(held, 0) << lock_path << ": " << std::strerror(errno);
+  struct Remove {
+    std::string path;
+    int fd;
+    ~Remove() {
+      ::close(fd);
+      std::remove(path.c_str());
+    }
+  } remove{lock_path, held};
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_EQ(::write(held, window_lock.data(), window_lock.size()),
+            static_cast<ssize_t>(window_lock.size()));
+
+  StartSimOnPty();  // a fetch that took the line would be answered
+  const ToolRun refused = Fetch();
+  EXPECT_EQ(refused.status, 4) << refused.err;
+  EXPECT_NE(
+      refused.err.find("Selected COM port is in use by another device! " + line + ": process " +
+                       std::to_string(::getpid()) + " holds its lock " + lock_path),
+      std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find(home_ + "/prices/"), std::string::npos) << refused.out;
+  EXPECT_EQ(Read(log_), "");  // not a byte from the line
+  EXPECT_EQ(Read(lock_path), window_lock);
+  ExpectFilesAsBefore();
+
+  ::close(held);
+  remove.fd = -1;
+  std::remove(lock_path.c_str());
+  const ToolRun taken = Fetch();
+  EXPECT_EQ(taken.status, 0) << taken.err;
+  ExpectEachQuoteAppended();
+  EXPECT_FALSE(std::filesystem::exists(lock_path));
 }
 
 TEST_F(FetchTest, ATelnetModemServerIsDialledLikeAModem) {

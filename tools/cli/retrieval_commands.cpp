@@ -22,6 +22,7 @@
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/mqint.h"
 #include "core/retrieval/retrieval_summary.h"
+#include "core/retrieval/run_lock.h"
 #include "core/retrieval/script_generator.h"
 #include "core/util/file_system.h"
 #include "core/util/program_paths.h"
@@ -286,6 +287,13 @@ int RunFetch(const FetchArguments& arguments) {
       ShowTitled(messages, {kWarningBox, *problem, arguments.daily ? kDailyTitle : kHistoryTitle});
       return kExitCheckFailed;
     }
+  }
+  // One run at a time in a program directory, before the log or the
+  // script is touched: a second run would write the same capture.
+  Result<RunLock> run_lock = RunLock::Take(paths.directory);
+  if (!run_lock.ok()) {
+    ShowStatus(messages, run_lock.status());
+    return HeldByAnotherRun(run_lock.status()) ? kExitSessionFailed : kExitFileError;
   }
   Transcript transcript({access.daily.password, access.history.password}, messages);
   if (!arguments.log.empty()) {

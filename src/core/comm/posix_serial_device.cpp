@@ -88,6 +88,12 @@ OpenResult PosixSerialDevice::Open(int port_number, int, int) {
 
 OpenResult PosixSerialDevice::OpenTerminal(const std::string& path) {
   kind_ = Kind::kTerminal;
+  // The line is locked before it is opened, as serial programs do: opening
+  // a modem's line can already disturb a call another program is making.
+  // The desktop program's lock is seen here whoever runs us; the device's
+  // exclusive mode below does not stop the superuser.
+  Result<UucpLock> lock = UucpLock::Take(path, lock_folders_);
+  if (!lock.ok()) return {kOpenInUse, path + ": " + lock.status().text()};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -118,6 +124,7 @@ OpenResult PosixSerialDevice::OpenTerminal(const std::string& path) {
   }
   ::ioctl(fd, TIOCEXCL);  // a pseudo-terminal may refuse: harmless
   fd_ = fd;
+  line_lock_ = std::move(*lock);
   return {};
 }
 
@@ -354,12 +361,14 @@ void PosixSerialDevice::MarkLost() {
   lost_ = true;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  line_lock_.Release();
   telnet_.reset();
 }
 
 void PosixSerialDevice::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  line_lock_.Release();
   telnet_.reset();
   pending_.clear();
 }

@@ -7,17 +7,23 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/comm/serial_device.h"
 #include "core/comm/telnet.h"
+#include "core/comm/uucp_lock.h"
 #include "core/config/settings_file.h"
 
 namespace pellanor {
 
 class PosixSerialDevice : public WaitableDevice {
  public:
-  // COMn is looked up in `settings` when the port is opened.
-  explicit PosixSerialDevice(const SettingsFile& settings) : settings_(settings) {}
+  // COMn is looked up in `settings` when the port is opened. A serial line
+  // is locked in `lock_folders` (UucpLock) for as long as it is open.
+  explicit PosixSerialDevice(const SettingsFile& settings,
+                             std::vector<std::string> lock_folders = SystemLockFolders())
+      : settings_(settings), lock_folders_(std::move(lock_folders)) {}
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
   PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -52,6 +58,8 @@ class PosixSerialDevice : public WaitableDevice {
   void MarkLost();
 
   const SettingsFile& settings_;
+  std::vector<std::string> lock_folders_;
+  UucpLock line_lock_;  // of the serial line open, none for a connection
   int fd_ = -1;
   Kind kind_ = Kind::kTerminal;
   std::unique_ptr<TelnetFilter> telnet_;

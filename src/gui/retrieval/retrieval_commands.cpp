@@ -1,10 +1,12 @@
 #include "gui/retrieval/retrieval_commands.h"
 
 #include <QApplication>
+#include <functional>
 
 #include "core/pricedata/dates.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
+#include "core/retrieval/run_lock.h"
 #include "gui/config/access_dlg.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/history_dlg.h"
@@ -26,6 +28,19 @@ std::function<void(const RetrievalSummary&)> SummaryDialog(QWidget* window) {
     QWidget* owner = QApplication::activeModalWidget();
     RunDialog<RetrievalSummaryDlg>(owner ? owner : window, summary);
   };
+}
+
+// Runs `update` holding the program directory's retrieval lock, which a
+// cron job's fetch on the same folder takes as well: the two would write
+// one script and one capture over each other. Told, and not run, while
+// another run holds it.
+void WithRunLock(AppServices& services, const std::function<void()>& update) {
+  Result<RunLock> lock = RunLock::Take(services.paths.directory);
+  if (!lock.ok()) {
+    ShowStatus(services.messages, lock.status());
+    return;
+  }
+  update();
 }
 
 }  // namespace
@@ -53,7 +68,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
         SummaryDialog(window),
     };
     QApplication::beep();
-    RunDailyUpdate(context);
+    WithRunLock(services, [&context] { RunDailyUpdate(context); });
   });
 
   host.SetCommandHandler(MainCommand::kHistorical, [window, &services] {
@@ -67,7 +82,10 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
                            SummaryDialog(window)};
     context.open_history_dialog = [window, &services, &context] {
       RunDialog<HistoryDlg>(
-          window, *services.settings, services.messages, [&context] { RetrieveHistory(context); },
+          window, *services.settings, services.messages,
+          [&services, &context] {
+            WithRunLock(services, [&context] { RetrieveHistory(context); });
+          },
           [window, &services] {
             QWidget* owner = QApplication::activeModalWidget();
             RunDialog<SymbolsDlg>(owner ? owner : window, SymbolsDlg::List::kHistory,

@@ -4,14 +4,21 @@
 // what it writes.
 #include "gui/platform/qt_serial_device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QLockFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "core/comm/uucp_lock.h"
 #include "core/config/settings_file.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -119,6 +126,41 @@ class QtSerialDeviceTest : public QObject {
     QCOMPARE(result.code, int(kOpenUnavailable));
     QVERIFY2(result.detail.rfind(address + ": ", 0) == 0, result.detail.c_str());
     QVERIFY(result.detail.size() > address.size() + 2);  // the system's reason follows
+  }
+
+  // The window's line and the command-line tool's share one lock: each
+  // side's lock keeps the other off the line. The window's library reads
+  // ours as a running program's, and leaves it even when it is older than
+  // the age at which that library takes a lock for one left over.
+  void LineLocksAreSharedWithTheCommandLineTool() {
+    const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(pty >= 0 && ::grantpt(pty) == 0 && ::unlockpt(pty) == 0);
+    const std::string line = ::ptsname(pty);
+    Result<UucpLock> ours = UucpLock::Take(line, SystemLockFolders());
+    QVERIFY2(ours.ok(), ours.status().text().c_str());
+    if (ours->path().empty()) QSKIP("no lock folder can be written in here");
+    const timespec long_ago[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, ours->path().c_str(), long_ago, 0), 0);
+
+    QtSerialDevice window(line);
+    QCOMPARE(window.Open(1, kPortQueueSize, kPortQueueSize).code, int(kOpenInUse));
+    QLockFile as_the_library_sees_it(QString::fromStdString(ours->path()));
+    QVERIFY(!as_the_library_sees_it.tryLock());
+    qint64 pid = 0;
+    QString host, program;
+    QVERIFY(as_the_library_sees_it.getLockInfo(&pid, &host, &program));
+    QCOMPARE(pid, qint64(::getpid()));
+    QCOMPARE(program, QCoreApplication::applicationFilePath().section('/', -1));
+    ours->Release();
+
+    QVERIFY(window.Open(1, kPortQueueSize, kPortQueueSize).ok());
+    Result<UucpLock> refused = UucpLock::Take(line, SystemLockFolders());
+    QVERIFY(!refused.ok());
+    const std::string holder = "process " + std::to_string(::getpid()) + " holds its lock ";
+    QVERIFY2(refused.status().text().starts_with(holder), refused.status().text().c_str());
+    window.Close();
+    QVERIFY(UucpLock::Take(line, SystemLockFolders()).ok());
+    ::close(pty);
   }
 };
 

@@ -2,6 +2,8 @@
 // and Historical commands of the main window ending a run with it instead of
 // a message box. The terminal is a stand-in that writes the capture; every
 // other window is the real one, answered as a user would.
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QIcon>
@@ -14,12 +16,14 @@
 #include <QtTest>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "core/config/settings_keys.h"
 #include "core/config/symbol_list.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/retrieval_prompts.h"
+#include "core/retrieval/run_lock.h"
 #include "gui/app/application.h"
 #include "gui/app/main_window.h"
 #include "gui/config/symbols_dlg.h"
@@ -328,6 +332,35 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(user.summary.rows,
              QStringList({"A | " + QString::fromStdString(a) + " | merged 2 quotes"}));
     QCOMPARE(user.summary.marked, QList<bool>({false}));
+  }
+
+  // While another run (a cron job's fetch) holds the program directory,
+  // neither update starts a session: each tells who holds it, and the
+  // capture they would share is left alone.
+  void WhileAnotherRunHoldsTheHomeNoUpdateStarts() {
+    OpenMainWindow();
+    Write("DAILY.TPL", "SEND BASICQUOTES\r\n");
+    Write("HISTORY.TPL", "SEND MQINT\r\n");
+    const std::string a = Write("a.csv", "D3VHLC\r\n930301,1,1,1,1");
+    SetList(settings::kDailySymbols, {"A,Alder," + a});
+    SetList(settings::kHistorySymbols, {"A,Alder," + a});
+    QVERIFY(services_->settings->WriteSetting("HistoryParams", "Range", "1,50").ok());
+    services_->access.daily.method = std::int16_t(AccessMethod::kService);
+    services_->access.history.method = std::int16_t(AccessMethod::kService);
+    Result<RunLock> fetch = RunLock::Take(services_->paths.directory);
+    QVERIFY(fetch.ok());
+    const QString refusal =
+        QString::fromStdString("Another retrieval is running in '" + services_->paths.directory +
+                               "' (process " + std::to_string(::getpid()) + ").");
+    for (const char* action : {"dailyAction", "historicalAction"}) {
+      ModalAnswerer user;
+      pellanor::test::Trigger(window_.get(), action);
+      QCOMPARE(user.strays, QStringList());
+      QCOMPARE(user.boxes, QStringList({refusal}));
+      QCOMPARE(user.summary.count, 0);
+    }
+    QCOMPARE(terminal_->runs, std::vector<SerialSelector>());
+    QVERIFY(!QFile::exists(QString::fromStdString(dir_->File("DAILY.SCR"))));
   }
 
  private:
