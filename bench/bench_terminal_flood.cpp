@@ -126,7 +126,7 @@ void BM_TerminalFlood(benchmark::State& state) {
     NoBoxes messages;
     MappedSerialDevice device(settings);
     InstantClock clock;
-    TerminalContext context{&settings, &messages, dir + "/", &line, &device, &clock, nullptr};
+    TerminalContext context{&settings, &messages, dir + "/", &line, &device, &clock, nullptr, {}};
     const std::string capture = dir + "/flood.cap";
     ::unlink(capture.c_str());
     const std::string script = dir + "/flood.scr";

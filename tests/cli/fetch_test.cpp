@@ -374,18 +374,18 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
   // the service's refusal.
   const struct {
     std::vector<std::string> fault;
-    std::string session;  // the reason fetch gives
+    std::string session;  // the reason the failure is told with
   } cases[] = {
       {{"--dial-result", "BUSY"},
-       "Session: The modem answered BUSY. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+       "The modem answered BUSY. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
       {{"--dial-result", "NO CARRIER"},
-       "Session: The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
+       "The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'CONNECT'"},
       {{"--password", "wrong"},
-       "Session: The service answered 'Invalid user ID or password.'. [TIMEOUT] waited 2 "
+       "The service answered 'Invalid user ID or password.'. [TIMEOUT] waited 2 "
        "seconds for 'Enter command:'"},
       {{"--drop-in-table", "10"},
-       "Session: The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'Enter command:'"},
-      {{"--silence"}, "Session: [TIMEOUT] waited 2 seconds for 'ATZ'"},
+       "The modem answered NO CARRIER. [TIMEOUT] waited 2 seconds for 'Enter command:'"},
+      {{"--silence"}, "[TIMEOUT] waited 2 seconds for 'ATZ'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault.front());
@@ -394,8 +394,11 @@ TEST_F(FetchTest, AFailedSessionChangesNoFileAndNeverReadsTheOldCapture) {
     const ToolRun run = Fetch();
     StopSim();
     EXPECT_EQ(run.status, 4) << run.err;
-    EXPECT_NE(run.err.find(c.session + "\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Could not perform daily update processing."), std::string::npos);
+    EXPECT_NE(run.err.find("BASICQUOTES Data Retrieval: Could not perform daily update "
+                           "processing. " +
+                           c.session + "\n"),
+              std::string::npos)
+        << run.err;
     // The questions --yes answered are all it reports: no symbol
     // was read.
     EXPECT_EQ(run.out.find(home_ + "/prices/"), std::string::npos) << run.out;
@@ -459,7 +462,7 @@ TEST_F(FetchTest, ACaptureThatCannotBeWrittenWholeFailsTheRun) {
     const ToolRun run = Fetch(c.kind, "", c.launcher);
     StopSim();
     EXPECT_EQ(run.status, 4) << run.err;
-    EXPECT_NE(run.err.find("Session: [CAPTURE] the capture could not be written: " + c.reason),
+    EXPECT_NE(run.err.find(" processing. [CAPTURE] the capture could not be written: " + c.reason),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Can't create the file '" + home_ + "/" + c.capture + "'"),

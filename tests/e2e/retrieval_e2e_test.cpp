@@ -334,8 +334,11 @@ class RetrievalEndToEndTest : public QObject {
     QCOMPARE(RunDailyUpdate(context).stage, RunStage::kSessionFailed);
 
     QVERIFY(date_->offered.empty());
+    // The terminal has closed: the failure says why it ended.
     QCOMPARE(messages_->shown().back().text,
-             std::string("Could not perform daily update processing."));
+             std::string("Could not perform daily update processing.\n\n[CAPTURE] the capture "
+                         "could not be written: it would grow past the capture limit of 300 "
+                         "bytes (CaptureLimit)"));
     const auto& told = terminal_messages_->shown();
     QCOMPARE(told.size(), std::size_t(1));
     QVERIFY2(told[0].text.find("Can't create the file '" + home_ + "/" + demo::kDailyCaptureName +

@@ -81,7 +81,8 @@ class TerminalEndToEndTest : public QObject {
                                &terminal_settings_,
                                device_.get(),
                                clock_.get(),
-                               nullptr};
+                               nullptr,
+                               {}};
   }
   void cleanup() {
     sim_->kill();

@@ -243,16 +243,15 @@ int NotStartedExit(const std::optional<TitledMessage>& refusal) {
   return kExitCheckFailed;
 }
 
-// The exit status a fetch's run calls for, beyond its symbols' lines.
+// The exit status a fetch's run calls for, beyond its symbols' lines. A
+// failed session's message has told the reason the terminal gave.
 template <class Result>
-int FetchExit(const RetrievalRun<Result>& run, const UnattendedTerminal& terminal,
-              TerminalMessages& messages) {
+int FetchExit(const RetrievalRun<Result>& run, TerminalMessages& messages) {
   switch (run.stage) {
     case RunStage::kNotStarted:
       return NotStartedExit(run.refusal);
     case RunStage::kSessionFailed:
     case RunStage::kNoNewCapture:
-      if (!terminal.last_status().empty()) messages.Note("Session: " + terminal.last_status());
       return kExitSessionFailed;
     case RunStage::kProcessed:
       break;
@@ -342,13 +341,13 @@ int RunFetch(const FetchArguments& arguments) {
                                date_prompt, messages, nullptr, [] { return MakeTimeStamp(); },
                                show_summary};
     // The run first: its summary sets `status` as it prints the lines.
-    const int run_status = FetchExit(RunDailyUpdate(context), terminal, messages);
+    const int run_status = FetchExit(RunDailyUpdate(context), messages);
     return WorseExit(status, run_status);
   }
   HistoryContext context{
       paths,       settings, access, terminal, messages, nullptr, [] { return MakeTimeStamp(); },
       show_summary};
-  const int run_status = FetchExit(RetrieveHistory(context), terminal, messages);
+  const int run_status = FetchExit(RetrieveHistory(context), messages);
   return WorseExit(status, run_status);
 }
 

@@ -29,8 +29,9 @@ bool IsTrouble(BoxType box, std::string_view text, std::string_view title) {
   for (std::string_view error : {kScriptErrorTitle, kFileErrorTitle, kHistoryDateErrorTitle}) {
     if (title == error) return true;
   }
+  // A session's failure may be followed by the reason the terminal gave.
   for (std::string_view failed : {kDailyFailedText, kHistoryFailedText, kScriptFailedText}) {
-    if (text == failed) return true;
+    if (text.starts_with(failed)) return true;
   }
   return false;
 }

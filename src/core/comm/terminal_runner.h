@@ -20,6 +20,10 @@ class TerminalRunner {
   // capture could not be written whole; an empty path opens an ordinary
   // interactive terminal.
   virtual bool RunTerminalScript(const std::string& script_path, SerialSelector selector) = 0;
+  // Why the last run failed, as the terminal's status line told it ("The
+  // modem answered BUSY. [TIMEOUT] waited 90 seconds for 'CONNECT'"); empty
+  // when it did not fail or the terminal cannot say.
+  virtual std::string FailureReason() const { return {}; }
 };
 
 }  // namespace pellanor

@@ -79,6 +79,7 @@ void TerminalSession::Open(const SerialSettings& active, std::string pending_scr
   pending_script_ = std::move(pending_script);
   connected_ = false;
   line_lost_in_run_ = false;
+  failure_text_.clear();
   ShowDisconnected();
   host_.SetScriptName("");
   host_.ShowCapture(false);
@@ -255,7 +256,8 @@ void TerminalSession::DeviceLost() {
   if (script_running) {
     line_lost_in_run_ = true;
     // Said before the scripts end: the end of the run clears the status line.
-    host_.SetStatus(interpreter_.LostLineText());
+    failure_text_ = interpreter_.LostLineText();
+    host_.SetStatus(failure_text_);
   }
   // Nothing more of a modem string can reach a device that is gone.
   if (modem_busy()) EndModemStep(true);
@@ -347,8 +349,16 @@ void TerminalSession::Tick() {
   } else {
     return;
   }
+  failure_text_ = text;
   status_after_hang_up_ = std::move(text);
   HangUp();
+}
+
+std::string TerminalSession::FailureText() const {
+  // Closing puts the last of the capture on disk: a failure there fails the
+  // run as one in the middle of it does, and is the reason told.
+  if (const Status capture = capture_.failure(); !capture.ok()) return CaptureFailureText(capture);
+  return run_failed() ? failure_text_ : std::string();
 }
 
 void TerminalSession::Execute() {

@@ -142,6 +142,10 @@ class TerminalSession {
   }
   // The first failure of the capture since Open; ok while it is whole.
   Status capture_failure() const { return capture_.failure(); }
+  // Why the last script run failed, as the status line told it: a capture
+  // that could not be written whole, else the wait, the run limit or the
+  // line that ended it; empty when it did not fail.
+  std::string FailureText() const;
   const SerialSettings& active() const { return active_; }
   const std::string& pending_script() const { return pending_script_; }
   ScriptInterpreter& interpreter() { return interpreter_; }
@@ -186,6 +190,7 @@ class TerminalSession {
   std::int64_t modem_resume_at_ = 0;
   bool capture_off_after_disconnect_ = false;
   std::string status_after_hang_up_;
+  std::string failure_text_;  // of the run that failed last since Open
 };
 
 }  // namespace pellanor

@@ -38,14 +38,6 @@ void UnattendedTerminal::DisplayText(std::string_view bytes) {
   if (context_.transcript) context_.transcript(bytes);
 }
 
-void UnattendedTerminal::SetStatus(std::string_view text) {
-  // The end of a script clears the status line; the reason a run failed is
-  // the text it showed before.
-  if (!text.empty() && text != "[CONNECTED]" && text != "[DISCONNECTED]") {
-    status_ = std::string(text);
-  }
-}
-
 bool UnattendedTerminal::RunPosted() {
   bool over = false;
   while (!posted_.empty()) {
@@ -64,7 +56,6 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
                                            SerialSelector selector) {
   if (script_path.empty()) return false;
   posted_.clear();
-  status_.clear();
   const SerialSettings active = selector == SerialSelector::kTerminal
                                     ? *context_.terminal_settings
                                     : context_.access_settings(selector);
@@ -104,11 +95,6 @@ bool UnattendedTerminal::RunTerminalScript(const std::string& script_path,
     FinishModemString();
   }
   Close();
-  // Closing puts the last of the capture on disk: a failure there fails
-  // the run as one in the middle of it does, and is the reason told.
-  if (const Status capture = session_->capture_failure(); !capture.ok()) {
-    status_ = CaptureFailureText(capture);
-  }
   return !session_->run_failed();
 }
 

@@ -2,9 +2,8 @@
 // tool's fetch): the same session, script interpreter and capture as the
 // terminal window, driven by a loop that waits on the device instead of an
 // event loop; it sleeps through a script's pause and the pauses of the modem
-// strings on the clock. What would be shown goes to a transcript; the status
-// line's
-// last text is kept to say why a run failed.
+// strings on the clock. What would be shown goes to a transcript; the
+// session keeps why a run failed.
 #pragma once
 
 #include <cstdio>
@@ -47,14 +46,12 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   // closes. An empty path is refused: there is no one to type.
   bool RunTerminalScript(const std::string& script_path, SerialSelector selector) override;
 
-  // The status line as the run left it ("[TIMEOUT] waited 60 seconds for
-  // 'Password:'", "[DISCONNECTED]", …).
-  const std::string& last_status() const { return status_; }
+  std::string FailureReason() const override { return session_->FailureText(); }
 
  private:
   // TerminalHost: the window's parts that exist here.
   void DisplayText(std::string_view bytes) override;
-  void SetStatus(std::string_view text) override;
+  void SetStatus(std::string_view) override {}
   void SetScriptName(std::string_view) override {}
   void EnableExecute(bool) override {}
   void EnableCancel(bool) override {}
@@ -77,7 +74,6 @@ class UnattendedTerminal : public TerminalRunner, private TerminalHost {
   UnattendedContext context_;
   std::unique_ptr<TerminalSession> session_;
   std::deque<TerminalCommand> posted_;
-  std::string status_;
 };
 
 }  // namespace pellanor

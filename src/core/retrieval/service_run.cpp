@@ -3,6 +3,18 @@
 #include "core/retrieval/fresh_capture.h"
 
 namespace pellanor {
+namespace {
+
+// A failed session's message with the reason the terminal gave, when it
+// gave one: the window's terminal has closed by the time it shows.
+TitledMessage WithFailureReason(TitledMessage message, const TerminalRunner& terminal) {
+  if (const std::string reason = terminal.FailureReason(); !reason.empty()) {
+    message.text += "\n\n" + reason;
+  }
+  return message;
+}
+
+}  // namespace
 
 ServiceRunEnd RunServiceSession(const ServiceRunContext& context, const ServiceSession& session) {
   ServiceRunEnd end;
@@ -20,7 +32,7 @@ ServiceRunEnd RunServiceSession(const ServiceRunContext& context, const ServiceS
   // session is never read again.
   const CaptureMark before = MarkCapture(capture);
   if (!context.terminal.RunTerminalScript(script, session.selector)) {
-    ShowTitled(context.messages, session.session_failed);
+    ShowTitled(context.messages, WithFailureReason(session.session_failed, context.terminal));
     end.stage = RunStage::kSessionFailed;
     return end;
   }
@@ -43,9 +55,10 @@ ServiceRunEnd RunServiceSession(const ServiceRunContext& context, const ServiceS
 bool RunUserScript(TerminalRunner& terminal, MessageService& messages, const std::string& script,
                    SerialSelector selector, std::string_view title) {
   const bool ran = terminal.RunTerminalScript(script, selector);
-  ShowTitled(messages, {{MessageIcon::kNone, MessageButtons::kOk},
-                        ran ? "Script Processing Complete." : kScriptFailedText,
-                        std::string(title)});
+  const TitledMessage end{{MessageIcon::kNone, MessageButtons::kOk},
+                          ran ? "Script Processing Complete." : kScriptFailedText,
+                          std::string(title)};
+  ShowTitled(messages, ran ? end : WithFailureReason(end, terminal));
   return ran;
 }
 

@@ -47,6 +47,7 @@ TerminalContext& TerminalWindowRunner::context() {
 bool TerminalWindowRunner::RunTerminalScript(const std::string& script_path,
                                              SerialSelector selector) {
   if (!Prepare()) return false;
+  context_.failure_reason.clear();
   return RunDialog<TTYTerminal>(owner_, selector, context_, script_path) == QDialog::Accepted;
 }
 

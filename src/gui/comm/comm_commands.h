@@ -22,6 +22,7 @@ class TerminalWindowRunner : public TerminalRunner {
   ~TerminalWindowRunner() override;
 
   bool RunTerminalScript(const std::string& script_path, SerialSelector selector) override;
+  std::string FailureReason() const override { return context_.failure_reason; }
   // The interactive terminal of the Terminal! command.
   void OpenTerminal();
 

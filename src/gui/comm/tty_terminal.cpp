@@ -284,6 +284,7 @@ void TTYTerminal::Exit() {
   if (!exiting_) {
     exiting_ = true;
     exit_result_ = !session_->run_failed();
+    if (!exit_result_) context_.failure_reason = session_->FailureText();
   }
   session_->StartClose();
   if (!session_->modem_busy()) Finish(exit_result_);

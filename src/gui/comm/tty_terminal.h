@@ -54,6 +54,8 @@ struct TerminalContext {
   Clock* clock = nullptr;
   // The serial settings of the historical or the daily access.
   std::function<SerialSettings(SerialSelector)> access_settings;
+  // Why the last automatic run failed, left by the terminal as it closes.
+  std::string failure_reason;
 };
 
 class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::Listener {

@@ -44,8 +44,10 @@ class FakeTerminal : public TerminalRunner {
     }
     return succeeds;
   }
+  std::string FailureReason() const override { return succeeds ? std::string() : reason; }
 
   bool succeeds = true;
+  std::string reason;        // told when the run fails
   std::string capture_path;  // written on every run when set
   std::string capture_text;
   std::vector<Call> calls;
@@ -86,7 +88,8 @@ struct RunSetup {
   bool template_file = true;
   bool terminal_succeeds = true;
   bool terminal_captures = true;
-  bool stale_capture = false;  // an earlier session's capture is already there
+  bool stale_capture = false;       // an earlier session's capture is already there
+  std::string failure_reason = {};  // what the terminal says of a run that failed
 };
 
 class ServiceRunTest : public ::testing::Test {
@@ -129,6 +132,7 @@ class ServiceRunTest : public ::testing::Test {
       access->keep_files = false;
     }
     terminal.succeeds = setup.terminal_succeeds;
+    terminal.reason = setup.failure_reason;
     if (setup.terminal_captures) {
       terminal.capture_path = capture_;
       terminal.capture_text = capture_text;
@@ -205,6 +209,20 @@ TEST_F(ServiceRunTest, DailyUpdate) {
        script,
        false,
        false},
+      // The terminal's window has closed: the message carries its reason.
+      {"terminal failed, saying why",
+       {.terminal_succeeds = false,
+        .terminal_captures = false,
+        .failure_reason = "The modem answered BUSY. [TIMEOUT] waited 90 seconds for 'CONNECT'"},
+       false,
+       RunStage::kSessionFailed,
+       {{kPlainBox,
+         "Could not perform daily update processing.\n\nThe modem answered BUSY. [TIMEOUT] "
+         "waited 90 seconds for 'CONNECT'",
+         kDailyTitle}},
+       script,
+       false,
+       false},
       // What a failed session captured is not to be trusted.
       {"terminal failed after capturing",
        {.terminal_succeeds = false},
@@ -253,6 +271,18 @@ TEST_F(ServiceRunTest, DailyUpdate) {
        false,
        RunStage::kSessionFailed,
        {script_failed},
+       mine,
+       false,
+       false},
+      {"user script failed, saying why",
+       {.method = kUserScript,
+        .terminal_succeeds = false,
+        .failure_reason = "[LINE LOST] the line went down while waiting for 'OK'"},
+       false,
+       RunStage::kSessionFailed,
+       {{kPlainBox,
+         "Could not process script.\n\n[LINE LOST] the line went down while waiting for 'OK'",
+         kDailyTitle}},
        mine,
        false,
        false},

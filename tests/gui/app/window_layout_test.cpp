@@ -114,7 +114,8 @@ struct Home {
                                &terminal_serial,
                                &device,
                                &clock,
-                               [](SerialSelector) { return SerialSettings{}; }};
+                               [](SerialSelector) { return SerialSettings{}; },
+                               {}};
     datamgr = std::make_unique<DataMgrContext>(
         DataMgrContext{*settings, messages, files, printer, state, [] {}});
   }

@@ -172,7 +172,8 @@ class TerminalTest : public QObject {
                                  SerialSettings daily;
                                  daily.local_echo = 1;
                                  return daily;
-                               }};
+                               },
+                               {}};
   }
 
   void OpensDisconnectedWithEveryControlAndMenuItem() {
