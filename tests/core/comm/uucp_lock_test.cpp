@@ -22,13 +22,6 @@
 namespace pellanor {
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string OurProgramName() {
   return std::filesystem::read_symlink("/proc/self/exe").filename().string();
 }
@@ -95,7 +88,8 @@ TEST_F(UucpLockTest, AFreeLineIsLockedWithOurNumberUntilReleased) {
     // to see a running program's lock: the program's name and the host.
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(Read(LockPath()), ClassicLock(::getpid()) + OurProgramName() + "\n" + host + "\n");
+    EXPECT_EQ(test::ReadBytes(LockPath()),
+              ClassicLock(::getpid()) + OurProgramName() + "\n" + host + "\n");
     struct stat info {};
     ASSERT_EQ(::stat(LockPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);  // readable by every program that looks
@@ -159,11 +153,11 @@ TEST_F(UucpLockTest, ALockOfALiveProcessRefusesTheLineAndOneOfAGoneProcessIsTake
     ::close(holder);
     if (c.refusal.empty()) {
       ASSERT_TRUE(lock.ok()) << lock.status().text();
-      EXPECT_TRUE(Read(LockPath()).starts_with(ClassicLock(::getpid())));
+      EXPECT_TRUE(test::ReadBytes(LockPath()).starts_with(ClassicLock(::getpid())));
     } else {
       ASSERT_FALSE(lock.ok());
       EXPECT_EQ(lock.status().text(), c.refusal);
-      EXPECT_EQ(Read(LockPath()), c.text);  // left exactly as it was
+      EXPECT_EQ(test::ReadBytes(LockPath()), c.text);  // left exactly as it was
     }
   }
 }
@@ -181,7 +175,7 @@ TEST_F(UucpLockTest, ALiveLockOfAnotherUserHoldsForTheSuperuserToo) {
   ASSERT_FALSE(lock.ok());
   EXPECT_EQ(lock.status().text(),
             "process " + std::to_string(live) + " holds its lock " + LockPath());
-  EXPECT_EQ(Read(LockPath()), text);
+  EXPECT_EQ(test::ReadBytes(LockPath()), text);
 }
 
 // Every lock folder is looked in, since a program run by another user may
@@ -246,7 +240,7 @@ TEST_F(UucpLockTest, ReleasingLeavesALockThatIsNoLongerOurs) {
   const std::string theirs = ClassicLock(LiveProcess());
   dir_.Write("LCK..ttyS0", theirs);
   lock->Release();
-  EXPECT_EQ(Read(LockPath()), theirs);
+  EXPECT_EQ(test::ReadBytes(LockPath()), theirs);
 }
 
 }  // namespace
