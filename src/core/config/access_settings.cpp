@@ -3,6 +3,16 @@
 #include "core/util/text.h"
 
 namespace pellanor {
+namespace {
+
+Status CheckPathFits(std::string_view field, std::string_view path) {
+  if (path.size() <= settings::kValueLongest) return Status::Ok();
+  return Status::Failure("The " + std::string(field) + " is " + std::to_string(path.size()) +
+                         " characters long; a setting holds at most " +
+                         std::to_string(settings::kValueLongest) + ". Choose a shorter path.");
+}
+
+}  // namespace
 
 std::optional<std::string> PasswordSendProblem(std::string_view password) {
   constexpr char kNotAsTyped[] = "The password cannot be sent to the service as typed: ";
@@ -18,6 +28,14 @@ std::optional<std::string> PasswordSendProblem(std::string_view password) {
            "enter it here.";
   }
   return std::nullopt;
+}
+
+Status CheckCapturePathFits(std::string_view path) {
+  return CheckPathFits("capture file name", path);
+}
+
+Status CheckScriptPathFits(std::string_view path) {
+  return CheckPathFits("script file name", path);
 }
 
 const settings::AccessKeys& AccessKeysOf(AccessKind kind) {

@@ -27,8 +27,8 @@ struct AccessSettings {
   std::string password;  // at most 63
   bool confirm = true;
   bool keep_files = true;
-  std::string script;   // at most 195
-  std::string capture;  // at most 195
+  std::string script;   // read whole; the dialogs store at most settings::kValueLongest
+  std::string capture;  // as the script
   friend bool operator==(const AccessSettings&, const AccessSettings&) = default;
 };
 
@@ -51,6 +51,13 @@ AllAccessSettings LoadAccessSettings(const SettingsFile& file);
 // the service would receive another password (and the transcript could not
 // know it for the password). Nothing when it can be sent as it is.
 std::optional<std::string> PasswordSendProblem(std::string_view password);
+
+// Whether a capture or script path fits its settings line
+// (settings::kValueLongest characters, counted as stored); when not, a
+// failure that names the field, its length and the limit. A path is refused
+// rather than cut, since a shorter path names another file.
+Status CheckCapturePathFits(std::string_view path);
+Status CheckScriptPathFits(std::string_view path);
 
 // Writes the method of one kind ("Type").
 Status SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);

@@ -27,10 +27,15 @@ inline constexpr std::string_view kModem = "Modem";
 inline constexpr std::string_view kMisc = "Misc";
 inline constexpr std::string_view kPorts = "Ports";
 
+// The longest value a settings line holds: what the main readers take and
+// the most a dialog stores. The file itself has no limit, so a longer value
+// made by hand is still read as its reader reads it (paths whole).
+inline constexpr std::size_t kValueLongest = 255;
+
 // Symbol lists: "Symbol1", "Symbol2", ... without gaps; the first absent or
 // empty key ends the list.
 inline constexpr std::string_view kSymbolKeyPrefix = "Symbol";
-inline constexpr std::size_t kSymbolEntryLongest = 255;
+inline constexpr std::size_t kSymbolEntryLongest = kValueLongest;
 inline constexpr std::size_t kSymbolEntryLongestForTemplates = 127;
 
 // The serial defaults as text: COM1, 2400 baud, 7 data bits, even parity,
@@ -48,10 +53,10 @@ constexpr AccessKeys MakeAccessKeys(std::string_view section) {
       {section, "Phone", "", 63},
       {section, "ID", "", 15},
       {section, "Password", "", 63},
-      {section, "Capture", "", 195},
+      {section, "Capture", "", kValueLongest},
       {section, "Confirm", "1", 255},
       {section, "KeepFiles", "1", 255},
-      {section, "Script", "", 195},
+      {section, "Script", "", kValueLongest},
       {section, "Communications", "", 255},  // empty: the serial defaults
   };
 }

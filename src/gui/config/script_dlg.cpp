@@ -35,7 +35,12 @@ void ScriptDlg::accept() {
   // As in the service dialog: memory takes the values once they are stored.
   AllAccessSettings all = services_.access;
   AccessSettings& access = all.Of(kind_);
-  access.script = ToStd(ui_->scriptEdit->text().left(195));
+  access.script = ToStd(ui_->scriptEdit->text());
+  if (const Status fits = CheckScriptPathFits(access.script); !fits.ok()) {
+    services_.messages.Show(kWarningBox, fits.ToString("\n\n"), kMessageTitle);
+    ui_->scriptEdit->setFocus();
+    return;
+  }
   ReadCommGroup(ui_->commGroups->controls(), access.serial);
   Status saved = services_.settings.WriteSetting(AccessKeysOf(kind_).script, access.script);
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {

@@ -36,6 +36,12 @@ bool ServiceAccessDlg::CheckCaptureFile(const std::string& path) {
                {kWarningBox, "You must specify a valid capture file.", kCaptureErrorTitle});
     return false;
   }
+  // Refused before the file is made: a path its settings line cannot hold
+  // would never be stored.
+  if (const Status fits = CheckCapturePathFits(path); !fits.ok()) {
+    services_.messages.Show(kWarningBox, fits.ToString("\n\n"), kMessageTitle);
+    return false;
+  }
   // An existing capture keeps what it holds; a new one is made for its
   // owner only, since the session it records holds the log-in.
   Result<std::unique_ptr<File>> file = FileSystem::Current().Open(
@@ -55,8 +61,11 @@ bool ServiceAccessDlg::CheckCaptureFile(const std::string& path) {
 }
 
 void ServiceAccessDlg::accept() {
-  const std::string capture = ToStd(ui_->captureEdit->text().left(195));
-  if (!CheckCaptureFile(capture)) return;
+  const std::string capture = ToStd(ui_->captureEdit->text());
+  if (!CheckCaptureFile(capture)) {
+    ui_->captureEdit->setFocus();
+    return;
+  }
   // The values are taken into memory only once all of them are stored; when
   // the settings file cannot be written the dialog stays open with them.
   AllAccessSettings all = services_.access;

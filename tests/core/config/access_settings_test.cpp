@@ -1,7 +1,10 @@
-// The access values a script can use as they are.
+// The access values a script can use as they are, and the paths a settings
+// line can hold.
 #include "core/config/access_settings.h"
 
 #include <gtest/gtest.h>
+
+#include "pellanor_test/temp_dir.h"
 
 namespace pellanor {
 namespace {
@@ -31,6 +34,56 @@ TEST(PasswordSendProblemTest, RefusesWhatTheLineCannotCarryAndSaysWhy) {
       EXPECT_NE(problem->find(c.why), std::string::npos) << *problem;
     }
   }
+}
+
+// A path is refused, never cut, once it is longer than its settings line;
+// the message names the field, its length and the limit.
+TEST(AccessPathFitsTest, RefusesAPathLongerThanItsLine) {
+  struct Case {
+    Status (*check)(std::string_view);
+    std::size_t length;
+    const char* refusal;  // nullptr: it fits
+  };
+  const Case cases[] = {
+      {CheckCapturePathFits, 0, nullptr},
+      {CheckCapturePathFits, 200, nullptr},
+      {CheckCapturePathFits, 255, nullptr},
+      {CheckCapturePathFits, 256,
+       "The capture file name is 256 characters long; a setting holds at most 255. Choose a "
+       "shorter path."},
+      {CheckCapturePathFits, 312,
+       "The capture file name is 312 characters long; a setting holds at most 255. Choose a "
+       "shorter path."},
+      {CheckScriptPathFits, 255, nullptr},
+      {CheckScriptPathFits, 256,
+       "The script file name is 256 characters long; a setting holds at most 255. Choose a "
+       "shorter path."},
+  };
+  for (const Case& c : cases) {
+    // A blank at the end counts: the value is stored and read back with it.
+    std::string path(c.length, 'p');
+    if (!path.empty()) path.back() = ' ';
+    const Status fits = c.check(path);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(fits.ok()) << c.length << ": " << fits.ToString();
+    } else {
+      EXPECT_EQ(fits.ToString(), c.refusal) << c.length;
+    }
+  }
+}
+
+// One made longer by hand is still read whole: the script must capture to
+// the very file the update then reads.
+TEST(LoadAccessSettingsTest, ReadsHandMadeLongPathsWhole) {
+  test::TempDir dir;
+  SettingsFile settings(dir.File("p.INI"));
+  const std::string capture = "/" + std::string(299, 'c');
+  const std::string script = "/" + std::string(399, 's') + " ";
+  ASSERT_TRUE(settings.WriteSetting("HistoryAccess", "Capture", capture).ok());
+  ASSERT_TRUE(settings.WriteSetting("HistoryAccess", "Script", script).ok());
+  const AccessSettings loaded = LoadAccessSettings(settings, AccessKind::kHistory);
+  EXPECT_EQ(loaded.capture, capture);
+  EXPECT_EQ(loaded.script, script);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The data access, operative date and history dialogs, driven through their
 // named widgets with every message answered by script.
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -221,6 +222,68 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     const AllAccessSettings stored = LoadAccessSettings(*settings_);
     QCOMPARE(service ? stored.daily.phone : stored.daily.script, std::string("typed"));
+    QCOMPARE(stored.daily, access_.daily);
+  }
+
+  // A path is taken as long as it is typed. One longer than its settings
+  // line is refused at OK, naming the field and the limit, with the dialog
+  // left open on it: nothing is stored, taken or made. One that fits is
+  // stored whole.
+  void PathLongerThanItsLineIsRefusedAndOneThatFitsIsStoredWhole_data() {
+    QTest::addColumn<bool>("service");
+    QTest::addRow("capture") << true;
+    QTest::addRow("script") << false;
+  }
+  void PathLongerThanItsLineIsRefusedAndOneThatFitsIsStoredWhole() {
+    QFETCH(bool, service);
+    // Folders that exist, so that only the length stands in the way of
+    // making the capture file.
+    const QString folder = Path(QString(100, 'f')) + "/" + QString(100, 'g');
+    QVERIFY(QDir().mkpath(folder));
+    auto path_of = [](const QString& in, qsizetype length) {
+      const qsizetype name = length - in.size() - 1 - 4;
+      return name > 0 ? in + "/" + QString(name, 'n') + ".DAT" : QString();
+    };
+    const QString too_long = path_of(folder, 312);
+    const QString fits = path_of(Path(QString(100, 'f')), 200);
+    QVERIFY2(too_long.size() == 312 && fits.size() == 200, qPrintable(dir_.path()));
+
+    QVERIFY(settings_->WriteSetting("DailyAccess", "Phone", "555-0000").ok());
+    access_ = LoadAccessSettings(*settings_);
+    const AllAccessSettings old = access_;
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    const AccessServices services{access_, *settings_, messages};
+    std::unique_ptr<QDialog> dlg;
+    if (service) {
+      dlg = std::make_unique<ServiceAccessDlg>(nullptr, AccessKind::kDaily, services);
+    } else {
+      dlg = std::make_unique<ScriptDlg>(nullptr, AccessKind::kDaily, services);
+    }
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    auto* field = test::Named<QLineEdit>(dlg.get(), service ? "captureEdit" : "scriptEdit");
+    test::TypeInto(field, too_long);
+    QCOMPARE(field->text(), too_long);
+    test::Named<QPushButton>(dlg.get(), "okButton")->click();
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(messages.shown().size(), size_t{1});
+    QCOMPARE(QString::fromStdString(messages.shown()[0].text),
+             QString("The %1 file name is 312 characters long; a setting holds at most 255. "
+                     "Choose a shorter path.")
+                 .arg(service ? "capture" : "script"));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->text(), too_long);
+    QVERIFY(access_.daily == old.daily && access_.history == old.history);
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+    QVERIFY(!QFile::exists(too_long));
+
+    test::TypeInto(field, fits);
+    test::Named<QPushButton>(dlg.get(), "okButton")->click();
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(messages.shown().size(), size_t{1});
+    const AllAccessSettings stored = LoadAccessSettings(*settings_);
+    QCOMPARE(QString::fromStdString(service ? stored.daily.capture : stored.daily.script), fits);
     QCOMPARE(stored.daily, access_.daily);
   }
 
