@@ -307,6 +307,14 @@ TEST_F(FetchTest, WhatWouldSpoilTheRunIsRefusedBeforeDialling) {
        1,
        {"The password cannot be sent to the service as typed", "'^' and the character"},
        {}},
+      // One longer than its key holds would be sent cut short.
+      {"daily, a password too long",
+       "daily",
+       [&] { SetSetting(settings::kDaily.password, std::string(64, 'p')); },
+       "",
+       1,
+       {"The password is 64 characters long; it may be at most 63."},
+       {std::string(64, 'p')}},
       // A log that cannot be kept: its folder is missing, or it is a folder.
       {"daily, log in a missing folder",
        "daily",

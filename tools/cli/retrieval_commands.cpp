@@ -286,6 +286,12 @@ int RunFetch(const FetchArguments& arguments) {
       ShowTitled(messages, {kWarningBox, *problem, arguments.daily ? kDailyTitle : kHistoryTitle});
       return kExitCheckFailed;
     }
+    const settings::AccessKeys& keys = arguments.daily ? settings::kDaily : settings::kHistory;
+    if (Status fits = CheckLogInFits(used, keys); !fits.ok()) {
+      ShowTitled(messages, {kWarningBox, fits.ToString("\n\n"),
+                            arguments.daily ? kDailyTitle : kHistoryTitle});
+      return kExitCheckFailed;
+    }
   }
   // One run at a time in a program directory, before the log or the
   // script is touched: a second run would write the same capture.

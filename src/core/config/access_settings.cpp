@@ -12,6 +12,12 @@ Status CheckPathFits(std::string_view field, std::string_view path) {
                          std::to_string(settings::kValueLongest) + ". Choose a shorter path.");
 }
 
+Status CheckFieldFits(std::string_view field, std::string_view value, std::size_t longest) {
+  if (value.size() <= longest) return Status::Ok();
+  return Status::Failure("The " + std::string(field) + " is " + std::to_string(value.size()) +
+                         " characters long; it may be at most " + std::to_string(longest) + ".");
+}
+
 }  // namespace
 
 std::optional<std::string> PasswordSendProblem(std::string_view password) {
@@ -38,6 +44,12 @@ Status CheckScriptPathFits(std::string_view path) {
   return CheckPathFits("script file name", path);
 }
 
+Status CheckLogInFits(const AccessSettings& access, const settings::AccessKeys& keys) {
+  PELLANOR_RETURN_IF_ERROR(CheckFieldFits("phone number", access.phone, keys.phone.longest));
+  PELLANOR_RETURN_IF_ERROR(CheckFieldFits("user ID", access.user_id, keys.id.longest));
+  return CheckFieldFits("password", access.password, keys.password.longest);
+}
+
 const settings::AccessKeys& AccessKeysOf(AccessKind kind) {
   return kind == AccessKind::kDaily ? settings::kDaily : settings::kHistory;
 }
@@ -46,14 +58,15 @@ AccessSettings LoadAccessSettings(const SettingsFile& file, AccessKind kind) {
   const settings::AccessKeys& keys = AccessKeysOf(kind);
   AccessSettings access;
   access.method = static_cast<std::int16_t>(LeadingInteger(file.ReadSetting(keys.type)));
-  access.phone = file.ReadSetting(keys.phone);
-  access.user_id = file.ReadSetting(keys.id);
-  access.password = file.ReadSetting(keys.password);
-  // Paths are read whole: the script must capture to the very file the
-  // run then reads, and a path cut short would name another file.
+  // Read whole: a path cut short would name another file (the script must
+  // capture to the very file the run then reads), and a log-in value cut
+  // short would fail the log-in; CheckLogInFits refuses one too long.
   auto whole = [&](const settings::Key& key) {
     return file.ReadSetting(key.section, key.key, key.default_value, std::string::npos);
   };
+  access.phone = whole(keys.phone);
+  access.user_id = whole(keys.id);
+  access.password = whole(keys.password);
   access.capture = whole(keys.capture);
   access.script = whole(keys.script);
   // A missing key reads as "1"; a present but empty one as 0.

@@ -58,6 +58,11 @@ std::optional<std::string> PasswordSendProblem(std::string_view password);
 // rather than cut, since a shorter path names another file.
 Status CheckCapturePathFits(std::string_view path);
 Status CheckScriptPathFits(std::string_view path);
+// Whether the phone number, user ID and password fit what their keys hold
+// (`keys` of the access they belong to); when not, a failure naming the
+// first that does not, its length and the limit, never its text. A value
+// is refused rather than cut: a cut password would fail the log-in.
+Status CheckLogInFits(const AccessSettings& access, const settings::AccessKeys& keys);
 
 // Writes the method of one kind ("Type").
 Status SaveAccessMethod(SettingsFile& file, AccessKind kind, std::int16_t method);

@@ -75,9 +75,19 @@ void ServiceAccessDlg::accept() {
   access.confirm = ui_->confirmBox->isChecked();
   access.keep_files = ui_->keepFilesBox->isChecked();
   ReadCommGroup(ui_->commGroups->controls(), access.serial);
-  access.phone = ToStd(ui_->phoneEdit->text().left(63));
-  access.user_id = ToStd(ui_->userIdEdit->text().left(15));
-  access.password = ToStd(ui_->passwordEdit->text().left(63));
+  access.phone = ToStd(ui_->phoneEdit->text());
+  access.user_id = ToStd(ui_->userIdEdit->text());
+  access.password = ToStd(ui_->passwordEdit->text());
+  // Refused, not cut: a pasted password cut short would fail the log-in.
+  if (Status fits = CheckLogInFits(access, keys); !fits.ok()) {
+    ShowTitled(services_.messages,
+               {kWarningBox, fits.ToString("\n\n"), std::string(kMessageTitle)});
+    QLineEdit* field = access.phone.size() > keys.phone.longest  ? ui_->phoneEdit
+                       : access.user_id.size() > keys.id.longest ? ui_->userIdEdit
+                                                                 : ui_->passwordEdit;
+    field->setFocus();
+    return;
+  }
   // Refused here, where it can still be changed, rather than at the log-in.
   if (std::optional<std::string> problem = PasswordSendProblem(access.password)) {
     ShowTitled(services_.messages, {kWarningBox, *problem, std::string(kMessageTitle)});

@@ -81,9 +81,44 @@ TEST(LoadAccessSettingsTest, ReadsHandMadeLongPathsWhole) {
   const std::string script = "/" + std::string(399, 's') + " ";
   ASSERT_TRUE(settings.WriteSetting("HistoryAccess", "Capture", capture).ok());
   ASSERT_TRUE(settings.WriteSetting("HistoryAccess", "Script", script).ok());
+  const std::string password(70, 'w');
+  ASSERT_TRUE(settings.WriteSetting("HistoryAccess", "Password", password).ok());
   const AccessSettings loaded = LoadAccessSettings(settings, AccessKind::kHistory);
   EXPECT_EQ(loaded.capture, capture);
   EXPECT_EQ(loaded.script, script);
+  // A log-in value too long is read whole too, to be refused rather than
+  // sent cut short.
+  EXPECT_EQ(loaded.password, password);
+  EXPECT_EQ(CheckLogInFits(loaded, settings::kHistory).ToString(),
+            "The password is 70 characters long; it may be at most 63.");
+}
+
+// The log-in values are refused past what their keys hold, the first that
+// does not fit named, and never shown.
+TEST(AccessPathFitsTest, RefusesALogInValueLongerThanItsKeyHolds) {
+  struct Case {
+    std::size_t phone, user_id, password;
+    const char* refusal;  // nullptr: it fits
+  };
+  const Case cases[] = {
+      {63, 15, 63, nullptr},
+      {64, 15, 63, "The phone number is 64 characters long; it may be at most 63."},
+      {63, 16, 99, "The user ID is 16 characters long; it may be at most 15."},
+      {0, 0, 64, "The password is 64 characters long; it may be at most 63."},
+  };
+  for (const Case& c : cases) {
+    AccessSettings access;
+    access.phone.assign(c.phone, '5');
+    access.user_id.assign(c.user_id, '7');
+    access.password.assign(c.password, 's');
+    const Status fits = CheckLogInFits(access, settings::kDaily);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(fits.ok()) << fits.ToString();
+    } else {
+      EXPECT_EQ(fits.ToString(), c.refusal);
+      EXPECT_EQ(fits.ToString().find("sss"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -287,6 +287,37 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(stored.daily, access_.daily);
   }
 
+  // A password pasted longer than its key holds is refused whole, never cut
+  // to a password the service would refuse.
+  void LogInValueLongerThanItsKeyIsRefusedNotCut() {
+    QVERIFY(settings_->WriteSetting("DailyAccess", "Password", "SECRET").ok());
+    access_ = LoadAccessSettings(*settings_);
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    const AccessServices services{access_, *settings_, messages};
+    ServiceAccessDlg dlg(nullptr, AccessKind::kDaily, services);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* capture = test::Named<QLineEdit>(&dlg, "captureEdit");
+    test::TypeInto(capture, Path("DAILY.CAP"));
+    auto* field = test::Named<QLineEdit>(&dlg, "passwordEdit");
+    const QString too_long(64, 'p');
+    test::TypeInto(field, too_long);
+    QCOMPARE(field->text(), too_long);
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(messages.shown().size(), size_t{1});
+    QCOMPARE(QString::fromStdString(messages.shown()[0].text),
+             QString("The password is 64 characters long; it may be at most 63."));
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+
+    test::TypeInto(field, QString(63, 'p'));
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(LoadAccessSettings(*settings_).daily.password, std::string(63, 'p'));
+  }
+
   void OperativeDateMustBeAValidYymmdd() {
     test::ScriptedMessages messages;
     OperativeDateDlg dlg(nullptr, "9303151234", messages);
