@@ -6,9 +6,9 @@
 // saves. Every edit up to the next save can be taken back and made again
 // (Edit > Undo, Redo). The rules of all that are the PriceFileEditor's,
 // which pellanor-data uses too; the window holds its widgets, dialogs,
-// messages and undo stack. Its state
-// (file name, flags, applied sequence) is program-wide and outlives the
-// window; opening the window starts with New, which resets it.
+// messages and undo stack. Its state (file name, flags, applied sequence)
+// is program-wide and outlives the window; opening the window starts with
+// New, which resets it.
 #pragma once
 
 #include <QDialog>
