@@ -168,7 +168,7 @@ void PriceFileEditor::Flip(EditStep& step, bool undo) {
       ReplaceRecords(std::move(step.records_), &step.records_);
       break;
   }
-  std::swap(static_cast<EditorDocument&>(document_), step.other_document_);
+  std::swap(document_, step.other_document_);
   if (step.other_sequence_text_) std::swap(sequence_text_, *step.other_sequence_text_);
 }
 
