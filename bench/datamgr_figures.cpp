@@ -2,13 +2,15 @@
 // (Open until the list shows its first rows, Verify, Apply Changes! to
 // D2VOHLCI, Adjust over the whole range, Merge with a second file, Save) timed
 // through the real window offscreen, beside the engine's own time for the
-// same work on the same files in the same run. Best of a few runs each.
+// same work on the same files in the same run; and Undo and Redo of Apply
+// Changes! and of Adjust beside the step itself. Best of a few runs each.
 //
 //   datamgr_figures FILE MERGE_FILE OUT_DIR
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QTimer>
+#include <QUndoStack>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -65,7 +67,13 @@ struct Figures {
   // The window only: from Open until the list has laid out its last row
   // (it lays rows out in batches after the first ones are shown).
   double laid_out = 1e300;
+  // The window only: Undo and Redo of Apply Changes! and of Adjust.
+  double undo_apply = 1e300, redo_apply = 1e300, undo_adjust = 1e300, redo_adjust = 1e300;
   void Keep(const Figures& run) {
+    undo_apply = std::min(undo_apply, run.undo_apply);
+    redo_apply = std::min(redo_apply, run.redo_apply);
+    undo_adjust = std::min(undo_adjust, run.undo_adjust);
+    redo_adjust = std::min(redo_adjust, run.redo_adjust);
     open = std::min(open, run.open);
     laid_out = std::min(laid_out, run.laid_out);
     apply = std::min(apply, run.apply);
@@ -141,6 +149,20 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
     settle();
   });
   idle();
+  // Taken back and made again: the window ends as the engine does.
+  auto undo_redo = [&](double& undo, double& redo) {
+    undo = Milliseconds([&] {
+      window.undo_stack().undo();
+      settle();
+    });
+    idle();
+    redo = Milliseconds([&] {
+      window.undo_stack().redo();
+      settle();
+    });
+    idle();
+  };
+  undo_redo(f.undo_apply, f.redo_apply);
   f.adjust = Milliseconds([&] {
     // The adjustment dialog is answered as soon as its own loop runs.
     QTimer::singleShot(0, [] {
@@ -154,6 +176,8 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
     window.Adjust();
     settle();
   });
+  idle();
+  undo_redo(f.undo_adjust, f.redo_adjust);
   files.open = other;
   idle();
   f.merge = Milliseconds([&] {
@@ -218,6 +242,18 @@ int main(int argc, char** argv) {
     std::printf("%-30s window %8.1f ms   engine %8.1f ms   %.2fx   %s\n", row.name, row.window,
                 row.engine, row.window / row.engine,
                 row.window <= 1.5 * row.engine ? "ok" : "OVER 1.5x");
+  }
+  const struct {
+    const char* name;
+    double undo, redo, step;
+  } steps[] = {
+      {"Apply Changes! to D2VOHLCI", shown.undo_apply, shown.redo_apply, shown.apply},
+      {"Adjust over the whole range", shown.undo_adjust, shown.redo_adjust, shown.adjust},
+  };
+  for (const auto& row : steps) {
+    std::printf("Undo/Redo %-30s %8.1f / %8.1f ms   the step %8.1f ms   %s\n", row.name, row.undo,
+                row.redo, row.step,
+                row.undo <= row.step && row.redo <= row.step ? "ok" : "OVER the step");
   }
   std::printf(
       "The list laid out to its last row %.1f ms after Open began (in batches, the window\n"

@@ -100,13 +100,80 @@ void PriceFileEditor::ChooseFrequency(int index) {
       WithFrequency(sequence_text_, kFrequencyLetters.at(static_cast<std::size_t>(index)));
 }
 
-void PriceFileEditor::ReplaceRecords(RecordLines records) {
+void PriceFileEditor::ReplaceRecords(RecordLines records, RecordLines* replaced) {
   if (watcher_ != nullptr) watcher_->RecordsAboutToBeReplaced();
   std::swap(records_, records);
+  if (replaced != nullptr) {
+    *replaced = std::move(records);
+    records = RecordLines();
+  }
   if (watcher_ != nullptr) watcher_->RecordsReplaced(std::move(records));
 }
 
+void PriceFileEditor::InsertRecord(std::size_t row, std::string_view record) {
+  if (watcher_ != nullptr) watcher_->RecordAboutToBeInserted(row);
+  records_.Insert(row, record);
+  if (watcher_ != nullptr) watcher_->RecordInserted(row);
+}
+
+void PriceFileEditor::EraseRecord(std::size_t row) {
+  if (watcher_ != nullptr) watcher_->RecordAboutToBeDeleted(row);
+  records_.Erase(row);
+  if (watcher_ != nullptr) watcher_->RecordDeleted(row);
+}
+
+// ---- steps ----------------------------------------------------------------
+
+EditStep PriceFileEditor::StartStep() const {
+  EditStep step;
+  step.other_document_ = document_;
+  return step;
+}
+
+void PriceFileEditor::ReplaceAsStep(RecordLines records, EditStep& step) {
+  step.kind_ = EditStep::Kind::kReplace;
+  ReplaceRecords(std::move(records), keeps_steps_ ? &step.records_ : nullptr);
+}
+
+void PriceFileEditor::KeepStep(EditStep step) {
+  if (keeps_steps_) step_ = std::move(step);
+}
+
+void PriceFileEditor::Undo(EditStep& step) { Flip(step, true); }
+
+void PriceFileEditor::Redo(EditStep& step) { Flip(step, false); }
+
+void PriceFileEditor::Flip(EditStep& step, bool undo) {
+  using Kind = EditStep::Kind;
+  switch (step.kind_) {
+    case Kind::kNone:
+      return;
+    case Kind::kInsert:
+    case Kind::kDelete:
+      // Taking back an insert is a delete, and the other way round.
+      if ((step.kind_ == Kind::kInsert) == undo) {
+        EraseRecord(step.row_);
+      } else {
+        InsertRecord(step.row_, step.line_);
+      }
+      break;
+    case Kind::kChange: {
+      std::string shown(records_[step.row_]);
+      records_.Replace(step.row_, step.line_);
+      step.line_ = std::move(shown);
+      if (watcher_ != nullptr) watcher_->RecordChanged(step.row_);
+      break;
+    }
+    case Kind::kReplace:
+      ReplaceRecords(std::move(step.records_), &step.records_);
+      break;
+  }
+  std::swap(document_, step.other_document_);
+  if (step.other_sequence_text_) std::swap(sequence_text_, *step.other_sequence_text_);
+}
+
 void PriceFileEditor::New() {
+  step_ = EditStep();
   document_.file_name.clear();
   document_.on_disk.reset();
   document_.modified = false;
@@ -132,6 +199,7 @@ Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
   // Looked at before it is read: a change made while it is read then shows
   // as a change, never the other way round.
   std::optional<FileInfo> on_disk = OnDisk(path);
+  step_ = EditStep();
   Result<PriceFileContents> loaded = LoadPriceFile(path, access);
   if (!loaded.ok()) return loaded.status();
   PriceFileContents& file = *loaded;
@@ -150,6 +218,7 @@ Status PriceFileEditor::Open(const std::string& path, PriceFileAccess access) {
 }
 
 Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAccess access) {
+  step_ = EditStep();
   std::string text;
   {
     Result<PriceFile> file = PriceFile::Open(path, access);
@@ -172,6 +241,7 @@ Result<bool> PriceFileEditor::OpenReport(const std::string& path, PriceFileAcces
 
 Result<std::size_t> PriceFileEditor::ImportCsvText(std::string_view text, std::string_view sequence,
                                                    bool adjusted) {
+  step_ = EditStep();
   Result<CsvImport> imported = ImportCsv(text, {std::string(sequence), adjusted});
   if (!imported.ok()) return imported.status();
   RecordLines records;
@@ -179,13 +249,16 @@ Result<std::size_t> PriceFileEditor::ImportCsvText(std::string_view text, std::s
   for (const std::string& record : imported->records) records.Add(record);
   // The window shows fields separated by tabs.
   records.ReplaceChar(',', '\t');
+  EditStep step = StartStep();
+  step.other_sequence_text_ = sequence_text_;
   sequence_text_ = imported->sequence;
   document_.applied_sequence = imported->sequence;
-  ReplaceRecords(std::move(records));
+  ReplaceAsStep(std::move(records), step);
   document_.file_name.clear();
   document_.on_disk.reset();
   document_.modified = true;
   document_.needs_name = true;
+  KeepStep(std::move(step));
   return imported->skipped;
 }
 
@@ -194,13 +267,20 @@ Result<std::string> PriceFileEditor::CsvText() const {
 }
 
 Status PriceFileEditor::Apply() {
+  step_ = EditStep();
   std::string sequence = SequenceOfFieldText(sequence_text_);
   Result<RecordLines> resequenced =
       ResequenceRecords(records_, document_.applied_sequence, sequence, '\t');
   if (!resequenced.ok()) return resequenced.status();
-  ReplaceRecords(std::move(*resequenced));
+  EditStep step = StartStep();
+  // Taken back, the sequence field shows the sequence the records are
+  // written in again, not the one that was applied: a save right after
+  // must not ask to apply it once more.
+  step.other_sequence_text_ = document_.applied_sequence;
+  ReplaceAsStep(std::move(*resequenced), step);
   document_.applied_sequence = std::move(sequence);
   document_.modified = true;
+  KeepStep(std::move(step));
   return Status::Ok();
 }
 
@@ -275,18 +355,19 @@ Status PriceFileEditor::FitYearWidth(const std::string& record, std::size_t skip
   return CheckTypedYearWidth(record, document_.applied_sequence, file, widen);
 }
 
-void PriceFileEditor::WidenYears() {
+bool PriceFileEditor::WidenYears(RecordLines* replaced) {
   // Every date moves to the same day with its year in full; a date that
   // would not fit its field was refused when it was typed.
   RecordLines widened;
   widened.Reserve(records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) widened.Add(records_[i]);
-  if (UnifyYearWidths(widened, document_.applied_sequence).ok()) {
-    ReplaceRecords(std::move(widened));
-  }
+  if (!UnifyYearWidths(widened, document_.applied_sequence).ok()) return false;
+  ReplaceRecords(std::move(widened), replaced);
+  return true;
 }
 
 TypedRecord PriceFileEditor::Insert(std::size_t row, const std::vector<std::string>& fields) {
+  step_ = EditStep();
   if (row > records_.size()) row = records_.size();
   TypedRecord typed = TypeRecord(fields, row);
   if (!typed.ok()) return typed;
@@ -295,15 +376,25 @@ TypedRecord PriceFileEditor::Insert(std::size_t row, const std::vector<std::stri
     typed.status = ForRecord(width, row);
     return typed;
   }
-  if (watcher_ != nullptr) watcher_->RecordAboutToBeInserted(row);
-  records_.Insert(row, typed.record);
-  if (watcher_ != nullptr) watcher_->RecordInserted(row);
-  if (widen) WidenYears();
+  EditStep step = StartStep();
+  step.kind_ = EditStep::Kind::kInsert;
+  step.row_ = row;
+  step.line_ = typed.record;
+  InsertRecord(row, typed.record);
+  if (widen && WidenYears(keeps_steps_ ? &step.records_ : nullptr)) {
+    // The records before the insert are the ones the widening replaced,
+    // less the one inserted.
+    if (keeps_steps_) step.records_.Erase(row);
+    step.kind_ = EditStep::Kind::kReplace;
+    step.line_.clear();
+  }
   document_.modified = true;
+  KeepStep(std::move(step));
   return typed;
 }
 
 TypedRecord PriceFileEditor::Change(std::size_t row, const std::vector<std::string>& fields) {
+  step_ = EditStep();
   if (row >= records_.size()) {
     TypedRecord none;
     none.status = Status::Failure("There is no record " + std::to_string(row + 1) + " to change.");
@@ -314,9 +405,16 @@ TypedRecord PriceFileEditor::Change(std::size_t row, const std::vector<std::stri
   // The fields the row showed, unedited, leave the record as it stands,
   // byte for byte, even where its text holds more than the row shows (an
   // empty field, a field past the sequence).
+  EditStep step = StartStep();
+  step.kind_ = EditStep::Kind::kChange;
+  step.row_ = row;
+  step.line_ = std::string(records_[row]);
   if (SameAsShown(fields, records_[row])) {
-    typed.record = std::string(records_[row]);
+    // Still a step of its own: it marks the file changed, and taking it
+    // back takes that back.
+    typed.record = step.line_;
     document_.modified = true;
+    KeepStep(std::move(step));
     return typed;
   }
   bool widen = false;
@@ -326,33 +424,48 @@ TypedRecord PriceFileEditor::Change(std::size_t row, const std::vector<std::stri
   }
   records_.Replace(row, typed.record);
   if (watcher_ != nullptr) watcher_->RecordChanged(row);
-  if (widen) WidenYears();
+  if (widen && WidenYears(keeps_steps_ ? &step.records_ : nullptr)) {
+    if (keeps_steps_) step.records_.Replace(row, step.line_);
+    step.kind_ = EditStep::Kind::kReplace;
+    step.line_.clear();
+  }
   document_.modified = true;
+  KeepStep(std::move(step));
   return typed;
 }
 
 void PriceFileEditor::Delete(std::size_t row) {
+  step_ = EditStep();
   if (row >= records_.size()) return;
-  if (watcher_ != nullptr) watcher_->RecordAboutToBeDeleted(row);
-  records_.Erase(row);
-  if (watcher_ != nullptr) watcher_->RecordDeleted(row);
+  EditStep step = StartStep();
+  step.kind_ = EditStep::Kind::kDelete;
+  step.row_ = row;
+  step.line_ = std::string(records_[row]);
+  EraseRecord(row);
   document_.modified = true;
+  KeepStep(std::move(step));
 }
 
 Status PriceFileEditor::Adjust(const Adjustment& adjustment, std::size_t* adjusted) {
+  step_ = EditStep();
   Result<RecordLines> result =
       AdjustRecords(records_, document_.applied_sequence, adjustment, adjusted);
   if (!result.ok()) return result.status();
-  ReplaceRecords(std::move(*result));
+  EditStep step = StartStep();
+  ReplaceAsStep(std::move(*result), step);
   document_.modified = true;
+  KeepStep(std::move(step));
   return Status::Ok();
 }
 
 Status PriceFileEditor::Merge(const std::string& path) {
+  step_ = EditStep();
   Result<RecordLines> merged = MergePriceFile(path, records_, document_.applied_sequence);
   if (!merged.ok()) return merged.status();
-  ReplaceRecords(std::move(*merged));
+  EditStep step = StartStep();
+  ReplaceAsStep(std::move(*merged), step);
   document_.modified = true;
+  KeepStep(std::move(step));
   return Status::Ok();
 }
 
@@ -361,6 +474,7 @@ VerifyAllResult PriceFileEditor::Verify() const {
 }
 
 Status PriceFileEditor::SaveUnder(const std::string& name) {
+  step_ = EditStep();
   PELLANOR_RETURN_IF_ERROR(SavePriceFile(name, records_, document_.applied_sequence, with_count_));
   document_.on_disk = OnDisk(name);
   document_.file_name = name;

@@ -6,7 +6,9 @@
 // of the sequence text), inserts, changes and deletes records, adjusts,
 // merges, verifies and saves, and keeps the document's name and flags. It
 // shows nothing: failures come back for the caller to show, and whatever
-// shows the records follows them through a RecordsWatcher.
+// shows the records follows them through a RecordsWatcher. Each edit can
+// be kept as an EditStep and taken back or made again (the window's Undo
+// and Redo).
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/pricedata/price_file.h"
@@ -68,6 +71,42 @@ struct TypedRecord {
   bool ok() const { return verify_message == MessageId::kNone && status.ok(); }
 };
 
+// One edit as the editor made it (Insert, Change, Delete, Apply, Adjust,
+// Merge, a CSV import), kept so that it can be taken back and made again
+// exactly. An edit of one record keeps that record's text; an edit of every
+// record keeps the whole list it replaced, moved rather than copied, so
+// that taking back an Adjust of a million records is a swap, not another
+// pass over them. It also keeps the document as it stood on the other side
+// of the edit (name, flags, applied sequence), which is what Undo and Redo
+// swap with the editor's. Steps work only in the order they were made:
+// the last one made (or made again) is the one to take back.
+class EditStep {
+ public:
+  EditStep() = default;
+  EditStep(EditStep&&) noexcept = default;
+  EditStep& operator=(EditStep&&) noexcept = default;
+  EditStep(const EditStep&) = delete;
+  EditStep& operator=(const EditStep&) = delete;
+
+  // Nothing was changed: there is nothing to take back.
+  bool empty() const { return kind_ == Kind::kNone; }
+
+ private:
+  friend class PriceFileEditor;
+  enum class Kind { kNone, kInsert, kDelete, kChange, kReplace };
+  Kind kind_ = Kind::kNone;
+  std::size_t row_ = 0;
+  // kInsert and kDelete: the record inserted or deleted; kChange: the
+  // record's text on the other side of the step.
+  std::string line_;
+  // kReplace: the records on the other side of the step.
+  RecordLines records_;
+  EditorDocument other_document_;
+  // The sequence field's text on the other side, for the edits that change
+  // it (Apply, an import); the others leave a pending edit of it alone.
+  std::optional<std::string> other_sequence_text_;
+};
+
 class PriceFileEditor {
  public:
   // The longest data sequence the sequence field gives: the records are
@@ -103,6 +142,19 @@ class PriceFileEditor {
 
   // Whatever shows the records (null for nothing).
   void set_watcher(RecordsWatcher* watcher) { watcher_ = watcher; }
+
+  // Whether each edit is kept for TakeStep. Off, the records an edit
+  // replaces go to the watcher to be let go of.
+  void set_keeps_steps(bool keeps) { keeps_steps_ = keeps; }
+  // The step the last call made: Insert, Change, Delete, Apply, ImportCsvText,
+  // Adjust or Merge, when it changed the document and steps are kept; an
+  // empty one otherwise (a refusal, Open, New, SaveUnder...).
+  EditStep TakeStep() { return std::exchange(step_, EditStep()); }
+  // Takes `step` back; it must be the last step made or made again. It
+  // then holds what Redo needs.
+  void Undo(EditStep& step);
+  // Makes `step` again; it must be the last step taken back.
+  void Redo(EditStep& step);
 
   const EditorDocument& document() const { return document_; }
   const std::string& file_name() const { return document_.file_name; }
@@ -195,14 +247,29 @@ class PriceFileEditor {
   void Close();
 
  private:
-  void ReplaceRecords(RecordLines records);
+  // Shows `records` in place of the records shown until now, which go to
+  // `replaced` when given, else to the watcher.
+  void ReplaceRecords(RecordLines records, RecordLines* replaced = nullptr);
+  // A step that starts from the document as it is now.
+  EditStep StartStep() const;
+  // `records` shown in place of the records, made step `step` when steps
+  // are kept.
+  void ReplaceAsStep(RecordLines records, EditStep& step);
+  void KeepStep(EditStep step);
+  // Takes `step` back or makes it again: `undo` tells which way for the
+  // steps that are not their own inverse.
+  void Flip(EditStep& step, bool undo);
+  void InsertRecord(std::size_t row, std::string_view record);
+  void EraseRecord(std::size_t row);
   // Whether `record`, typed for the place of the record at `skip` (or for a
   // new place when `skip` is past the records), leaves the file one year
   // width; `widen` when every other year must then be written in full.
   Status FitYearWidth(const std::string& record, std::size_t skip, bool& widen) const;
   // Every year of the file written in full, for a typed day outside the
-  // two-digit years.
-  void WidenYears();
+  // two-digit years. The records it replaces go to `replaced` when given.
+  // False when it could not (a date that would not fit its field was
+  // refused when typed).
+  bool WidenYears(RecordLines* replaced);
 
   std::unique_ptr<EditorDocument> own_document_;
   EditorDocument& document_;
@@ -210,6 +277,8 @@ class PriceFileEditor {
   RecordLines records_;
   std::string sequence_text_ = kNewFileSequence;
   bool with_count_ = false;
+  bool keeps_steps_ = false;
+  EditStep step_;
 };
 
 }  // namespace pellanor

@@ -16,12 +16,14 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <array>
 #include <utility>
 
 #include "core/config/settings_keys.h"
 #include "core/pricedata/chart_data.h"
+#include "core/pricedata/dates.h"
 #include "core/pricedata/entry_row.h"
 #include "core/pricedata/price_check.h"
 #include "core/pricedata/price_csv.h"
@@ -55,11 +57,44 @@ class WaitCursor {
 
 }  // namespace
 
+// One step on the window's undo stack: the editor's step, the row selected
+// on either side of it, and for an Adjust what it was.
+class DataMgrStep : public QUndoCommand {
+ public:
+  DataMgrStep(DataMgr& window, EditStep step, const QString& name, int row_before, int row_after,
+              std::optional<PendingAdjustment> adjustment)
+      : QUndoCommand(name),
+        window_(window),
+        step_(std::move(step)),
+        row_before_(row_before),
+        row_after_(row_after),
+        adjustment_(std::move(adjustment)) {}
+
+  void undo() override { window_.ShowStep(step_, true, row_before_); }
+  void redo() override {
+    // The stack makes a step it is given; this one was made before it was
+    // pushed.
+    if (std::exchange(just_pushed_, false)) return;
+    window_.ShowStep(step_, false, row_after_);
+  }
+
+  const std::optional<PendingAdjustment>& adjustment() const { return adjustment_; }
+
+ private:
+  DataMgr& window_;
+  EditStep step_;
+  int row_before_;
+  int row_after_;
+  std::optional<PendingAdjustment> adjustment_;
+  bool just_pushed_ = true;
+};
+
 DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
     : QDialog(owner),
       editor_(context.state),
       ui_(std::make_unique<Ui::DataMgr>()),
       model_(std::make_unique<RecordListModel>(editor_)),
+      undo_stack_(new QUndoStack(this)),
       menu_bar_(new QMenuBar(this)),
       date_formats_(new QButtonGroup(this)),
       frequencies_(new QButtonGroup(this)),
@@ -67,6 +102,7 @@ DataMgr::DataMgr(QWidget* owner, DataMgrContext& context)
       state_(context.state),
       chart_(new PriceChart(this)) {
   ui_->setupUi(this);
+  editor_.set_keeps_steps(true);
   layout()->setMenuBar(menu_bar_);
   ui_->recordList->setModel(model_.get());
   // The chart shares the list's place, below it, the border between them
@@ -154,6 +190,15 @@ void DataMgr::BuildMenu() {
   menu.Separator();
   menu.Add("exitAction", tr("E&xit"), this, &DataMgr::Close);
   menu.Menu(tr("&Edit"));
+  QAction* undo = menu.Add("undoAction", tr("&Undo"), undo_stack_, &QUndoStack::undo);
+  undo->setShortcuts(QKeySequence::Undo);
+  QAction* redo = menu.Add("redoAction", tr("&Redo"), undo_stack_, &QUndoStack::redo);
+  redo->setShortcuts(QKeySequence::Redo);
+  // On the window too, so that the keys reach them from wherever the
+  // keyboard is (a field's own undo comes first inside it).
+  addAction(undo);
+  addAction(redo);
+  menu.Separator();
   menu.Add("adjustAction", tr("A&djust..."), this, &DataMgr::Adjust);
   menu.Add("verifyAction", tr("&Verify"), this, &DataMgr::Verify);
   menu.Add("checkAction", tr("C&heck"), this, &DataMgr::Check);
@@ -171,6 +216,9 @@ void DataMgr::BuildMenu() {
 }
 
 void DataMgr::ConnectControls() {
+  connect(undo_stack_, &QUndoStack::indexChanged, this, [this] { UpdateUndoActions(); });
+  connect(undo_stack_, &QUndoStack::cleanChanged, this, [this] { UpdateUndoActions(); });
+  UpdateUndoActions();
   // Adjust, Verify, Merge and Exit are the menu's commands, always enabled;
   // the buttons are second faces of them. Change, Insert, Delete and Apply
   // are the buttons' own, enabled by the selected row and the sequence.
@@ -261,11 +309,14 @@ bool DataMgr::SaveUnder(const std::string& name) {
       return false;  // nothing written; still modified, so closing asks again
     }
   }
+  // The Adjust steps standing (PendingAdjustments) are what this save makes
+  // part of the file.
   const Status saved = editor_.SaveUnder(name);
   if (!saved.ok()) {
     ShowStatus(context_.messages, saved);
     return false;  // still modified, so closing asks again
   }
+  StartUndoHistory();
   UpdateTitle();
   return true;
 }
@@ -304,6 +355,7 @@ void DataMgr::PrintSetup() { PrinterSetup(this, context_.printer); }
 void DataMgr::New() {
   if (!SavePromptGoesOn()) return;
   editor_.New();
+  StartUndoHistory();
   ui_->includeCount->setChecked(editor_.with_count());
   UpdateTitle();
   ShowSequenceText();
@@ -331,6 +383,7 @@ void DataMgr::Open() {
     ShowStatus(context_.messages, opened);
     return;
   }
+  StartUndoHistory();
   ui_->includeCount->setChecked(editor_.with_count());
   ShowSequenceText();
   LayOutSequence();
@@ -347,6 +400,7 @@ void DataMgr::Convert() {
     ShowStatus(context_.messages, converted.status());
     return;
   }
+  StartUndoHistory();
   // Without a heading the sequence stays as the sequence field shows it.
   if (*converted) {
     ShowSequenceText();
@@ -464,6 +518,7 @@ void DataMgr::Apply() { ApplyPending(); }
 bool DataMgr::ApplyPending() {
   // A refused sequence or date leaves the records, the entry row and the
   // pending edit of the sequence field as they were.
+  const int row_before = selected_row();
   Status applied;
   {
     WaitCursor wait;
@@ -476,7 +531,61 @@ bool DataMgr::ApplyPending() {
   LayOutSequence();
   UpdateApplyEnabled();
   SelectRow(0);
+  PushStep(tr("Apply %1").arg(FromStd(editor_.applied_sequence())), row_before, 0);
   return true;
+}
+
+// ---- undo and redo --------------------------------------------------------
+
+void DataMgr::PushStep(const QString& name, int row_before, int row_after,
+                       std::optional<PendingAdjustment> adjustment) {
+  EditStep step = editor_.TakeStep();
+  if (step.empty()) return;
+  undo_stack_->push(
+      new DataMgrStep(*this, std::move(step), name, row_before, row_after, std::move(adjustment)));
+}
+
+void DataMgr::ShowStep(EditStep& step, bool undo, int row) {
+  {
+    WaitCursor wait;
+    if (undo) {
+      editor_.Undo(step);
+    } else {
+      editor_.Redo(step);
+    }
+  }
+  // A step may have changed the sequence (Apply, an import) and the file's
+  // name (an import): the window shows all of it as it now stands.
+  ShowSequenceText();
+  LayOutSequence();
+  UpdateTitle();
+  UpdateApplyEnabled();
+  SelectRow(row);
+}
+
+void DataMgr::StartUndoHistory() {
+  undo_stack_->clear();
+  // A converted report is unsaved from the start: going back to it must
+  // still leave something to save.
+  if (editor_.modified()) undo_stack_->resetClean();
+}
+
+void DataMgr::UpdateUndoActions() {
+  QAction* undo = FindCommand(this, "undoAction");
+  QAction* redo = FindCommand(this, "redoAction");
+  undo->setEnabled(undo_stack_->canUndo());
+  undo->setText(undo_stack_->canUndo() ? tr("&Undo %1").arg(undo_stack_->undoText()) : tr("&Undo"));
+  redo->setEnabled(undo_stack_->canRedo());
+  redo->setText(undo_stack_->canRedo() ? tr("&Redo %1").arg(undo_stack_->redoText()) : tr("&Redo"));
+}
+
+std::vector<PendingAdjustment> DataMgr::PendingAdjustments() const {
+  std::vector<PendingAdjustment> standing;
+  for (int i = 0; i < undo_stack_->index(); ++i) {
+    const auto* step = static_cast<const DataMgrStep*>(undo_stack_->command(i));
+    if (step->adjustment()) standing.push_back(*step->adjustment());
+  }
+  return standing;
 }
 
 // ---- records ------------------------------------------------------------
@@ -580,6 +689,7 @@ void DataMgr::Change() {
   if (row < 0 || model_->IsPlaceholder(row)) return;
   if (!TypedRecordTaken(editor_.Change(static_cast<std::size_t>(row), TypedFields()))) return;
   SelectRow(row);
+  PushStep(tr("Change record %1").arg(row + 1), row, row);
 }
 
 void DataMgr::Insert() {
@@ -587,6 +697,7 @@ void DataMgr::Insert() {
   if (row < 0) row = model_->record_count();
   if (!TypedRecordTaken(editor_.Insert(static_cast<std::size_t>(row), TypedFields()))) return;
   SelectRow(row);
+  PushStep(tr("Insert record %1").arg(row + 1), row, row);
 }
 
 void DataMgr::Delete() {
@@ -594,23 +705,34 @@ void DataMgr::Delete() {
   if (row < 0 || model_->IsPlaceholder(row)) return;
   editor_.Delete(static_cast<std::size_t>(row));
   SelectRow(row);
+  PushStep(tr("Delete record %1").arg(row + 1), row, row);
 }
 
 void DataMgr::Adjust() {
-  if (RunDialog<SplitDivDlg>(this, context_.messages, context_.show_adjust_help,
-                             state_.adjustment) == 0) {
+  PendingAdjustment pending;
+  if (RunDialog<SplitDivDlg>(this, context_.messages, context_.show_adjust_help, state_.adjustment,
+                             &pending.kind) == 0) {
     return;
   }
+  pending.adjustment = state_.adjustment;
+  pending.sequence = editor_.applied_sequence();
+  const int row_before = selected_row();
   Status adjusted;
   {
     WaitCursor wait;
-    adjusted = editor_.Adjust(state_.adjustment);
+    adjusted = editor_.Adjust(state_.adjustment, &pending.adjusted);
   }
   if (!adjusted.ok()) {
     ShowStatus(context_.messages, adjusted);
     return;
   }
   SelectRow(0);
+  // Named by the range as the dialog took it (year, month, day), in the
+  // program's usual order.
+  const QString name = tr("Adjust %1\u2013%2")
+                           .arg(FromStd(FormatDate(pending.adjustment.start, '0')),
+                                FromStd(FormatDate(pending.adjustment.end, '0')));
+  PushStep(name, row_before, 0, std::move(pending));
 }
 
 void DataMgr::Verify() {
@@ -635,6 +757,7 @@ void DataMgr::Merge() {
   const QString chosen =
       context_.files.ChooseToOpen(this, OpenPurpose::kMerge, StartingFolderNow());
   if (chosen.isEmpty()) return;
+  const int row_before = selected_row();
   Status merged;
   {
     WaitCursor wait;
@@ -646,6 +769,7 @@ void DataMgr::Merge() {
   }
   SelectRow(0);
   ui_->recordList->setFocus();
+  PushStep(tr("Merge %1").arg(QFileInfo(chosen).fileName()), row_before, 0);
 }
 
 void DataMgr::Print() {
@@ -726,6 +850,7 @@ void DataMgr::ImportCsv() {
   // column of the file, before anything changes.
   std::string sequence = preview->ProposedSequence(editor_.sequence_text());
   if (RunDialog<ImportCsvDlg>(this, chosen, *preview, sequence) == 0) return;
+  const int row_before = selected_row();
   const Result<std::size_t> imported = [this, &text, &sequence] {
     WaitCursor wait;
     return editor_.ImportCsvText(*text, sequence, false);
@@ -737,6 +862,7 @@ void DataMgr::ImportCsv() {
   ShowSequenceText();
   LayOutSequence();
   ShowLoadedFile();
+  PushStep(tr("Import %1").arg(QFileInfo(chosen).fileName()), row_before, 0);
   if (*imported > 0) {
     context_.messages.Show(
         kInformationBox,

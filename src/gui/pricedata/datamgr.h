@@ -3,17 +3,21 @@
 // sequence and rewrites every record to it, inserts, changes and deletes
 // records through the entry row, verifies, adjusts for splits and
 // dividends, merges another file, converts foreign reports, prints and
-// saves. The rules of all that are the PriceFileEditor's, which pellanor-data
-// uses too; the window holds its widgets, dialogs and messages. Its state
-// (file name, flags, applied sequence) is program-wide and outlives the
-// window; opening the window starts with New, which resets it.
+// saves. Every edit up to the next save can be taken back and made again
+// (Edit > Undo, Redo). The rules of all that are the PriceFileEditor's,
+// which pellanor-data uses too; the window holds its widgets, dialogs,
+// messages and undo stack. Its state (file name, flags, applied sequence)
+// is program-wide and outlives the window; opening the window starts with
+// New, which resets it.
 #pragma once
 
 #include <QDialog>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +27,11 @@
 #include "core/util/messages.h"
 #include "gui/pricedata/file_dialogs.h"
 #include "gui/pricedata/printing.h"
+#include "gui/pricedata/split_div_dlg.h"
 
 class QButtonGroup;
 class QMenuBar;
+class QUndoStack;
 
 namespace Ui {
 class DataMgr;
@@ -33,8 +39,18 @@ class DataMgr;
 
 namespace pellanor::gui {
 
+class DataMgrStep;
 class PriceChart;
 class RecordListModel;
+
+// An Adjust made in the window and not taken back: what a save makes part
+// of the file, for the journal beside it to record.
+struct PendingAdjustment {
+  Adjustment adjustment;     // the date range and the factor
+  AdjustmentKind kind;       // a split or a distribution and its numbers, or a typed factor
+  std::string sequence;      // the data sequence the records were written in
+  std::size_t adjusted = 0;  // the records in the range
+};
 
 // The window state that lives for the whole run: the document's name and
 // flags (the editor's) and what the adjustment dialog left last.
@@ -61,6 +77,11 @@ class DataMgr : public QDialog {
   ~DataMgr() override;
 
   RecordListModel& model() const { return *model_; }
+  // Every edit since the file was opened or saved, each one step.
+  QUndoStack& undo_stack() const { return *undo_stack_; }
+  // The Adjust steps standing (made and not taken back), oldest first:
+  // the ones a save now would write into the file.
+  std::vector<PendingAdjustment> PendingAdjustments() const;
   PriceChart& chart() const { return *chart_; }
   int selected_row() const;
   void SelectRow(int row);
@@ -74,7 +95,8 @@ class DataMgr : public QDialog {
   // "saveAction", "saveAsAction", "convertAction", "mergeAction",
   // "printAction", "printSetupAction", "exitAction", "adjustAction",
   // "verifyAction") and the buttons run them; so may the window's owner,
-  // whether or not an item is enabled.
+  // whether or not an item is enabled. "undoAction" and "redoAction" run
+  // the undo stack's.
   void New();
   void Open();
   void Save();
@@ -115,6 +137,8 @@ class DataMgr : public QDialog {
   bool event(QEvent* event) override;
 
  private:
+  friend class DataMgrStep;
+
   void BuildMenu();
   void ConnectControls();
 
@@ -152,6 +176,16 @@ class DataMgr : public QDialog {
   void FrequencyClicked(int index);
   void UpdateApplyEnabled();
 
+  // The edit the editor just made as a step on the undo stack, named
+  // `name`, with the selected row before and after it.
+  void PushStep(const QString& name, int row_before, int row_after,
+                std::optional<PendingAdjustment> adjustment = std::nullopt);
+  // `step` taken back (`undo`) or made again, and shown with `row` selected.
+  void ShowStep(EditStep& step, bool undo, int row);
+  // Another file, or the file as saved: nothing before it can be taken back.
+  void StartUndoHistory();
+  void UpdateUndoActions();
+
   void RowSelected();
   void FillEntryFields();
   void UpdateStatus();
@@ -174,6 +208,7 @@ class DataMgr : public QDialog {
   PriceFileEditor editor_;
   std::unique_ptr<Ui::DataMgr> ui_;
   std::unique_ptr<RecordListModel> model_;
+  QUndoStack* undo_stack_;
   QMenuBar* menu_bar_;
   QButtonGroup* date_formats_;
   QButtonGroup* frequencies_;

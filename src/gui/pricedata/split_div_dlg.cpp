@@ -10,12 +10,13 @@
 namespace pellanor::gui {
 
 SplitDivDlg::SplitDivDlg(QWidget* owner, MessageService& messages, std::function<void()> show_help,
-                         Adjustment& result)
+                         Adjustment& result, AdjustmentKind* kind)
     : QDialog(owner),
       ui_(std::make_unique<Ui::SplitDivDlg>()),
       messages_(messages),
       show_help_(std::move(show_help)),
-      result_(result) {
+      result_(result),
+      kind_(kind) {
   ui_->setupUi(this);
   connect(ui_->splitType, &QRadioButton::clicked, this,
           [this] { SelectType(AdjustmentType::kSplit); });
@@ -86,6 +87,11 @@ void SplitDivDlg::accept() {
     return;
   }
   result_ = std::get<Adjustment>(std::move(checked));
+  if (kind_ != nullptr) {
+    const bool numbers = type_ != AdjustmentType::kFactorEntry;
+    *kind_ = {type_, numbers ? ui_->firstNumber->text().toStdString() : std::string(),
+              numbers ? ui_->secondNumber->text().toStdString() : std::string()};
+  }
   done(1);
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/pricedata/split_adjust.h"
 #include "core/util/messages.h"
@@ -16,14 +17,23 @@ class SplitDivDlg;
 
 namespace pellanor::gui {
 
+// How the user came to the factor: a split or a distribution and the two
+// numbers typed for it, or a factor typed as it is (numbers empty).
+struct AdjustmentKind {
+  AdjustmentType type = AdjustmentType::kSplit;
+  std::string first_number;
+  std::string second_number;
+};
+
 class SplitDivDlg : public QDialog {
   Q_OBJECT
  public:
   // `result` receives the checked request when the dialog ends with 1
   // ("Adjust Data!"); Cancel ends with 0 and leaves it alone. `show_help`
-  // opens the help topic "Adjusting data".
+  // opens the help topic "Adjusting data". `kind`, when given, receives how
+  // the factor came about along with `result`.
   SplitDivDlg(QWidget* owner, MessageService& messages, std::function<void()> show_help,
-              Adjustment& result);
+              Adjustment& result, AdjustmentKind* kind = nullptr);
   ~SplitDivDlg() override;
 
   void accept() override;  // Adjust Data!
@@ -39,6 +49,7 @@ class SplitDivDlg : public QDialog {
   MessageService& messages_;
   std::function<void()> show_help_;
   Adjustment& result_;
+  AdjustmentKind* kind_;
   AdjustmentType type_ = AdjustmentType::kSplit;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -485,6 +486,188 @@ TEST(PriceFileEditorTest, FailuresLeaveTheDocumentAsItWas) {
     EXPECT_TRUE(editor.with_count());
   }
   EXPECT_EQ(watcher.told.size(), told);  // nothing shown was replaced
+}
+
+// Everything an edit can change and a save would show: the records, the
+// bytes the save writes, the sequence field and the document's name and
+// flags.
+struct EditorState {
+  std::vector<std::string> rows;
+  std::string saved;
+  std::string applied;
+  std::string sequence_text;
+  std::string file_name;
+  bool modified = false;
+  bool needs_name = false;
+  friend bool operator==(const EditorState&, const EditorState&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditorState& state) {
+  out << state.file_name << (state.modified ? " modified" : "")
+      << (state.needs_name ? " needs a name" : "") << ", " << state.applied << " (field "
+      << state.sequence_text << "):\n"
+      << state.saved;
+  return out;
+}
+
+EditorState StateOf(const PriceFileEditor& editor, const test::TempDir& dir) {
+  const std::string path = dir.File("saved-as.csv");
+  EXPECT_TRUE(
+      SavePriceFile(path, editor.records(), editor.applied_sequence(), editor.with_count()).ok());
+  return {Rows(editor),           ReadFileOrEmpty(path), editor.applied_sequence(),
+          editor.sequence_text(), editor.file_name(),    editor.modified(),
+          editor.needs_name()};
+}
+
+struct UndoCase {
+  const char* name;
+  // The edit, on a file of two-digit years opened just now; false when it
+  // was refused.
+  std::function<bool(PriceFileEditor&, const test::TempDir&)> edit;
+};
+
+bool Typed(const TypedRecord& typed) { return typed.ok(); }
+
+const UndoCase kUndoCases[] = {
+    {"Insert in the middle",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Insert(1, {"03/01/95", "1", "2", "1", "1.5"}));
+     }},
+    {"Insert past the end",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Insert(99, {"03/06/95", "1", "2", "1", "1.5"}));
+     }},
+    {"Insert of a day that writes every year in full",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Insert(0, {"01/03/1950", "1", "2", "1", "1.5"}));
+     }},
+    {"Change",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Change(2, {"03/03/95", "1000", "47", "45", "45.75"}));
+     }},
+    {"Change to a day that writes every year in full",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Change(0, {"02/27/1950", "1200", "45.5", "44.25", "45"}));
+     }},
+    {"Change with the record's own fields",
+     [](PriceFileEditor& e, auto&) {
+       return Typed(e.Change(0, {"03/01/95", "1200", "45.5", "44.25", "45"}));
+     }},
+    {"Delete of the first record",
+     [](PriceFileEditor& e, auto&) {
+       e.Delete(0);
+       return true;
+     }},
+    {"Delete of the last record",
+     [](PriceFileEditor& e, auto&) {
+       e.Delete(2);
+       return true;
+     }},
+    {"Apply of another sequence",
+     [](PriceFileEditor& e, auto&) {
+       e.set_sequence_text("d3vhlc");
+       return e.Apply().ok();
+     }},
+    {"Adjust",
+     [](PriceFileEditor& e, auto&) {
+       return e.Adjust(std::get<Adjustment>(CheckAdjustment("950302", "950303", "3"))).ok();
+     }},
+    {"Merge",
+     [](PriceFileEditor& e, const test::TempDir& dir) {
+       return e.Merge(dir.Write("more.csv", "D0VHLC\r\n02/28/95,5,6,4,5\r\n03/06/95,5,6,4,5\r\n"))
+           .ok();
+     }},
+    {"Import of CSV text",
+     [](PriceFileEditor& e, auto&) {
+       return e
+           .ImportCsvText("Date,Open,High,Low,Close,Volume\n2024-01-02,2,3,1,2,100\n", "D0VOHLC",
+                          false)
+           .ok();
+     }},
+};
+
+// Each edit taken back gives the document as it was before it, to the
+// byte a save writes; made again, as it was after it; and so on, both ways.
+TEST(PriceFileEditorTest, EachEditTakenBackAndMadeAgainIsExact) {
+  for (const UndoCase& c : kUndoCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.Write("a.csv", std::string("3\r\nD0VHLC\r\n") + kThreeRecords);
+    RecordingWatcher watcher;
+    PriceFileEditor editor;
+    editor.set_watcher(&watcher);
+    editor.set_keeps_steps(true);
+    ASSERT_TRUE(editor.Open(path).ok());
+    EXPECT_TRUE(editor.TakeStep().empty());
+    const EditorState before = StateOf(editor, dir);
+    ASSERT_TRUE(c.edit(editor, dir));
+    EditStep step = editor.TakeStep();
+    ASSERT_FALSE(step.empty());
+    EXPECT_TRUE(editor.TakeStep().empty());  // taken once
+    const EditorState after = StateOf(editor, dir);
+    ASSERT_NE(after, before);
+    for (int round = 0; round < 2; ++round) {
+      editor.Undo(step);
+      EXPECT_EQ(StateOf(editor, dir), before);
+      EXPECT_FALSE(editor.modified());
+      editor.Redo(step);
+      EXPECT_EQ(StateOf(editor, dir), after);
+    }
+    // Whatever shows the records heard of every change: what it shows is
+    // what the editor holds.
+    EXPECT_FALSE(watcher.told.empty());
+  }
+}
+
+// Every edit made one after another, then all taken back in turn, passes
+// through each state again, back to the file as opened; then all made again.
+TEST(PriceFileEditorTest, EditsTakenBackInTurnRetraceEveryState) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.csv", std::string("D0VHLC\r\n") + kThreeRecords);
+  PriceFileEditor editor;
+  editor.set_keeps_steps(true);
+  ASSERT_TRUE(editor.Open(path).ok());
+  std::vector<EditorState> states = {StateOf(editor, dir)};
+  std::vector<EditStep> steps;
+  for (const UndoCase& c : kUndoCases) {
+    SCOPED_TRACE(c.name);
+    if (!c.edit(editor, dir)) continue;  // one that the edits before it made impossible
+    steps.push_back(editor.TakeStep());
+    states.push_back(StateOf(editor, dir));
+  }
+  ASSERT_GT(steps.size(), std::size(kUndoCases) / 2);
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    editor.Undo(steps[i]);
+    EXPECT_EQ(StateOf(editor, dir), states[i]) << "after taking back step " << i;
+  }
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    editor.Redo(steps[i]);
+    EXPECT_EQ(StateOf(editor, dir), states[i + 1]) << "after making step " << i << " again";
+  }
+}
+
+// A refused edit, and whatever is not an edit, leaves no step; so does
+// every edit while steps are not kept (pellanor-data keeps none).
+TEST(PriceFileEditorTest, OnlyEditsMadeLeaveAStep) {
+  test::TempDir dir;
+  const std::string path = dir.Write("a.csv", std::string("D0VHLC\r\n") + kThreeRecords);
+  PriceFileEditor editor;
+  editor.set_keeps_steps(true);
+  ASSERT_TRUE(editor.Open(path).ok());
+  EXPECT_FALSE(editor.Change(0, {"03/01/95", "1200", "45.5", "44.25", "46"}).ok());
+  EXPECT_TRUE(editor.TakeStep().empty());
+  editor.Delete(3);
+  EXPECT_TRUE(editor.TakeStep().empty());
+  editor.set_sequence_text("");
+  EXPECT_FALSE(editor.Apply().ok());
+  EXPECT_TRUE(editor.TakeStep().empty());
+  editor.Delete(0);
+  EXPECT_TRUE(editor.SaveUnder(dir.File("b.csv")).ok());
+  EXPECT_TRUE(editor.TakeStep().empty());  // a save ends what can be taken back
+
+  editor.set_keeps_steps(false);
+  editor.Delete(0);
+  EXPECT_TRUE(editor.TakeStep().empty());
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
@@ -139,6 +141,49 @@ class DataMgrTest : public QObject {
     for (int i = 0; i < values.size(); ++i) test::TypeInto(Field(dlg, i + 1), values[i]);
   }
   QString Shown(int i) { return QString::fromStdString(messages_->shown().at(i).text); }
+
+  // What an edit can change and the user can see or save: the rows, the
+  // bytes File > Save would write, the name, the sequence field and the
+  // modified flag.
+  struct Seen {
+    QStringList rows;
+    QByteArray saved;
+    QString file, sequence;
+    bool modified = false;
+  };
+  // Compares what is seen field by field, so that a failure says which.
+  static void CompareSeen(const Seen& seen, const Seen& expected) {
+    QCOMPARE(seen.rows, expected.rows);
+    QCOMPARE(seen.saved, expected.saved);
+    QCOMPARE(seen.file, expected.file);
+    QCOMPARE(seen.sequence, expected.sequence);
+    QCOMPARE(seen.modified, expected.modified);
+  }
+  Seen SeenIn(DataMgr& dlg) {
+    const QString path = Path("as-saved.csv");
+    const Status saved =
+        SavePriceFile(path.toStdString(), dlg.model().records(), state_.applied_sequence,
+                      test::Named<QCheckBox>(&dlg, "includeCount")->isChecked());
+    if (!saved.ok()) return {};
+    return {Rows(dlg), Read("as-saved.csv"), Text(&dlg, "fileNameText"), Sequence(&dlg)->text(),
+            state_.modified};
+  }
+  // The text of a menu item without its access key.
+  static QString Plain(QAction* action) { return action->text().remove('&'); }
+  // Adjusts through the dialog: the range, and a split of `before` into
+  // `after` shares.
+  void AdjustThroughDialog(DataMgr& dlg, const char* start, const char* end, const char* before,
+                           const char* after) {
+    test::WhenModal([=](QWidget* modal) {
+      test::TypeInto(test::Named<QLineEdit>(modal, "startDate"), start);
+      test::TypeInto(test::Named<QLineEdit>(modal, "endDate"), end);
+      test::TypeInto(test::Named<QLineEdit>(modal, "firstNumber"), before);
+      test::TypeInto(test::Named<QLineEdit>(modal, "secondNumber"), after);
+      test::Named<QPushButton>(modal, "adjustButton")->click();
+      if (modal->isVisible()) modal->close();
+    });
+    test::Trigger(&dlg, "adjustAction");
+  }
 
  private slots:
   void init() {
@@ -605,6 +650,8 @@ class DataMgrTest : public QObject {
         {"convertAction", "&Convert..."},
         {"mergeAction", "&Merge..."},
         {"exitAction", "E&xit"},
+        {"undoAction", "&Undo"},
+        {"redoAction", "&Redo"},
         {"adjustAction", "A&djust..."},
         {"verifyAction", "&Verify"},
     };
@@ -1206,6 +1253,248 @@ class DataMgrTest : public QObject {
   }
 
   // Edit > Check lists what Verify lets pass; a finding selects its record.
+  // Each kind of edit, made in the window of a ten-record file with a count
+  // line, and the name its Undo and Redo items give it.
+  void EveryEditIsOneStepTakenBackAndMadeAgainExactly_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("change") << "change"
+                            << "Change record 3";
+    QTest::newRow("change widening every year") << "widen"
+                                                << "Change record 1";
+    QTest::newRow("insert") << "insert"
+                            << "Insert record 1";
+    QTest::newRow("delete") << "delete"
+                            << "Delete record 10";
+    QTest::newRow("apply changes") << "apply"
+                                   << "Apply D3VHLC";
+    QTest::newRow("adjust") << "adjust" << QString::fromUtf8("Adjust 03/02/95\u201303/08/95");
+    QTest::newRow("merge") << "merge"
+                           << "Merge more.csv";
+    QTest::newRow("import") << "import"
+                            << "Import in.csv";
+  }
+  void EveryEditIsOneStepTakenBackAndMadeAgainExactly() {
+    QFETCH(QString, edit);
+    QFETCH(QString, name);
+    Write("u.csv", QByteArray("10\r\n") + kTenRecords);
+    Write("more.csv", "D0VHLC\r\n02/28/95,5,6,4,5\r\n03/15/95,5,6,4,5\r\n");
+    Write("in.csv", "Date,Open,High,Low,Close,Volume\n2024-01-02,2,3,1,2,100\n");
+    auto dlg = OpenFile("u.csv");
+    QAction* undo = test::Named<QAction>(dlg.get(), "undoAction");
+    QAction* redo = test::Named<QAction>(dlg.get(), "redoAction");
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(Plain(undo), QString("Undo"));
+    const Seen before = SeenIn(*dlg);
+
+    if (edit == "change") {
+      dlg->SelectRow(2);
+      test::TypeInto(Field(dlg.get(), 5), "45.5");
+      Button(dlg.get(), "changeButton")->click();
+    } else if (edit == "widen") {
+      dlg->SelectRow(0);
+      test::TypeInto(Field(dlg.get(), 1), "02/28/1968");
+      Button(dlg.get(), "changeButton")->click();
+    } else if (edit == "insert") {
+      dlg->SelectRow(0);
+      TypeRow(dlg.get(), {"02/28/95", "1", "2", "1", "1.5"});
+      Button(dlg.get(), "insertButton")->click();
+    } else if (edit == "delete") {
+      dlg->SelectRow(9);
+      Button(dlg.get(), "deleteButton")->click();
+    } else if (edit == "apply") {
+      Radio(dlg.get(), kYyMmDd)->click();
+      Button(dlg.get(), "applyButton")->click();
+    } else if (edit == "adjust") {
+      AdjustThroughDialog(*dlg, "950302", "950308", "1", "2");
+    } else if (edit == "merge") {
+      files_.opens.push_back(Path("more.csv"));
+      test::Trigger(dlg.get(), "mergeAction");
+    } else if (edit == "import") {
+      files_.exchanges.push_back(Path("in.csv"));
+      test::WhenModal([](QWidget* import) {
+        test::Named<QPushButton>(import, "importButton")->click();
+        if (import->isVisible()) import->close();
+      });
+      test::Trigger(dlg.get(), "importCsvAction");
+    }
+    QVERIFY2(messages_->shown().empty(),
+             messages_->shown().empty() ? "" : messages_->shown().front().text.c_str());
+    QCOMPARE(dlg->undo_stack().count(), 1);
+    QCOMPARE(Plain(undo), "Undo " + name);
+    const Seen after = SeenIn(*dlg);
+    QVERIFY(after.modified);
+    QVERIFY(after.rows != before.rows);
+    QVERIFY(after.saved != before.saved);
+
+    // Back and forth twice, once by the menu items and once by the keys'
+    // own commands: each way gives exactly the state on that side.
+    for (int round = 0; round < 2; ++round) {
+      undo->trigger();
+      CompareSeen(SeenIn(*dlg), before);
+      if (QTest::currentTestFailed()) return;
+      QVERIFY(dlg->undo_stack().isClean());
+      QVERIFY(!undo->isEnabled());
+      QCOMPARE(Plain(redo), "Redo " + name);
+      QVERIFY(!Button(dlg.get(), "applyButton")->isEnabled());  // nothing left pending
+      redo->trigger();
+      CompareSeen(SeenIn(*dlg), after);
+      if (QTest::currentTestFailed()) return;
+      QVERIFY(!dlg->undo_stack().isClean());
+      QVERIFY(!redo->isEnabled());
+    }
+    // Taken back, there is nothing to save: closing asks nothing.
+    undo->trigger();
+    test::Trigger(dlg.get(), "exitAction");
+    QVERIFY(messages_->shown().empty());
+    QCOMPARE(Read("u.csv"), QByteArray("10\r\n") + kTenRecords);
+  }
+
+  void UndoAndRedoAreOnTheEditMenuAndTheirKeys() {
+    Write("u.csv", QByteArray("10\r\n") + kTenRecords);
+    auto dlg = OpenFile("u.csv");
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));  // shortcuts need the active window
+    // File, Edit, View, as every program has them; Undo and Redo lead Edit.
+    QStringList menus;
+    for (QAction* menu : dlg->findChild<QMenuBar*>()->actions()) menus << menu->text();
+    QCOMPARE(menus, QStringList({"&File", "&Edit", "Vie&w"}));
+    const QList<QAction*> edit = dlg->findChild<QMenuBar*>()->actions().at(1)->menu()->actions();
+    QCOMPARE(edit.at(0)->objectName(), QString("undoAction"));
+    QCOMPARE(edit.at(1)->objectName(), QString("redoAction"));
+    QAction* undo = test::Named<QAction>(dlg.get(), "undoAction");
+    QAction* redo = test::Named<QAction>(dlg.get(), "redoAction");
+    QCOMPARE(undo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+    QCOMPARE(redo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
+    QVERIFY(!undo->shortcuts().isEmpty() && !redo->shortcuts().isEmpty());
+
+    // Two deletes at record 4; each key takes one back or makes it again,
+    // with the record where it was selected.
+    dlg->SelectRow(3);
+    Button(dlg.get(), "deleteButton")->click();
+    Button(dlg.get(), "deleteButton")->click();
+    const QStringList deleted = Rows(*dlg);
+    auto* list = dlg->findChild<QListView*>();
+    list->setFocus();
+    auto press = [list](const QKeySequence& keys) {
+      QTest::keyClick(list, keys[0].key(), keys[0].keyboardModifiers());
+    };
+    press(QKeySequence(QKeySequence::Undo));
+    QCOMPARE(dlg->model().RowText(3), QString("03/07/95\t800\t46.25\t45.75\t46"));
+    QCOMPARE(dlg->selected_row(), 3);
+    QCOMPARE(Plain(undo), QString("Undo Delete record 4"));
+    QCOMPARE(Plain(redo), QString("Redo Delete record 4"));
+    press(QKeySequence(QKeySequence::Undo));
+    QCOMPARE(dlg->model().RowText(3), QString("03/06/95\t1100\t46.5\t45.5\t46"));
+    QVERIFY(!state_.modified);
+    for (const QKeySequence& keys : redo->shortcuts()) {
+      press(keys);
+      QVERIFY2(state_.modified, qPrintable(keys.toString()));
+      press(QKeySequence(QKeySequence::Undo));
+    }
+    QVERIFY(!state_.modified);
+    press(redo->shortcuts().first());
+    press(redo->shortcuts().first());
+    QCOMPARE(Rows(*dlg), deleted);
+    QVERIFY(state_.modified);
+    // Inside an entry field the keys are the field's own.
+    Field(dlg.get(), 2)->setFocus();
+    test::TypeInto(Field(dlg.get(), 2), "5");
+    QTest::keyClick(Field(dlg.get(), 2), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(*dlg), deleted);
+  }
+
+  void TheFileIsModifiedExactlyWhenTheStackIsNotAtItsSave() {
+    Write("u.csv", QByteArray("10\r\n") + kTenRecords);
+    Write("other.csv", kTenRecords);
+    auto dlg = OpenFile("u.csv");
+    QUndoStack& stack = dlg->undo_stack();
+    QAction* undo = test::Named<QAction>(dlg.get(), "undoAction");
+    QAction* redo = test::Named<QAction>(dlg.get(), "redoAction");
+    Button(dlg.get(), "deleteButton")->click();
+    Button(dlg.get(), "deleteButton")->click();
+    QVERIFY(state_.modified);
+    undo->trigger();
+    undo->trigger();
+    QVERIFY(stack.isClean());
+    QVERIFY(!state_.modified);
+    redo->trigger();
+    QVERIFY(state_.modified);
+
+    // Save ends the steps: the saved file is where undo starts again.
+    test::Trigger(dlg.get(), "saveAction");
+    QCOMPARE(stack.count(), 0);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    QVERIFY(!state_.modified);
+    const QByteArray saved = Read("u.csv");
+    QVERIFY(!saved.contains("03/01/95"));
+    Button(dlg.get(), "deleteButton")->click();
+    QVERIFY(state_.modified);
+    undo->trigger();
+    QVERIFY(!state_.modified);
+    QVERIFY(stack.isClean());
+
+    // Another file, and a new one, start afresh too.
+    Button(dlg.get(), "deleteButton")->click();
+    messages_->Answer(MessageAnswer::kNo);  // leave the delete unsaved
+    files_.opens.push_back(Path("other.csv"));
+    test::Trigger(dlg.get(), "openAction");
+    QCOMPARE(stack.count(), 0);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(Read("u.csv"), saved);
+    Button(dlg.get(), "deleteButton")->click();
+    messages_->Answer(MessageAnswer::kNo);
+    test::Trigger(dlg.get(), "newAction");
+    QCOMPARE(stack.count(), 0);
+    QVERIFY(!state_.modified);
+
+    // A converted report is unsaved from the start, and stays so when its
+    // edits are all taken back.
+    QFile::copy(QString::fromStdString(test::FixturePath("reports/weekly.txt")),
+                Path("weekly.txt"));
+    files_.opens.push_back(Path("weekly.txt"));
+    test::Trigger(dlg.get(), "convertAction");
+    QCOMPARE(stack.count(), 0);
+    QVERIFY(state_.modified);
+    Button(dlg.get(), "deleteButton")->click();
+    undo->trigger();
+    QVERIFY(state_.modified);
+    QVERIFY(!stack.isClean());
+  }
+
+  // The Adjust steps standing at a save are the ones to journal: an Adjust
+  // taken back is not among them, one made again is.
+  void PendingAdjustmentsAreTheAdjustStepsStanding() {
+    Write("u.csv", QByteArray("10\r\n") + kTenRecords);
+    auto dlg = OpenFile("u.csv");
+    AdjustThroughDialog(*dlg, "950301", "950303", "1", "2");
+    Button(dlg.get(), "deleteButton")->click();
+    AdjustThroughDialog(*dlg, "950306", "950314", "3", "1");
+    std::vector<PendingAdjustment> pending = dlg->PendingAdjustments();
+    QCOMPARE(pending.size(), std::size_t{2});
+    QCOMPARE(pending[0].adjustment.start_text, std::string("950301"));
+    QCOMPARE(pending[0].adjustment.end_text, std::string("950303"));
+    QCOMPARE(pending[0].adjustment.factor, 2.0);
+    QCOMPARE(pending[0].kind.type, AdjustmentType::kSplit);
+    QCOMPARE(pending[0].kind.first_number, std::string("1"));
+    QCOMPARE(pending[0].kind.second_number, std::string("2"));
+    QCOMPARE(pending[0].sequence, std::string("D0VHLC"));
+    QCOMPARE(pending[0].adjusted, std::size_t{3});
+    QCOMPARE(pending[1].adjustment.start_text, std::string("950306"));
+    QCOMPARE(pending[1].adjusted, std::size_t{7});
+    QCOMPARE(pending[1].kind.first_number, std::string("3"));
+
+    QAction* undo = test::Named<QAction>(dlg.get(), "undoAction");
+    undo->trigger();
+    QCOMPARE(dlg->PendingAdjustments().size(), std::size_t{1});
+    undo->trigger();
+    undo->trigger();
+    QVERIFY(dlg->PendingAdjustments().empty());
+    test::Trigger(dlg.get(), "redoAction");
+    QCOMPARE(dlg->PendingAdjustments().size(), std::size_t{1});
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(dlg->PendingAdjustments().empty());
+  }
+
   void CheckListsTheFindingsAndSelectsThem() {
     Write("dup.csv",
           "D0VHLC\r\n03/01/95,1,2,1,1.5\r\n03/02/95,1,2,1,1.5\r\n"
