@@ -151,7 +151,11 @@ class JournalReader {
 
   // The next line; false at the end of the text.
   bool Next(std::string_view& line) {
-    if (AtEnd()) return false;
+    if (AtEnd()) {
+      // What was wanted is the line after the last one.
+      ++number_;
+      return false;
+    }
     const std::size_t end = text_.find('\n', pos_);
     if (end == std::string_view::npos) {
       // Every line ends with a line feed: a journal without its last one
@@ -208,9 +212,7 @@ bool ReadEntry(JournalReader& in, std::string_view first_line, JournalEntry& ent
   entry.when = std::move(*when);
   std::string kind, factor, before, after;
   if (!in.Text("first", entry.first_date) || !in.Text("last", entry.last_date) ||
-      !in.Text("kind", kind) || !in.Text("factor", factor) ||
-      !in.Text("sequence", entry.sequence) || !in.Text("before", before) ||
-      !in.Text("after", after)) {
+      !in.Text("kind", kind)) {
     return false;
   }
   const std::size_t space = kind.find(' ');
@@ -226,8 +228,12 @@ bool ReadEntry(JournalReader& in, std::string_view first_line, JournalEntry& ent
     return false;
   }
   entry.typed = kind.substr(space + 1);
-  if (!ReadFactorNumber(factor, entry.factor) || !(entry.factor > 0)) return false;
-  if (!ReadMark(before, entry.before) || !ReadMark(after, entry.after)) return false;
+  if (!in.Text("factor", factor) || !ReadFactorNumber(factor, entry.factor) ||
+      !(entry.factor > 0) || !in.Text("sequence", entry.sequence) || !in.Text("before", before) ||
+      !ReadMark(before, entry.before) || !in.Text("after", after) ||
+      !ReadMark(after, entry.after)) {
+    return false;
+  }
 
   std::size_t next_free = 1;  // hunks come in order and do not overlap
   for (;;) {
@@ -480,19 +486,27 @@ Status WriteJournalled(const std::string& path, std::string_view after,
   const std::string journal = JournalPathOf(path);
   Result<std::optional<std::string>> old_journal = ReadJournalBytes(journal);
   if (!old_journal.ok()) return old_journal.status();
-  PELLANOR_RETURN_IF_ERROR(WriteJournalText(journal, JournalText(entries)));
+  const std::string new_journal = JournalText(entries);
+  // The journal's new last entry reads as never applied while the price
+  // file is as it was; putting the journal back as well keeps the two
+  // plainly old. A failure of that changes nothing the reading relies on.
+  const auto put_back_journal = [&] {
+    Result<std::optional<std::string>> now = ReadJournalBytes(journal);
+    if (now.ok() && *now == *old_journal) return;
+    (*old_journal ? WriteJournalText(journal, **old_journal) : RemoveJournal(journal)).Ignore();
+  };
+  if (Status journalled = WriteJournalText(journal, new_journal); !journalled.ok()) {
+    // Only the folder's sync may have failed, after the new journal took
+    // the old one's place.
+    put_back_journal();
+    return journalled;
+  }
   Status written = ReplacePriceFile(path, after);
   if (written.ok()) return written;
-  // The journal's new last entry reads as never applied while the file is
-  // as it was; putting the journal back as well keeps the two plainly old.
   // Should the file have been replaced after all (only the folder's sync
   // failed), the new journal describes it and stays.
   Result<std::string> now = ReadPriceFileBytes(path);
-  const bool replaced = now.ok() && MarkOf(*now) == MarkOf(after);
-  if (!replaced) {
-    // A failure here changes nothing the reading of the journal relies on.
-    (*old_journal ? WriteJournalText(journal, **old_journal) : RemoveJournal(journal)).Ignore();
-  }
+  if (!(now.ok() && MarkOf(*now) == MarkOf(after))) put_back_journal();
   return written;
 }
 
