@@ -668,6 +668,15 @@ const std::vector<Case>& Cases() {
         "@/bad.csv:8: duplicate date 1995-03-02 (also line 7)\n"},
        {}},
       {"check of a clean file", {"check", "@/good.csv"}, 0, {}, {}, {Unchanged("good.csv")}},
+      {"check reads the adjustment journal",
+       {"check", "@/good.csv"},
+       1,
+       {"@/good.csv:3: adjusted on 03/01/95 (split 1:2 over 03/01/95 to 03/01/95, made ",
+        "but the prices show no jump there \u2014 a wrong date?\n",
+        "@/good.csv:4: Close moves +102% from 22.5 (line 3) to 45.5: a missed split?\n"},
+       {},
+       {{"good.csv", kGoodSplit}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
 
       // ---- usage ----
       {"no subcommand", {}, 2, {}, {"A subcommand is required"}},
