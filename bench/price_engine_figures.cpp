@@ -9,15 +9,22 @@
 //   price_engine_figures sort FILE              every line through the sort list
 //   price_engine_figures save FILE OUT [RUNS]   save all records (atomic, synced)
 //   price_engine_figures memory FILE            peak memory of the sort list
+//   price_engine_figures adjust FILE COPY       a journalled 1:2 split of every
+//                                               record from 1969 to 2068 of COPY
+//                                               (a copy of FILE), then its undo:
+//                                               "adjust_ms undo_ms"
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/sort_list.h"
@@ -127,6 +134,45 @@ int Save(const std::string& path, const std::string& out, int runs) {
   return 0;
 }
 
+[[noreturn]] void Fail(const pellanor::Status& status) {
+  std::fprintf(stderr, "%s\n", status.ToString().c_str());
+  std::exit(1);
+}
+
+// Each run starts from FILE's bytes with no journal, so that every adjust
+// is a first one and every undo takes back a whole-file entry.
+int AdjustAndUndo(const std::string& path, const std::string& copy) {
+  const pellanor::Result<std::string> original = pellanor::ReadWholeFile(path);
+  if (!original.ok()) return 1;
+  const auto checked = pellanor::CheckAdjustment("690101", "681231", "2");
+  pellanor::JournalledRequest request;
+  request.path = copy;
+  request.adjustment = std::get<pellanor::Adjustment>(checked);
+  request.type = pellanor::AdjustmentType::kSplit;
+  request.typed = "1:2";
+  request.when = "2024-08-30T14:05:09Z";
+  double best_adjust = 1e300, best_undo = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    if (!pellanor::ReplaceFile(copy, *original).ok()) return 1;
+    static_cast<void>(pellanor::FileSystem::Posix().Remove(pellanor::JournalPathOf(copy)));
+    best_adjust = std::min(best_adjust, BestMilliseconds(1, [&] {
+                             const auto adjusted = pellanor::AdjustJournalled(request);
+                             if (!adjusted.ok()) Fail(adjusted.status());
+                           }));
+    best_undo = std::min(best_undo, BestMilliseconds(1, [&] {
+                           const auto undone = pellanor::UndoLastAdjustment(copy);
+                           if (!undone.ok()) Fail(undone.status());
+                         }));
+  }
+  const pellanor::Result<std::string> back = pellanor::ReadWholeFile(copy);
+  if (!back.ok() || *back != *original) {
+    std::fprintf(stderr, "undo did not give back the original bytes\n");
+    return 1;
+  }
+  std::printf("%.1f %.1f\n", best_adjust, best_undo);
+  return 0;
+}
+
 long PeakKilobytes() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -158,7 +204,9 @@ int Memory(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(
-        stderr, "usage: %s read FILE [RUNS] | resequence|sort|memory FILE | save FILE OUT [RUNS]\n",
+        stderr,
+        "usage: %s read FILE [RUNS] | resequence|sort|memory FILE | save FILE OUT [RUNS] | "
+        "adjust FILE COPY\n",
         argv[0]);
     return 2;
   }
@@ -172,6 +220,7 @@ int main(int argc, char** argv) {
   if (command == "sort") return Sort(path);
   if (command == "save" && argc > 3) return Save(path, argv[3], runs(4, 3));
   if (command == "memory") return Memory(path);
+  if (command == "adjust" && argc > 3) return AdjustAndUndo(path, argv[3]);
   std::fprintf(stderr, "unknown command %s\n", command.c_str());
   return 2;
 }

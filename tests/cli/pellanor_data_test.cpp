@@ -144,6 +144,20 @@ void WriteValueFiles(const std::string& dir) {
       << "DATE  VOLUME  CLOSE\n03/01/95  " << std::string(300, '1') << "  45\n";
 }
 
+// good.csv, and good.csv after a 1:2 split of its first day.
+constexpr char kGoodCsv[] =
+    "2\r\nD0VOHLCI\r\n03/01/95,1200,44.5,45.5,44.25,45,10\r\n03/03/95,900,45,45.75,45,45.5,12\r\n";
+constexpr char kGoodSplit[] =
+    "2\r\nD0VOHLCI\r\n03/01/95,2400,22.250,22.750,22.125,22.500,20\r\n"
+    "03/03/95,900,45,45.75,45,45.5,12\r\n";
+const std::vector<std::string> kSplitOneDay{"adjust", "@/good.csv", "--from",  "950301",
+                                            "--to",   "950302",     "--split", "1:2"};
+std::vector<std::string> Replace(const std::vector<std::string>& texts, const std::string& dir) {
+  std::vector<std::string> replaced;
+  for (const std::string& text : texts) replaced.push_back(Replace(text, dir));
+  return replaced;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       // ---- verify ----
@@ -314,6 +328,80 @@ const std::vector<Case>& Cases() {
        1,
        {},
        {"Adjusting by the factor 1e+57 would turn the Volume 1200 into 1.2e+60"},
+       {Unchanged("good.csv")}},
+
+      // ---- the adjustment journal ----
+      {"adjust --undo gives back the file's bytes and drops its journal",
+       {"adjust", "@/good.csv", "--undo"},
+       0,
+       {"took back the split 1:2 over 03/01/95 to 03/01/95 (factor 2)"},
+       {},
+       {Unchanged("good.csv"), {"good.csv.adj", ""}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
+      {"the same adjustment twice is refused",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950301", "--factor", "2"},
+       1,
+       {},
+       {"pellanor-data: @/good.csv: this adjustment was made already (split 1:2 over 03/01/95 to "
+        "03/01/95 (factor 2)",
+        "Give --again to make it once more."},
+       {{"good.csv", kGoodSplit}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
+      {"--again makes it once more",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950302", "--split", "1:2", "--again"},
+       0,
+       {"1 of 2 records adjusted by 2.000000"},
+       {},
+       {{"good.csv",
+         "2\r\nD0VOHLCI\r\n03/01/95,4800,11.125,11.375,11.062,11.250,40\r\n"
+         "03/03/95,900,45,45.75,45,45.5,12\r\n"}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
+      {"adjust --list prints one line an entry",
+       {"adjust", "@/good.csv", "--list"},
+       0,
+       {"  03/01/95 to 03/01/95  split 1:2  factor 2  standing\n"},
+       {},
+       {{"good.csv", kGoodSplit}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
+      {"adjust --undo with nothing on record",
+       {"adjust", "@/good.csv", "--undo"},
+       1,
+       {},
+       {"@/good.csv: nothing to take back"},
+       {Unchanged("good.csv")}},
+      {"adjust --undo of a file changed after its adjustment",
+       {"adjust", "@/good.csv", "--undo"},
+       1,
+       {},
+       {"@/good.csv was changed after the adjustment of ", "it cannot be taken back exactly"},
+       {{"good.csv", std::string(kGoodSplit) + "03/06/95,800,45,46,45,46,12\r\n"}},
+       [](const std::string& dir) {
+         RunTool(Replace(kSplitOneDay, dir), dir);
+         std::ofstream(dir + "/good.csv", std::ios::binary | std::ios::app)
+             << "03/06/95,800,45,46,45,46,12\r\n";
+       }},
+      {"adjust -o keeps the journal beside OUT, which --undo reads",
+       {"adjust", "@/out.csv", "--undo"},
+       0,
+       {"took back the dividend 50:5"},
+       {},
+       {{"out.csv", kGoodCsv}, Unchanged("good.csv")},
+       [](const std::string& dir) {
+         RunTool({"adjust", dir + "/good.csv", "--from", "950303", "--to", "950303",
+                  "--distribution", "50:5", "-o", dir + "/out.csv"},
+                 dir);
+       }},
+      {"adjust --list with a range",
+       {"adjust", "@/good.csv", "--list", "--from", "950301"},
+       2,
+       {},
+       {"--from excludes --list"},
+       {Unchanged("good.csv")}},
+      {"adjust without a factor",
+       {"adjust", "@/good.csv", "--from", "950301", "--to", "950302"},
+       2,
+       {},
+       {"adjust needs --from, --to and one of --factor, --split and --distribution"},
        {Unchanged("good.csv")}},
 
       // ---- values a format cannot hold: merge and convert ----
@@ -580,6 +668,15 @@ const std::vector<Case>& Cases() {
         "@/bad.csv:8: duplicate date 1995-03-02 (also line 7)\n"},
        {}},
       {"check of a clean file", {"check", "@/good.csv"}, 0, {}, {}, {Unchanged("good.csv")}},
+      {"check reads the adjustment journal",
+       {"check", "@/good.csv"},
+       1,
+       {"@/good.csv:3: adjusted on 03/01/95 (split 1:2 over 03/01/95 to 03/01/95, made ",
+        "but the prices show no jump there \u2014 a wrong date?\n",
+        "@/good.csv:4: Close moves +102% from 22.5 (line 3) to 45.5: a missed split?\n"},
+       {},
+       {{"good.csv", kGoodSplit}},
+       [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
 
       // ---- usage ----
       {"no subcommand", {}, 2, {}, {"A subcommand is required"}},

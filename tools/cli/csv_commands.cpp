@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/pricedata/adjust_journal.h"
+#include "core/pricedata/price_check.h"
 #include "core/pricedata/price_csv.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
@@ -40,6 +42,37 @@ class RecordPlaces {
   const PriceFileEditor& editor_;
   std::vector<long> lines_;
 };
+
+// Adds to `findings` what the file's adjustment journal tells of it (see
+// CheckAdjustments), in record order. A journal that cannot be read, or
+// that no longer describes the file, is told on stderr.
+int CheckJournal(const std::string& path, const CheckOptions& options, Progress& progress,
+                 std::vector<Finding>& findings) {
+  const Result<std::vector<JournalEntry>> entries = ReadJournal(path);
+  if (!entries.ok()) {
+    Error(progress, entries.status().ToString());
+    return entries.status().message_id() != MessageId::kNone ? kExitFileError : kExitCheckFailed;
+  }
+  if (entries->empty()) return kExitDone;
+  const Result<std::string> text = ReadWholeFile(path);
+  if (!text.ok()) {
+    Error(progress, text.status().ToString());
+    return kExitFileError;
+  }
+  const JournalState state = ReadJournalState(*entries, MarkOf(*text));
+  if (state.changed_elsewhere) {
+    Error(progress, path + " was changed after the adjustment of " +
+                        (*entries)[state.in_effect - 1].when +
+                        "; its adjustment journal was not read");
+    return kExitDone;
+  }
+  std::vector<Finding> told = CheckAdjustments(*text, *entries, state, options);
+  if (told.empty()) return kExitDone;
+  findings.insert(findings.end(), told.begin(), told.end());
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.index < b.index; });
+  return kExitDone;
+}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string joined;
@@ -158,9 +191,10 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
       continue;
     }
     RecordPlaces places(editor);
-    const std::vector<Finding> findings = CheckPrices(
+    std::vector<Finding> findings = CheckPrices(
         editor.records(), editor.applied_sequence(), options,
         [&places](std::size_t index) { return "line " + std::to_string(places.LineOf(index)); });
+    status = WorseExit(status, CheckJournal(path, options, progress, findings));
     if (findings.empty()) continue;
     status = WorseExit(status, kExitCheckFailed);
     std::string lines;

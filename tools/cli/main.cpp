@@ -89,18 +89,44 @@ int Main(int argc, char** argv) {
       app.add_subcommand("adjust",
                          "Adjust the records of a date range for a split or a distribution: prices "
                          "divided by the factor, volume and open interest multiplied.");
+  adjust->footer(
+      "Each adjustment is kept in FILE.adj beside the price file (with -o, beside OUT), so that "
+      "it can be listed (--list) and taken back byte for byte (--undo). The same adjustment as "
+      "the last one still standing is refused (exit 1) unless --again is given. --undo refuses "
+      "(exit 1) when there is nothing to take back or FILE was changed after its last "
+      "adjustment.");
   adjust->add_option("FILE", adjust_arguments.file, "the price file")->required();
-  adjust->add_option("--from", adjust_arguments.from, "first date of the range, YYMMDD")
-      ->required();
-  adjust->add_option("--to", adjust_arguments.to, "last date of the range, YYMMDD")->required();
-  CLI::Option_group* factor = adjust->add_option_group("factor", "exactly one of");
+  CLI::Option* adjust_from =
+      adjust->add_option("--from", adjust_arguments.from, "first date of the range, YYMMDD");
+  CLI::Option* adjust_to =
+      adjust->add_option("--to", adjust_arguments.to, "last date of the range, YYMMDD");
+  CLI::Option_group* factor =
+      adjust->add_option_group("factor", "exactly one of, with --from and --to");
   factor->add_option("--factor", adjust_arguments.factor, "the adjustment factor");
   factor->add_option("--split", adjust_arguments.split,
                      "BEFORE:AFTER shares; the factor is AFTER / BEFORE");
   factor->add_option("--distribution", adjust_arguments.distribution,
                      "CLOSE:AMOUNT; the factor is CLOSE / (CLOSE - AMOUNT)");
-  factor->require_option(1);
-  adjust->add_option("-o,--output", adjust_arguments.out, "write here instead of rewriting FILE");
+  factor->require_option(0, 1);
+  CLI::Option* adjust_out = adjust->add_option(
+      "-o,--output", adjust_arguments.out,
+      "write here instead of rewriting FILE; the journal goes beside OUT (OUT.adj): FILE's "
+      "entries and the new one");
+  CLI::Option* adjust_again = adjust->add_flag(
+      "--again", adjust_arguments.again,
+      "make the adjustment even when the last one standing had the same range and factor");
+  CLI::Option* adjust_list = adjust->add_flag(
+      "--list", adjust_arguments.list,
+      "print FILE's adjustments, one a line: number, when (UTC), range, kind, factor, and "
+      "whether it stands");
+  CLI::Option* adjust_undo =
+      adjust->add_flag("--undo", adjust_arguments.undo,
+                       "take back FILE's last adjustment that stands, restoring its bytes exactly");
+  for (CLI::Option* alone : {adjust_list, adjust_undo}) {
+    alone->excludes(adjust_from)->excludes(adjust_to)->excludes(adjust_out)->excludes(adjust_again);
+    factor->excludes(alone);
+  }
+  adjust_list->excludes(adjust_undo);
 
   std::string export_file, export_out;
   CLI::App* export_csv = app.add_subcommand(

@@ -1,9 +1,11 @@
 #include "tools/cli/price_commands.h"
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <variant>
 
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/price_merge.h"
@@ -74,6 +76,40 @@ std::optional<std::pair<std::string, std::string>> SplitPair(const std::string& 
     return std::nullopt;
   }
   return std::make_pair(text.substr(0, colon), text.substr(colon + 1));
+}
+
+int ListAdjustments(const std::string& path) {
+  const Result<JournalReport> report = ReadJournalAgainstFile(path);
+  if (!report.ok()) {
+    std::fprintf(stderr, "pellanor-data: %s\n", report.status().ToString().c_str());
+    return ExitFor(report.status());
+  }
+  if (report->entries.empty()) {
+    std::printf("%s: no adjustments on record\n", path.c_str());
+    return kExitDone;
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < report->entries.size(); ++i) {
+    const JournalEntry& entry = report->entries[i];
+    const char* state = i >= report->state.in_effect      ? "never took effect"
+                        : report->state.changed_elsewhere ? "file changed since"
+                                                          : "standing";
+    lines += std::to_string(i + 1) + "  " + entry.when + "  " + entry.first_date + " to " +
+             entry.last_date + "  " + KindText(entry) + "  factor " +
+             ExactFactorText(entry.factor) + "  " + state + "\n";
+  }
+  std::fputs(lines.c_str(), stdout);
+  return kExitDone;
+}
+
+int UndoAdjustment(const std::string& path) {
+  const Result<JournalEntry> undone = UndoLastAdjustment(path);
+  if (!undone.ok()) {
+    std::fprintf(stderr, "pellanor-data: %s\n", undone.status().ToString().c_str());
+    return ExitFor(undone.status());
+  }
+  std::printf("took back the %s\n", EntrySummary(*undone).c_str());
+  return kExitDone;
 }
 
 }  // namespace
@@ -197,11 +233,23 @@ int RunResequence(const std::string& file, const std::string& sequence, const st
 }
 
 int RunAdjust(const AdjustArguments& arguments) {
+  if (arguments.list) return ListAdjustments(arguments.file);
+  if (arguments.undo) return UndoAdjustment(arguments.file);
+  if (arguments.from.empty() || arguments.to.empty() ||
+      !(arguments.factor || arguments.split || arguments.distribution)) {
+    std::fprintf(stderr,
+                 "pellanor-data: adjust needs --from, --to and one of --factor, --split and "
+                 "--distribution (or --list or --undo)\n");
+    return kExitUsage;
+  }
   // The factor field as the dialog fills it: typed, or worked out from the
   // two numbers of a split or a distribution.
   std::string factor_text;
+  AdjustmentType type = AdjustmentType::kFactorEntry;
+  std::string typed;
   if (arguments.factor) {
     factor_text = *arguments.factor;
+    typed = factor_text;
   } else {
     const bool split = arguments.split.has_value();
     const std::string& pair_text = split ? *arguments.split : *arguments.distribution;
@@ -214,8 +262,9 @@ int RunAdjust(const AdjustArguments& arguments) {
               .c_str());
       return kExitUsage;
     }
-    const FactorUpdate update = ComputeFactor(
-        split ? AdjustmentType::kSplit : AdjustmentType::kDistribution, pair->first, pair->second);
+    type = split ? AdjustmentType::kSplit : AdjustmentType::kDistribution;
+    typed = pair_text;
+    const FactorUpdate update = ComputeFactor(type, pair->first, pair->second);
     if (update.kind == FactorUpdate::kSet) factor_text = update.text;
   }
   auto checked = CheckAdjustment(arguments.from, arguments.to, factor_text);
@@ -223,28 +272,39 @@ int RunAdjust(const AdjustArguments& arguments) {
     std::fprintf(stderr, "pellanor-data: %s: %s\n", error->title.c_str(), error->text.c_str());
     return kExitUsage;
   }
-  const Adjustment& adjustment = std::get<Adjustment>(checked);
 
-  Progress progress("adjust", 3);
-  progress.Step("reading " + arguments.file);
-  PriceFileEditor editor;
-  if (!OpenInEditor(editor, arguments.file, progress)) return kExitFileError;
-  progress.Step("adjusting");
-  std::size_t adjusted = 0;
-  if (Status result = editor.Adjust(adjustment, &adjusted); !result.ok()) {
-    progress.Finish();
-    Error(progress, arguments.file + ": " + result.ToString());
+  const std::string& target = arguments.out.empty() ? arguments.file : arguments.out;
+  Progress progress("adjust", 1);
+  progress.Step("adjusting " + arguments.file + " into " + target);
+  JournalledRequest request;
+  request.path = arguments.file;
+  request.out = arguments.out;
+  request.adjustment = std::get<Adjustment>(checked);
+  request.type = type;
+  request.typed = typed;
+  request.when = UtcTimeText(std::time(nullptr));
+  request.again = arguments.again;
+  const Result<JournalledAdjustment> adjusted = AdjustJournalled(request);
+  progress.Finish();
+  if (!adjusted.ok()) {
+    const Status& status = adjusted.status();
+    if (status.message_id() != MessageId::kNone) {
+      Error(progress, status);
+      return kExitFileError;
+    }
+    // A refused value or a refused repetition: the text names the file.
+    const std::string text = status.ToString();
+    const bool names_file = text.starts_with(arguments.file);
+    Error(progress, (names_file ? text : arguments.file + ": " + text) +
+                        (text.find("made already") != std::string::npos
+                             ? " Give --again to make it once more."
+                             : ""));
     return kExitCheckFailed;
   }
-  const std::string& target = arguments.out.empty() ? arguments.file : arguments.out;
-  progress.Step("writing " + target);
-  const int status = Save(editor, target, progress);
-  progress.Finish();
-  if (status == kExitDone) {
-    std::printf("%zu of %zu records adjusted by %.6f\n", adjusted, editor.records().size(),
-                adjustment.factor);
-  }
-  return status;
+  std::printf("%zu of %zu records adjusted by %.6f\n", adjusted->adjusted, adjusted->records,
+              request.adjustment.factor);
+  if (!adjusted->written) std::printf("nothing changed; nothing was written\n");
+  return kExitDone;
 }
 
 }  // namespace pellanor::cli

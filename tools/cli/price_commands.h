@@ -34,8 +34,13 @@ struct AdjustArguments {
   std::optional<std::string> split;         // BEFORE:AFTER
   std::optional<std::string> distribution;  // CLOSE:AMOUNT
   std::string out;
+  bool again = false;  // even when the standing adjustment was the same
+  bool list = false;   // print the journal instead
+  bool undo = false;   // take back the last adjustment instead
 };
-// The split or dividend adjustment, with the adjustment dialog's checks.
+// The split or dividend adjustment, with the adjustment dialog's checks,
+// written with its journal entry; or the journal listed, or the last
+// adjustment taken back.
 int RunAdjust(const AdjustArguments& arguments);
 
 }  // namespace pellanor::cli

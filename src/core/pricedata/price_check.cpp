@@ -1,5 +1,6 @@
 #include "core/pricedata/price_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/date_order.h"
 #include "core/pricedata/dates.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/price_file_editor.h"
 #include "core/pricedata/prices.h"
 #include "core/pricedata/record_codec.h"
 
@@ -37,6 +40,16 @@ std::string Number(double value) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 8);
   return std::string(buffer, result.ptr);
+}
+
+// The move from `from` to `to`, in percent.
+double Percent(double from, double to) { return (to / from - 1) * 100; }
+bool IsJump(double percent, const CheckOptions& options) {
+  return std::fabs(percent) > options.jump_percent;
+}
+// "+9900", "-99": a move rounded to whole percent, with its sign.
+std::string Signed(double percent) {
+  return std::string(percent > 0 ? "+" : "") + Number(std::round(percent));
 }
 
 struct Seen {
@@ -70,6 +83,20 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
   std::size_t previous_close_index = 0;
   SequenceLayout layout;
   std::string text;
+  // A jump waiting for the next close.
+  bool pending_jump = false;
+  std::size_t pending_index = 0;
+  double pending_percent = 0;
+  double pending_from = 0;
+  std::size_t pending_from_index = 0;
+  double pending_close = 0;
+  bool continue_after_tick = false;
+  const auto tell_pending = [&] {
+    found(pending_index, Finding::Kind::kJump,
+          "Close moves " + Signed(pending_percent) + "% from " + Number(pending_from) + " (" +
+              place_of(pending_from_index) + ") to " + Number(pending_close) + ": a missed split?");
+    pending_jump = false;
+  };
 
   for (std::size_t i = 0; i < records.size(); ++i) {
     ParseRecord(layout, records[i], sequence);
@@ -134,22 +161,126 @@ std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view se
     if (has[kCloseField] && GetFieldText(layout, kCloseField, text)) {
       const double close = ParsePrice(text);
       if (close > 0) {
-        if (have_close) {
-          const double percent = (close / previous_close - 1) * 100;
-          if (std::fabs(percent) > options.jump_percent) {
-            found(i, Finding::Kind::kJump,
-                  "Close moves " + std::string(percent > 0 ? "+" : "") +
-                      Number(std::round(percent)) + "% from " + Number(previous_close) + " (" +
-                      place_of(previous_close_index) + ") to " + Number(close) +
-                      ": a missed split?");
+        if (pending_jump) {
+          // A close that jumps and comes straight back is one wrong price
+          // (a mistyped decimal point, a tick of a hundred times), not a
+          // split and its reversal the next day.
+          const double back = Percent(pending_close, close);
+          if (IsJump(back, options) && !IsJump(Percent(pending_from, close), options)) {
+            found(pending_index, Finding::Kind::kBadTick,
+                  "Close " + Number(pending_close) + " moves " + Signed(pending_percent) +
+                      "% from " + Number(pending_from) + " (" + place_of(pending_from_index) +
+                      ") and " + Signed(back) + "% back to " + Number(close) + " (" + place_of(i) +
+                      "): a bad tick?");
+            pending_jump = false;
+            // The wrong price is no base for the next day's move.
+            previous_close = close;
+            previous_close_index = i;
+            continue_after_tick = true;
+          } else {
+            tell_pending();
           }
         }
+        if (have_close && !continue_after_tick) {
+          const double percent = Percent(previous_close, close);
+          if (IsJump(percent, options)) {
+            pending_jump = true;
+            pending_index = i;
+            pending_percent = percent;
+            pending_from = previous_close;
+            pending_from_index = previous_close_index;
+            pending_close = close;
+          }
+        }
+        continue_after_tick = false;
         have_close = true;
         previous_close = close;
         previous_close_index = i;
       }
     }
   }
+  if (pending_jump) tell_pending();
+  // A jump is told once the next close shows whether it came back, after
+  // the findings of the records between; each record's own stay in order.
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.index < b.index; });
+  return findings;
+}
+
+namespace {
+
+// The records of a price file's text, with their dates and closes.
+struct ReadRecord {
+  std::string date;
+  double close = 0;  // 0 when it has none
+};
+std::vector<ReadRecord> ReadRecords(std::string_view text) {
+  const PriceFileContents contents = ParsePriceFileText(text);
+  const std::string sequence = PriceFileEditor::SequenceOfFieldText(contents.head.sequence);
+  std::vector<ReadRecord> records(contents.records.size());
+  SequenceLayout layout;
+  std::string close;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ParseRecord(layout, contents.records[i], sequence);
+    records[i].date = FieldTextOf(layout, kDateField);
+    if (GetFieldText(layout, kCloseField, close)) records[i].close = ParsePrice(close);
+  }
+  return records;
+}
+
+// Whether the move from close `a` to close `b` across an edge of an
+// adjustment by `factor` is a jump that the adjustment took out, the
+// adjusted record being `a` (the range ends there) or `b`.
+bool JumpTakenOut(double a, double b, double factor, bool adjusted_first) {
+  if (!(a > 0 && b > 0)) return false;
+  const double original = std::fabs(std::log(b / a));
+  const double adjusted = std::fabs(std::log(adjusted_first ? b / (a / factor) : (b / factor) / a));
+  // The prices moved there by at least half the factor, and the adjustment
+  // evened that out.
+  return original >= std::fabs(std::log(factor)) / 2 && adjusted < original;
+}
+
+}  // namespace
+
+std::vector<Finding> CheckAdjustments(std::string_view text, std::span<const JournalEntry> entries,
+                                      const JournalState& state, const CheckOptions& options) {
+  std::vector<Finding> findings;
+  if (state.changed_elsewhere) return findings;
+  std::string current(text);
+  for (std::size_t k = state.in_effect; k-- > 0;) {
+    const JournalEntry& entry = entries[k];
+    Result<std::string> before = RestoreBefore(current, entry);
+    if (!before.ok()) break;
+    current = std::move(*before);
+    // A dividend moves the prices less than a day's trading may: only an
+    // adjustment of at least half a jump is looked for in them.
+    const double size = std::max(entry.factor, 1 / entry.factor);
+    if ((size - 1) * 100 < options.jump_percent / 2) continue;
+    const std::vector<ReadRecord> records = ReadRecords(current);
+    std::size_t first = records.size(), last = records.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (first == records.size() && records[i].date == entry.first_date) first = i;
+      if (records[i].date == entry.last_date) last = i;
+    }
+    if (first == records.size() || last == records.size() || last < first) continue;
+    const bool has_start = first > 0;
+    const bool has_end = last + 1 < records.size();
+    if (!has_start && !has_end) continue;  // the whole file: no edge to look at
+    const bool jumps =
+        (has_end && JumpTakenOut(records[last].close, records[last + 1].close, entry.factor,
+                                 /*adjusted_first=*/true)) ||
+        (has_start && JumpTakenOut(records[first - 1].close, records[first].close, entry.factor,
+                                   /*adjusted_first=*/false));
+    if (jumps) continue;
+    const std::size_t at = has_end ? last : first;
+    findings.push_back(Finding{at, Finding::Kind::kWrongDate,
+                               "adjusted on " + records[at].date + " (" + KindText(entry) +
+                                   " over " + entry.first_date + " to " + entry.last_date +
+                                   ", made " + entry.when +
+                                   ") but the prices show no jump there \u2014 a wrong date?"});
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.index < b.index; });
   return findings;
 }
 

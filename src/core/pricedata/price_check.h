@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/record_lines.h"
 
 namespace pellanor {
@@ -32,7 +34,9 @@ struct Finding {
     kGap,
     kNotPositive,
     kHighBelowLow,
-    kJump
+    kJump,
+    kBadTick,    // a close that jumps and comes straight back
+    kWrongDate,  // an adjustment where the prices it changed show no jump
   };
   std::size_t index = 0;  // the record, from 0
   Kind kind = Kind::kNotADay;
@@ -45,5 +49,17 @@ struct Finding {
 std::vector<Finding> CheckPrices(const RecordLines& records, std::string_view sequence,
                                  const CheckOptions& options,
                                  const std::function<std::string(std::size_t)>& place_of);
+
+// What the adjustment journal of a price file tells of its prices. `text`
+// is the whole file as it is, `entries` its journal, `state` how that reads
+// against it. An adjustment large enough to be a split (one the jump check
+// would tell) should sit where the prices it was made on jumped: at the
+// edge of its range inside the file, the close it recorded before the
+// adjustment moves beyond the jump threshold and the adjustment makes that
+// move smaller. One where no edge does is told at its last record (its
+// first when the range runs to the file's end) as a wrong date. Nothing is
+// read from a journal whose file was changed elsewhere.
+std::vector<Finding> CheckAdjustments(std::string_view text, std::span<const JournalEntry> entries,
+                                      const JournalState& state, const CheckOptions& options);
 
 }  // namespace pellanor
