@@ -1,5 +1,6 @@
 #include "core/pricedata/adjust_journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -650,6 +651,96 @@ Result<JournalEntry> UndoLastAdjustment(const std::string& path) {
     PELLANOR_RETURN_IF_ERROR(WriteJournalText(journal, JournalText(*entries)));
   }
   return entry;
+}
+
+namespace {
+
+// The first and the last record of `contents` that `adjustment`'s range
+// holds, by index, with their dates as written.
+struct RangeEnds {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+std::optional<RangeEnds> RangeEndsIn(const PriceFileContents& contents, std::string_view sequence,
+                                     const Adjustment& adjustment) {
+  std::optional<RangeEnds> ends;
+  std::string out;
+  for (std::size_t i = 0; i < contents.records.size(); ++i) {
+    const Result<bool> in_range = AdjustRecord(contents.records[i], sequence, adjustment, out);
+    if (!in_range.ok() || !*in_range) continue;
+    if (!ends) ends = RangeEnds{i, i};
+    ends->last = i;
+  }
+  return ends;
+}
+
+std::string KindTextOf(const SavedAdjustment& adjustment) {
+  JournalEntry entry;
+  entry.type = adjustment.type;
+  entry.typed = adjustment.typed;
+  entry.factor = adjustment.adjustment.factor;
+  return KindText(entry);
+}
+
+}  // namespace
+
+JournalEntry MakeSaveEntry(std::string_view before, std::string_view after,
+                           std::span<const SavedAdjustment> adjustments, std::time_t when) {
+  const PriceFileContents contents = ParsePriceFileText(after);
+  const std::string sequence = PriceFileEditor::SequenceOfFieldText(contents.head.sequence);
+  AdjustmentDescription description;
+  description.when = UtcTimeText(when);
+  description.sequence = sequence;
+  std::optional<RangeEnds> span;
+  for (const SavedAdjustment& adjustment : adjustments) {
+    const std::optional<RangeEnds> ends = RangeEndsIn(contents, sequence, adjustment.adjustment);
+    if (!ends) continue;
+    if (!span) span = ends;
+    span->first = std::min(span->first, ends->first);
+    span->last = std::max(span->last, ends->last);
+  }
+  if (span) {
+    description.first_date = DateTextOf(contents.records[span->first], sequence);
+    description.last_date = DateTextOf(contents.records[span->last], sequence);
+  }
+  if (adjustments.size() == 1) {
+    description.type = adjustments.front().type;
+    description.typed = adjustments.front().typed;
+    description.factor = adjustments.front().adjustment.factor;
+  } else {
+    // No one factor stands for them: the entry is taken back whole.
+    description.type = AdjustmentType::kFactorEntry;
+    description.typed = std::to_string(adjustments.size()) + " adjustments:";
+    for (const SavedAdjustment& adjustment : adjustments) {
+      description.typed +=
+          (&adjustment == adjustments.data() ? " " : "; ") + KindTextOf(adjustment);
+    }
+    description.factor = 1.0;
+  }
+  return MakeJournalEntry(before, after, description);
+}
+
+Status SaveAdjusted(const std::string& path, std::string_view after,
+                    std::span<const SavedAdjustment> adjustments, std::time_t when) {
+  if (adjustments.empty()) return ReplacePriceFile(path, after);
+  Result<std::string> before = ReadPriceFileBytes(path);
+  if (!before.ok()) {
+    // A new file has no before to take back to.
+    if (before.status().system_error() == ENOENT) return ReplacePriceFile(path, after);
+    return before.status();
+  }
+  const JournalEntry entry = MakeSaveEntry(*before, after, adjustments, when);
+  return SaveWithJournal(path, after, std::span<const JournalEntry>(&entry, 1));
+}
+
+bool RepeatsEntry(std::string_view text, const Adjustment& adjustment,
+                  const JournalEntry& standing) {
+  if (adjustment.factor != standing.factor) return false;
+  const PriceFileContents contents = ParsePriceFileText(text);
+  const std::string sequence = PriceFileEditor::SequenceOfFieldText(contents.head.sequence);
+  const std::optional<RangeEnds> ends = RangeEndsIn(contents, sequence, adjustment);
+  return ends && DateTextOf(contents.records[ends->first], sequence) == standing.first_date &&
+         DateTextOf(contents.records[ends->last], sequence) == standing.last_date;
 }
 
 }  // namespace pellanor

@@ -134,6 +134,38 @@ bool SameAdjustment(const JournalEntry& entry, const JournalEntry& standing);
 Status WriteJournalled(const std::string& path, std::string_view after,
                        std::span<const JournalEntry> entries);
 
+// An adjustment the file-maintenance window made and has not saved yet:
+// the request and how its factor came about ("1:2" of a split, "50:5" of a
+// dividend, the factor as typed).
+struct SavedAdjustment {
+  Adjustment adjustment;
+  AdjustmentType type = AdjustmentType::kFactorEntry;
+  std::string typed;
+};
+
+// The entry of one save from the window: `before` the file on disk, `after`
+// what the save writes, `adjustments` those made since the file was read,
+// oldest first. One adjustment is described as pellanor-data describes it
+// (its range read as the first and the last record of `after` in it), so
+// the same one made again is noticed either way; several are described
+// together ("2 adjustments: split 1:2; factor 3", factor 1, over the span of
+// their ranges). Taking the entry back takes the whole save back, the
+// window's other edits in it included.
+JournalEntry MakeSaveEntry(std::string_view before, std::string_view after,
+                           std::span<const SavedAdjustment> adjustments, std::time_t when);
+
+// The window's Save: the price file `path` written as `after`, and, when
+// adjustments were made and the file is there, their entry (MakeSaveEntry)
+// added to its journal with it, as SaveWithJournal does.
+Status SaveAdjusted(const std::string& path, std::string_view after,
+                    std::span<const SavedAdjustment> adjustments, std::time_t when);
+
+// Whether `adjustment` of the records `text` holds (a price file's text)
+// does again what `standing` did: the same factor over a range whose first
+// and last record are the ones `standing` adjusted.
+bool RepeatsEntry(std::string_view text, const Adjustment& adjustment,
+                  const JournalEntry& standing);
+
 // What the window calls at Save: the price file `path` written as `after`,
 // and `pending` (entries made with MakeJournalEntry for the adjustments
 // made since the file was read, oldest first) added to its journal after

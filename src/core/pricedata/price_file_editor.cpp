@@ -473,9 +473,18 @@ VerifyAllResult PriceFileEditor::Verify() const {
   return VerifyAll(records_, document_.applied_sequence);
 }
 
-Status PriceFileEditor::SaveUnder(const std::string& name) {
+Status PriceFileEditor::SaveUnder(const std::string& name) { return SaveUnder(name, {}, 0); }
+
+Status PriceFileEditor::SaveUnder(const std::string& name,
+                                  std::span<const SavedAdjustment> adjustments, std::time_t when) {
   step_ = EditStep();
-  PELLANOR_RETURN_IF_ERROR(SavePriceFile(name, records_, document_.applied_sequence, with_count_));
+  if (adjustments.empty()) {
+    PELLANOR_RETURN_IF_ERROR(
+        SavePriceFile(name, records_, document_.applied_sequence, with_count_));
+  } else {
+    PELLANOR_RETURN_IF_ERROR(SaveAdjusted(
+        name, PriceFileText(records_, document_.applied_sequence, with_count_), adjustments, when));
+  }
   document_.on_disk = OnDisk(name);
   document_.file_name = name;
   document_.modified = false;

@@ -13,13 +13,16 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_lines.h"
 #include "core/pricedata/split_adjust.h"
@@ -238,6 +241,12 @@ class PriceFileEditor {
   // with the count line when with_count(). The file then has that name and
   // nothing unsaved. A failure (kCannotCreateFile and the reason) changes nothing.
   Status SaveUnder(const std::string& name);
+  // The same, with `adjustments` (those made since the file was read and
+  // still standing, oldest first) put into the journal beside `name` with
+  // the save, made at `when`: the save is then taken back by
+  // `pellanor-data adjust --undo`. A file not there yet gets no entry.
+  Status SaveUnder(const std::string& name, std::span<const SavedAdjustment> adjustments,
+                   std::time_t when);
   // Whether the file `name` on disk is the file as it was opened or saved
   // last, or another program has changed it since (a daily update run
   // meanwhile); saving over it would lose that change. A file that is gone

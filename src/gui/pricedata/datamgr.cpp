@@ -19,9 +19,12 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <array>
+#include <cctype>
+#include <ctime>
 #include <utility>
 
 #include "core/config/settings_keys.h"
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/chart_data.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/entry_row.h"
@@ -309,9 +312,16 @@ bool DataMgr::SaveUnder(const std::string& name) {
       return false;  // nothing written; still modified, so closing asks again
     }
   }
-  // The Adjust steps standing (PendingAdjustments) are what this save makes
-  // part of the file.
-  const Status saved = editor_.SaveUnder(name);
+  // The Adjust steps standing go into the file's journal with the save, so
+  // that it can be taken back exactly (pellanor-data adjust --undo).
+  std::vector<SavedAdjustment> adjustments;
+  for (const PendingAdjustment& pending : PendingAdjustments()) {
+    const bool numbers = pending.kind.type != AdjustmentType::kFactorEntry;
+    adjustments.push_back({pending.adjustment, pending.kind.type,
+                           numbers ? pending.kind.first_number + ":" + pending.kind.second_number
+                                   : ExactFactorText(pending.adjustment.factor)});
+  }
+  const Status saved = editor_.SaveUnder(name, adjustments, std::time(nullptr));
   if (!saved.ok()) {
     ShowStatus(context_.messages, saved);
     return false;  // still modified, so closing asks again
@@ -579,6 +589,37 @@ void DataMgr::UpdateUndoActions() {
   redo->setText(undo_stack_->canRedo() ? tr("&Redo %1").arg(undo_stack_->redoText()) : tr("&Redo"));
 }
 
+bool DataMgr::AdjustmentIsNew(const Adjustment& adjustment) {
+  // The one made last here and not saved yet, else the one the file's
+  // journal has standing: doing it again adjusts the same records twice.
+  std::string made;
+  const std::vector<PendingAdjustment> pending = PendingAdjustments();
+  if (!pending.empty()) {
+    const Adjustment& last = pending.back().adjustment;
+    if (last.factor == adjustment.factor && last.start_text == adjustment.start_text &&
+        last.end_text == adjustment.end_text) {
+      made = tr("this adjustment was made already, since the file was read").toStdString();
+    }
+  } else if (!editor_.file_name().empty()) {
+    const Result<JournalReport> journal = ReadJournalAgainstFile(editor_.file_name());
+    const JournalEntry* standing =
+        journal.ok() ? journal->state.Standing(journal->entries) : nullptr;
+    if (standing != nullptr &&
+        RepeatsEntry(
+            PriceFileText(editor_.records(), editor_.applied_sequence(), editor_.with_count()),
+            adjustment, *standing)) {
+      made = tr("this adjustment was made already (%1) and still stands")
+                 .arg(FromStd(EntrySummary(*standing)))
+                 .toStdString();
+    }
+  }
+  if (made.empty()) return true;
+  made[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(made[0])));
+  const std::string text =
+      made + tr("; making it again adjusts those records twice.\n\nMake it again?").toStdString();
+  return context_.messages.Show(kYesNoBox, text, tr("Adjust").toStdString()) == MessageAnswer::kYes;
+}
+
 std::vector<PendingAdjustment> DataMgr::PendingAdjustments() const {
   std::vector<PendingAdjustment> standing;
   for (int i = 0; i < undo_stack_->index(); ++i) {
@@ -716,6 +757,7 @@ void DataMgr::Adjust() {
   }
   pending.adjustment = state_.adjustment;
   pending.sequence = editor_.applied_sequence();
+  if (!AdjustmentIsNew(pending.adjustment)) return;
   const int row_before = selected_row();
   Status adjusted;
   {

@@ -182,6 +182,10 @@ class DataMgr : public QDialog {
                 std::optional<PendingAdjustment> adjustment = std::nullopt);
   // `step` taken back (`undo`) or made again, and shown with `row` selected.
   void ShowStep(EditStep& step, bool undo, int row);
+  // Whether `adjustment` may be made: one that repeats the last made here
+  // and not saved, or the one the file's journal has standing, is asked
+  // about first.
+  bool AdjustmentIsNew(const Adjustment& adjustment);
   // Another file, or the file as saved: nothing before it can be taken back.
   void StartUndoHistory();
   void UpdateUndoActions();

@@ -412,6 +412,56 @@ TEST(AdjustJournalTest, SaveWithJournalKeepsTheEntriesInEffect) {
   EXPECT_EQ(ReadBytes(path), kGood);
 }
 
+// The window's save: one adjustment is described as pellanor-data
+// describes it, so the same one is noticed either way; several are one
+// entry, taken back whole.
+TEST(AdjustJournalTest, TheWindowsSaveIsOneEntryTakenBackWhole) {
+  test::TempDir dir;
+  const std::string path = dir.File("A.CSV");
+  WriteBytes(path, kGood);
+  const SavedAdjustment split{Checked("950101", "950301", "2"), AdjustmentType::kSplit, "1:2"};
+  const Result<AdjustedText> once = AdjustPriceFileText(kGood, split.adjustment);
+  ASSERT_TRUE(once.ok());
+  ASSERT_TRUE(SaveAdjusted(path, once->text, std::span(&split, 1), 0).ok());
+  const Result<JournalReport> report = ReadJournalAgainstFile(path);
+  ASSERT_TRUE(report.ok());
+  const JournalEntry* standing = report->state.Standing(report->entries);
+  ASSERT_NE(standing, nullptr);
+  EXPECT_EQ(EntrySummary(*standing),
+            "split 1:2 over 03/01/95 to 03/01/95 (factor 2), made 1970-01-01T00:00:00Z");
+  EXPECT_TRUE(RepeatsEntry(once->text, Checked("950201", "950302", "2"), *standing));
+  EXPECT_FALSE(RepeatsEntry(once->text, Checked("950101", "950303", "2"), *standing));
+  const Result<JournalledAdjustment> again =
+      AdjustJournalled(Request(path, "950101", "950301", "2"));
+  ASSERT_FALSE(again.ok());
+  EXPECT_THAT(again.status().ToString(), HasSubstr("this adjustment was made already"));
+
+  // Two more in one save, the first over a range that holds no record.
+  const SavedAdjustment more[] = {
+      {Checked("960101", "960301", "2"), AdjustmentType::kSplit, "1:2"},
+      {Checked("950302", "950303", "3"), AdjustmentType::kFactorEntry, "3"},
+  };
+  const Result<AdjustedText> twice = AdjustPriceFileText(once->text, more[1].adjustment);
+  ASSERT_TRUE(twice.ok());
+  ASSERT_TRUE(SaveAdjusted(path, twice->text, more, 0).ok());
+  const Result<JournalReport> both = ReadJournalAgainstFile(path);
+  ASSERT_TRUE(both.ok());
+  ASSERT_EQ(both->state.in_effect, 2u);
+  EXPECT_EQ(both->entries[1].typed, "2 adjustments: split 1:2; factor 3");
+  EXPECT_EQ(both->entries[1].first_date, "03/03/95");
+  ASSERT_TRUE(UndoLastAdjustment(path).ok());
+  EXPECT_EQ(ReadBytes(path), once->text);
+  ASSERT_TRUE(UndoLastAdjustment(path).ok());
+  EXPECT_EQ(ReadBytes(path), kGood);
+  EXPECT_FALSE(std::filesystem::exists(JournalPathOf(path)));
+
+  // A file not there yet has no before: no entry.
+  const std::string fresh = dir.File("NEW.CSV");
+  ASSERT_TRUE(SaveAdjusted(fresh, kGood, std::span(&split, 1), 0).ok());
+  EXPECT_EQ(ReadBytes(fresh), kGood);
+  EXPECT_FALSE(std::filesystem::exists(JournalPathOf(fresh)));
+}
+
 TEST(AdjustJournalTest, ARefusedValueWritesNothing) {
   test::TempDir dir;
   const std::string path = dir.File("A.CSV");

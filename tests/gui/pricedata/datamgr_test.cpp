@@ -25,6 +25,7 @@
 
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
+#include "core/pricedata/adjust_journal.h"
 #include "core/pricedata/price_file.h"
 #include "gui/pricedata/file_dialogs.h"
 #include "gui/pricedata/price_chart.h"
@@ -1493,6 +1494,43 @@ class DataMgrTest : public QObject {
     QCOMPARE(dlg->PendingAdjustments().size(), std::size_t{1});
     test::Trigger(dlg.get(), "saveAction");
     QVERIFY(dlg->PendingAdjustments().empty());
+  }
+
+  // Saved, the Adjust steps standing go into the file's journal, from which
+  // the save is taken back byte for byte; the same adjustment made again,
+  // before or after the save, is asked about first.
+  void AnAdjustmentSavedIsJournalledAndNotMadeTwiceUnasked() {
+    Write("j.csv", kTenRecords);
+    const QByteArray original = Read("j.csv");
+    auto dlg = OpenFile("j.csv");
+    AdjustThroughDialog(*dlg, "950301", "950303", "1", "2");
+    const QStringList adjusted = Rows(*dlg);
+    // Again before the save: No leaves the records as they are.
+    messages_->Answer(MessageAnswer::kNo);
+    AdjustThroughDialog(*dlg, "950301", "950303", "1", "2");
+    QCOMPARE(messages_->shown().size(), std::size_t{1});
+    QVERIFY(messages_->shown()[0].text.starts_with(
+        "This adjustment was made already, since the file was read; making it again adjusts "
+        "those records twice."));
+    QCOMPARE(Rows(*dlg), adjusted);
+    test::Trigger(dlg.get(), "saveAction");
+    QVERIFY(QFile::exists(Path("j.csv.adj")));
+
+    // Again after the save, from the journal: Yes makes it.
+    messages_->Answer(MessageAnswer::kYes);
+    AdjustThroughDialog(*dlg, "950301", "950303", "1", "2");
+    QCOMPARE(messages_->shown().size(), std::size_t{2});
+    QVERIFY2(messages_->shown()[1].text.starts_with("This adjustment was made already (split 1:2"),
+             messages_->shown()[1].text.c_str());
+    QVERIFY(Rows(*dlg) != adjusted);
+    test::Trigger(dlg.get(), "undoAction");
+    QCOMPARE(Rows(*dlg), adjusted);
+
+    const Result<JournalEntry> undone = UndoLastAdjustment(Path("j.csv").toStdString());
+    QVERIFY2(undone.ok(), undone.status().ToString().c_str());
+    QCOMPARE(undone->typed, std::string("1:2"));
+    QCOMPARE(Read("j.csv"), original);
+    QVERIFY(!QFile::exists(Path("j.csv.adj")));
   }
 
   void CheckListsTheFindingsAndSelectsThem() {
