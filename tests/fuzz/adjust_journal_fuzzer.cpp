@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pellanor;
   static constexpr const char* kDates[] = {"000101", "991231", "930315", "950301", "950303",
                                            "690101", "680101", "951231", "040101", "101231"};
-  static constexpr const char* kFactors[] = {"2", "0.5", "3", "0.333333333333", "1.5",
-                                             "1e-5", "100", "1"};
+  static constexpr const char* kFactors[] = {"2",   "0.5",  "3",   "0.333333333333",
+                                             "1.5", "1e-5", "100", "1"};
   FuzzedDataProvider provider(data, size);
   const bool as_journal = provider.ConsumeBool();
   const char* from = provider.PickValueInArray(kDates);
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Adjustment& adjustment = std::get<Adjustment>(checked);
   const Result<AdjustedText> adjusted = AdjustPriceFileText(text, adjustment);
   if (!adjusted.ok() || adjusted->text == text) return 0;
-  const JournalEntry entry = MakeJournalEntry(
-      text, adjusted->text,
-      AdjustmentDescription{"2024-08-30T14:05:09Z", adjusted->first_date, adjusted->last_date,
-                            AdjustmentType::kFactorEntry, factor, adjustment.factor,
-                            adjusted->sequence});
+  const JournalEntry entry =
+      MakeJournalEntry(text, adjusted->text,
+                       AdjustmentDescription{"2024-08-30T14:05:09Z", adjusted->first_date,
+                                             adjusted->last_date, AdjustmentType::kFactorEntry,
+                                             factor, adjustment.factor, adjusted->sequence});
   const std::vector<JournalEntry> one{entry};
   const Result<std::vector<JournalEntry>> read = ParseJournal(JournalText(one), "fuzz.adj");
   PELLANOR_FUZZ_CHECK(read.ok() && read->size() == 1, "an entry written reads back");
