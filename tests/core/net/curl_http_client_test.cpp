@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "pellanor_test/fixtures.h"
+
 namespace pellanor {
 namespace {
 
@@ -158,25 +160,33 @@ TEST_F(CurlHttpClientTest, AnswersComeBackAsSent) {
   }
 }
 
+// The reason names what went wrong and where, but never the URL's path or
+// query, where a key travels.
 TEST_F(CurlHttpClientTest, WhatWentWrongIsToldAndNoBodyComesBack) {
   struct Case {
-    const char* path;
+    std::string url;
     TransferFailure failure;
     std::string named;  // a part the reason must hold
   };
+  const std::string https = "https://127.0.0.1:" + std::to_string(port_);
   const Case cases[] = {
-      {"/big", TransferFailure::kBodyTooLarge, "4096 bytes"},
-      {"/big-unannounced", TransferFailure::kBodyTooLarge, "4096 bytes"},
-      {"/cut", TransferFailure::kTruncated, "cut off"},
-      {"/away", TransferFailure::kRedirectToOtherHost, "localhost"},
-      {"/secure", TransferFailure::kRedirectToOtherHost, "https://127.0.0.1"},
-      {"/loop", TransferFailure::kTooManyRedirects, "too many"},
+      {Url("/big"), TransferFailure::kBodyTooLarge, "4096 bytes"},
+      {Url("/big-unannounced"), TransferFailure::kBodyTooLarge, "4096 bytes"},
+      {Url("/cut"), TransferFailure::kTruncated, "cut off"},
+      {Url("/away"), TransferFailure::kRedirectToOtherHost, "http://localhost:"},
+      {Url("/secure"), TransferFailure::kRedirectToOtherHost, https},
+      {Url("/loop"), TransferFailure::kTooManyRedirects, "too many"},
+      // A plain HTTP server does not speak TLS.
+      {https + "/ok", TransferFailure::kTls, "secure connection"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const HttpResponse response = client_.Get(Request(c.path));
+    SCOPED_TRACE(c.url);
+    HttpRequest request = Request("/");
+    request.url = c.url + "?apikey=S3CRET";
+    const HttpResponse response = client_.Get(request);
     EXPECT_EQ(response.failure, c.failure) << response.failure_reason;
     EXPECT_NE(response.failure_reason.find(c.named), std::string::npos) << response.failure_reason;
+    EXPECT_EQ(response.failure_reason.find("S3CRET"), std::string::npos) << response.failure_reason;
     EXPECT_TRUE(response.body.empty());
   }
 }
@@ -202,6 +212,31 @@ TEST_F(CurlHttpClientTest, AServerThatStallsRunsIntoTheTotalTimeout) {
   request.total_timeout = milliseconds(300);
   const HttpResponse response = client_.Get(request);
   EXPECT_EQ(response.failure, TransferFailure::kTimeout) << response.failure_reason;
+  EXPECT_TRUE(response.body.empty());
+}
+
+// Certificates are checked: a server showing one that no store trusts is
+// not spoken to, and nothing it would send comes back.
+TEST(CurlHttpClientTlsTest, AnUntrustedCertificateIsATlsFailure) {
+  httplib::SSLServer server(test::FixturePath("tls/untrusted-cert.pem").c_str(),
+                            test::FixturePath("tls/untrusted-key.pem").c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kCsv, "text/csv");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread thread([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(milliseconds(1));
+
+  HttpRequest request;
+  request.url = "https://127.0.0.1:" + std::to_string(port) + "/ok";
+  request.connect_timeout = milliseconds(2000);
+  request.total_timeout = milliseconds(5000);
+  const HttpResponse response = CurlHttpClient().Get(request);
+  server.stop();
+  thread.join();
+  EXPECT_EQ(response.failure, TransferFailure::kTls) << response.failure_reason;
   EXPECT_TRUE(response.body.empty());
 }
 
