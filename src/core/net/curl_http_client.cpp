@@ -164,24 +164,26 @@ HttpResponse CurlHttpClient::Get(const HttpRequest& request) {
   char error[CURL_ERROR_SIZE] = {};
   BodySink sink{&response.body, request.body_limit};
   CURL* handle = easy.get();
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
-  // Signals are the program's, and a second thread may be drawing the window.
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Redirects are followed here, one by one, so that each target is checked.
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::max<std::chrono::milliseconds::rep>(
-                       1, request.connect_timeout.count())));
-  curl_easy_setopt(
-      handle, CURLOPT_MAXFILESIZE_LARGE,
-      static_cast<curl_off_t>(std::min<std::size_t>(
-          request.body_limit, static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))));
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  // A setting refused (an older libcurl) would leave a protection off, so
+  // none may be.
+  const curl_off_t most_bytes = static_cast<curl_off_t>(std::min<std::size_t>(
+      request.body_limit, static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max())));
+  const long connect_ms = static_cast<long>(
+      std::max<std::chrono::milliseconds::rep>(1, request.connect_timeout.count()));
+  const bool set = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error) == CURLE_OK &&
+                   // Signals are the program's, and a second thread may be drawing the window.
+                   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                   // Redirects are followed here, one by one, so that each target is checked.
+                   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str()) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, most_bytes) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteBody) == CURLE_OK &&
+                   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  if (!set) return Failed(response, TransferFailure::kOther, "libcurl refused a setting");
 
   const Clock::time_point deadline = Clock::now() + request.total_timeout;
   std::string url = request.url;
@@ -189,8 +191,10 @@ HttpResponse CurlHttpClient::Get(const HttpRequest& request) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Failed(std::move(response), TransferFailure::kTimeout, {});
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    if (curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left)) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+      return Failed(std::move(response), TransferFailure::kOther, "libcurl refused the URL");
+    }
     response.body.clear();
     sink.over_limit = false;
     error[0] = '\0';
