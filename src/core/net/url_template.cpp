@@ -98,21 +98,32 @@ Result<std::string> TokenValue(std::string_view token, const UrlTemplateValues& 
                        "}; it takes {symbol}, {from:...}, {to:...} and {key}");
 }
 
-// The forms a secret can take in a URL: as written, percent-encoded with
-// capital or small hex digits, and form-encoded (space as '+').
-std::vector<std::string> EncodedForms(const std::string& secret) {
-  std::string upper = PercentEncode(secret);
-  std::string lower = upper;
-  for (std::size_t at = lower.find('%'); at != std::string::npos; at = lower.find('%', at + 1)) {
-    for (std::size_t i = at + 1; i < at + 3; ++i) {
-      lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// How many characters of `url` from `at` spell `secret`, each byte of it
+// written as itself, as %XX (either case of hex digits) or, for a space, as
+// '+'; 0 when they do not. Matching byte by byte, instead of against a few
+// encoded forms, also catches a key encoded only in part or by another tool.
+std::size_t SpelledLength(std::string_view url, std::size_t at, std::string_view secret) {
+  std::size_t i = at;
+  for (const char wanted : secret) {
+    if (i >= url.size()) return 0;
+    if (url[i] == '%' && i + 2 < url.size() && HexValue(url[i + 1]) >= 0 &&
+        HexValue(url[i + 2]) >= 0 &&
+        static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])) == wanted) {
+      i += 3;
+    } else if (url[i] == wanted || (url[i] == '+' && wanted == ' ')) {
+      ++i;
+    } else {
+      return 0;
     }
   }
-  std::string plus = upper;
-  for (std::size_t at = plus.find("%20"); at != std::string::npos; at = plus.find("%20", at)) {
-    plus.replace(at, 3, "+");
-  }
-  return {secret, std::move(upper), std::move(lower), std::move(plus)};
+  return i - at;
 }
 
 }  // namespace
@@ -160,21 +171,19 @@ Result<std::string> ExpandUrlTemplate(std::string_view url_template,
 }
 
 std::string UrlForDisplay(std::string_view url, const std::vector<std::string>& secrets) {
-  std::vector<std::string> forms;
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    for (std::string& form : EncodedForms(secret)) {
-      if (std::ranges::find(forms, form) == forms.end()) forms.push_back(std::move(form));
+  std::string shown;
+  std::size_t at = 0;
+  while (at < url.size()) {
+    // The longest secret spelled here, so that one holding another is hidden whole.
+    std::size_t longest = 0;
+    for (const std::string& secret : secrets) {
+      if (!secret.empty()) longest = std::max(longest, SpelledLength(url, at, secret));
     }
-  }
-  // The longer form first, so that one holding another is hidden whole.
-  std::ranges::sort(forms,
-                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::string shown(url);
-  for (const std::string& form : forms) {
-    for (std::size_t at = shown.find(form); at != std::string::npos;
-         at = shown.find(form, at + kMask.size())) {
-      shown.replace(at, form.size(), kMask);
+    if (longest > 0) {
+      shown += kMask;
+      at += longest;
+    } else {
+      shown += url[at++];
     }
   }
   return shown;
