@@ -137,12 +137,22 @@ RetryDecision DecideRetry(const RetryPolicy& policy, int attempt, int http_statu
   return {RetryVerdict::kRetry, std::min(delay, policy.max_delay)};
 }
 
-void HostRefusals::Refused(const std::string& host) { ++in_a_row_[host]; }
+namespace {
 
-void HostRefusals::Answered(const std::string& host) { in_a_row_.erase(host); }
+// Host names are the same in any case.
+std::string HostKey(std::string host) {
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return host;
+}
+
+}  // namespace
+
+void HostRefusals::Refused(const std::string& host) { ++in_a_row_[HostKey(host)]; }
+
+void HostRefusals::Answered(const std::string& host) { in_a_row_.erase(HostKey(host)); }
 
 bool HostRefusals::StopAsking(const std::string& host) const {
-  const auto found = in_a_row_.find(host);
+  const auto found = in_a_row_.find(HostKey(host));
   return found != in_a_row_.end() && found->second >= limit_;
 }
 

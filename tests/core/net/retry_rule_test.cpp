@@ -120,7 +120,7 @@ TEST(HostRefusalsTest, StopsAskingAHostAfterTheLimitInARow) {
   refusals.Refused("a.example");
   refusals.Refused("b.example");
   EXPECT_FALSE(refusals.StopAsking("a.example"));
-  refusals.Refused("a.example");
+  refusals.Refused("A.Example");  // the same host in other letters
   EXPECT_TRUE(refusals.StopAsking("a.example"));
   EXPECT_FALSE(refusals.StopAsking("b.example"));  // another host is still asked
   EXPECT_FALSE(refusals.StopAsking("c.example"));
