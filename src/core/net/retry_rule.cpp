@@ -49,10 +49,11 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
   return pieces;
 }
 
-// The moment `date` and `clock` ("08:49:37") name, in UTC.
-std::optional<std::chrono::system_clock::time_point> Moment(int year, std::string_view month_name,
-                                                            std::string_view day_text,
-                                                            std::string_view clock) {
+// The moment `date` and `clock` ("08:49:37") name, in UTC. Counted in
+// seconds: the system clock's nanoseconds reach only the years 1678 to 2261,
+// and a header may name any year.
+std::optional<std::chrono::sys_seconds> Moment(int year, std::string_view month_name,
+                                               std::string_view day_text, std::string_view clock) {
   const std::optional<unsigned> month = Month(month_name);
   const std::optional<int> day = day_text.size() == 1 ? Number(day_text, 1) : Number(day_text, 2);
   const std::vector<std::string_view> hms = Split(clock, ":");
@@ -72,8 +73,8 @@ std::optional<std::chrono::system_clock::time_point> Moment(int year, std::strin
 
 // "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT" or
 // "Sun Nov  6 08:49:37 1994".
-std::optional<std::chrono::system_clock::time_point> HttpDate(
-    std::string_view text, std::chrono::system_clock::time_point now) {
+std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text,
+                                                 std::chrono::system_clock::time_point now) {
   const std::vector<std::string_view> words = Split(text, " ");
   if (words.size() == 6 && words[0].ends_with(',') && words[5] == "GMT") {
     const std::optional<int> year = Number(words[3], 4);
@@ -117,10 +118,12 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view header,
     std::from_chars(header.data(), header.data() + header.size(), seconds);
     return std::chrono::seconds(seconds);
   }
-  const std::optional<std::chrono::system_clock::time_point> when = HttpDate(header, now);
+  const std::optional<std::chrono::sys_seconds> when = HttpDate(header, now);
   if (!when) return std::nullopt;
-  if (*when <= now) return std::chrono::seconds(0);
-  return std::chrono::ceil<std::chrono::seconds>(*when - now);
+  // Rounded down, so that the wait ends no sooner than the moment asked for.
+  const auto now_seconds = std::chrono::floor<std::chrono::seconds>(now);
+  if (*when <= now_seconds) return std::chrono::seconds(0);
+  return *when - now_seconds;
 }
 
 RetryDecision DecideRetry(const RetryPolicy& policy, int attempt, int http_status,

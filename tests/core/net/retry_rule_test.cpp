@@ -33,6 +33,9 @@ TEST(ParseRetryAfterTest, ReadsSecondsAndEveryHttpDateForm) {
       {"Sun Nov  6 08:49:37 1994", seconds(60)},
       {"Sun, 06 Nov 1994 08:47:37 GMT", seconds(0)},  // already passed
       {"Mon, 07 Nov 1994 08:48:37 GMT", seconds(86400)},
+      // Years the system clock's nanoseconds cannot hold.
+      {"Sun, 06 Nov 0994 08:49:37 GMT", seconds(0)},
+      {"Sat, 06 Nov 2294 08:49:37 GMT", seconds(9'467'107'260)},
       {"99999999999999999999", seconds(999'999'999)},  // no overflow into a short wait
       {"", std::nullopt},
       {"-5", std::nullopt},
