@@ -337,17 +337,19 @@ WebProfile LoadWebProfile(const SettingsFile& file, AccessKind kind) {
 
 Status SaveWebProfile(SettingsFile& file, AccessKind kind, const WebProfile& profile) {
   const settings::WebKeys& keys = WebKeysOf(kind);
-  PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.url, profile.url));
-  PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.api_key, profile.api_key));
+  std::vector<std::pair<settings::Key, std::string>> values = {
+      {keys.url, profile.url},
+      {keys.api_key, profile.api_key},
+  };
   const auto column_keys = ColumnKeys(keys);
-  for (std::size_t i = 0; i < kWebFields; ++i) {
-    PELLANOR_RETURN_IF_ERROR(file.WriteSetting(*column_keys[i], profile.columns[i]));
-  }
-  PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.date_layout, profile.date_layout));
-  PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.adjusted, profile.adjusted ? "1" : "0"));
-  PELLANOR_RETURN_IF_ERROR(file.WriteSetting(keys.cut_off, profile.cut_off));
-  if (profile.names.empty()) return file.RemoveSection(keys.names);
-  return file.ReplaceSection(keys.names, profile.names);
+  for (std::size_t i = 0; i < kWebFields; ++i)
+    values.emplace_back(*column_keys[i], profile.columns[i]);
+  values.emplace_back(keys.date_layout, profile.date_layout);
+  values.emplace_back(keys.adjusted, profile.adjusted ? "1" : "0");
+  values.emplace_back(keys.cut_off, profile.cut_off);
+  // One write: a profile half stored would ask one provider with another's
+  // columns.
+  return file.WriteSettings(values, {{std::string(keys.names), profile.names}});
 }
 
 Status CheckWebProfile(const WebProfile& profile) {

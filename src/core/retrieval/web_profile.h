@@ -65,7 +65,7 @@ const settings::WebKeys& WebKeysOf(AccessKind kind);
 // Values are read whole: a cut URL or key would ask for something else.
 WebProfile LoadWebProfile(const SettingsFile& file, AccessKind kind);
 // Writes the profile's keys and its names section (removed when there are
-// no names). The first failure stops the rest and is returned.
+// no names), in one write: on a failure the file is as it was.
 Status SaveWebProfile(SettingsFile& file, AccessKind kind, const WebProfile& profile);
 
 // Whether the profile can be used and stored: a URL, the date and close
