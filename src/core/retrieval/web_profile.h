@@ -103,11 +103,12 @@ struct WebBodyRead {
 };
 
 struct WebQuotes {
-  std::vector<WebRow> rows;          // oldest first, without the rows held back
-  std::vector<std::string> records;  // the same days in the file's sequence
-  std::string sequence;              // the sequence the records are written in
-  std::size_t skipped = 0;           // rows without a value the sequence needs
-  std::size_t held_back = 0;         // today's row, before the cut-off
+  std::vector<WebRow> rows;  // oldest first, without the rows held back
+  // The rows in the file's sequence, oldest first, less those `skipped`.
+  std::vector<std::string> records;
+  std::string sequence;       // the sequence the records are written in
+  std::size_t skipped = 0;    // rows without a value the sequence needs
+  std::size_t held_back = 0;  // today's row, before the cut-off
 };
 
 // Reads the answer of the profile's source for one symbol. A source may
