@@ -138,6 +138,25 @@ std::string ColumnWhat(CsvField field) {
 
 // ---- reading an answer ----------------------------------------------------
 
+// The key as a request carries it in a URL, every byte but the unreserved
+// ones written %XX: a source that echoes the request echoes this form.
+std::string InUrl(std::string_view key) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigitChar(c) || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
 // Refusals quote the answer, and a source may echo the request, key and
 // all: the key is hidden in whatever is said.
 class Refusals {
@@ -146,7 +165,7 @@ class Refusals {
       : key_(profile.api_key), symbol_(symbol) {}
 
   Status Refuse(std::string_view why) const {
-    SecretMask mask({key_});
+    SecretMask mask({key_, InUrl(key_)});
     std::string text = std::string(symbol_) + ": ";
     text += mask.Take(why);
     text += mask.Finish();

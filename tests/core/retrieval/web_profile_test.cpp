@@ -69,6 +69,11 @@ TEST(ReadWebBodyTest, TakesGoodTablesOldestFirstWithEveryValueAsGiven) {
        "Date,Open,High,Low,Close,Volume\n"
        "2024-03-04, 185.4900 ,187.1800,185.1700,185.8100,3913245\n",
        {"240304,3913245,185.4900,187.1800,185.1700,185.8100"}},
+      {"a byte-order mark before the header",
+       "\xEF\xBB\xBF"
+       "Date,Open,High,Low,Close,Volume\n"
+       "2024-03-04,185.49,187.18,185.17,185.81,3913245\n",
+       {kThreeDays.front()}},
       {"a header and no days yet", "Date,Open,High,Low,Close,Volume\n", {}},
   };
   for (const Case& c : cases) {
@@ -139,6 +144,17 @@ TEST(ReadWebBodyTest, RefusesAnAnswerThatIsNotTheDescribedTable) {
     EXPECT_NE(text.find(c.says), std::string::npos) << c.what << ": " << text;
     EXPECT_EQ(text.find(kKey), std::string::npos) << c.what << ": " << text;
   }
+}
+
+// A source that echoes the request echoes the key as the URL carried it.
+TEST(ReadWebBodyTest, HidesTheKeyAsTheRequestCarriedItToo) {
+  WebProfile profile = PlainProfile();
+  profile.api_key = "a+b/c=";
+  const Result<WebQuotes> quotes = ReadWebBody(
+      "{\"Error\": \"no such key: apikey=a%2Bb%2Fc%3D or a+b/c=\"}\n", profile, ReadOf());
+  ASSERT_FALSE(quotes.ok());
+  EXPECT_NE(quotes.status().text().find("apikey=******** or ********"), std::string::npos)
+      << quotes.status().text();
 }
 
 // The day's own row is not a close until the cut-off: before it the row is
