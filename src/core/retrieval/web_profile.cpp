@@ -361,8 +361,9 @@ Status SaveWebProfile(SettingsFile& file, AccessKind kind, const WebProfile& pro
       {keys.api_key, profile.api_key},
   };
   const auto column_keys = ColumnKeys(keys);
-  for (std::size_t i = 0; i < kWebFields; ++i)
+  for (std::size_t i = 0; i < kWebFields; ++i) {
     values.emplace_back(*column_keys[i], profile.columns[i]);
+  }
   values.emplace_back(keys.date_layout, profile.date_layout);
   values.emplace_back(keys.adjusted, profile.adjusted ? "1" : "0");
   values.emplace_back(keys.cut_off, profile.cut_off);
