@@ -223,10 +223,13 @@ std::vector<std::pair<std::string, std::string>> SettingsFile::ReadSection(
   return entries;
 }
 
-Status SettingsFile::WriteSetting(std::string_view section, std::string_view key,
-                                  std::string_view value) {
-  const Document doc(path_, std::nullopt);  // a write starts from the file as it is now
-  PELLANOR_RETURN_IF_ERROR(doc.status());
+namespace {
+
+// The file's text with `key` of `section` set to `value`: an existing key
+// replaced in place, a new key after the section's last line that is not
+// blank, a new section at the end.
+std::string TextWithSetting(const Document& doc, std::string_view section, std::string_view key,
+                            std::string_view value) {
   const auto& lines = doc.lines();
   Writer out(doc.newline());
   std::size_t first = 0;
@@ -235,12 +238,11 @@ Status SettingsFile::WriteSetting(std::string_view section, std::string_view key
     for (const Line& line : lines) out.Keep(line);
     out.AddSection(section);
     out.AddKey(key, value);
-    return Save(doc.contents(), out.text());
+    return out.text();
   }
   std::size_t key_index = 0;
   std::string_view old_value;
   const bool found = doc.FindKey(first, last, key, key_index, old_value);
-  // A new key goes after the section's last line that is not blank.
   std::size_t insert_after = last - 1;
   while (insert_after > first && IsBlankLine(lines[insert_after])) --insert_after;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -251,15 +253,14 @@ Status SettingsFile::WriteSetting(std::string_view section, std::string_view key
     out.Keep(lines[i]);
     if (!found && i == insert_after) out.AddKey(key, value);
   }
-  return Save(doc.contents(), out.text());
+  return out.text();
 }
 
-Status SettingsFile::RemoveSection(std::string_view section) { return ReplaceSection(section, {}); }
-
-Status SettingsFile::ReplaceSection(
-    std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries) {
-  const Document doc(path_, std::nullopt);
-  PELLANOR_RETURN_IF_ERROR(doc.status());
+// The file's text without any section of that name, and with `entries` as
+// that section at its end when there are any; the text unchanged when
+// there is nothing to remove or add.
+std::string TextWithSection(const Document& doc, std::string_view section,
+                            const SettingsFile::Entries& entries) {
   const auto& lines = doc.lines();
   std::vector<bool> dropped(lines.size(), false);
   std::size_t first = 0;
@@ -269,7 +270,7 @@ Status SettingsFile::ReplaceSection(
     for (std::size_t i = first; i < last; ++i) dropped[i] = true;
     any = true;
   }
-  if (!any && entries.empty()) return Status::Ok();  // nothing to remove; leave the file alone
+  if (!any && entries.empty()) return doc.contents();
   Writer out(doc.newline());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!dropped[i]) out.Keep(lines[i]);
@@ -278,7 +279,38 @@ Status SettingsFile::ReplaceSection(
     out.AddSection(section);
     for (const auto& [key, value] : entries) out.AddKey(key, value);
   }
-  return Save(doc.contents(), out.text());
+  return out.text();
+}
+
+}  // namespace
+
+Status SettingsFile::WriteSetting(std::string_view section, std::string_view key,
+                                  std::string_view value) {
+  const Document doc(path_, std::nullopt);  // a write starts from the file as it is now
+  PELLANOR_RETURN_IF_ERROR(doc.status());
+  return Save(doc.contents(), TextWithSetting(doc, section, key, value));
+}
+
+Status SettingsFile::RemoveSection(std::string_view section) { return ReplaceSection(section, {}); }
+
+Status SettingsFile::ReplaceSection(std::string_view section, const Entries& entries) {
+  const Document doc(path_, std::nullopt);
+  PELLANOR_RETURN_IF_ERROR(doc.status());
+  return Save(doc.contents(), TextWithSection(doc, section, entries));
+}
+
+Status SettingsFile::WriteSettings(const std::vector<std::pair<settings::Key, std::string>>& values,
+                                   const std::vector<std::pair<std::string, Entries>>& sections) {
+  const Document doc(path_, std::nullopt);
+  PELLANOR_RETURN_IF_ERROR(doc.status());
+  std::string text = doc.contents();
+  for (const auto& [key, value] : values) {
+    text = TextWithSetting(Document(path_, text), key.section, key.key, value);
+  }
+  for (const auto& [section, entries] : sections) {
+    text = TextWithSection(Document(path_, text), section, entries);
+  }
+  return Save(doc.contents(), text);
 }
 
 }  // namespace pellanor

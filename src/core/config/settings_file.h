@@ -69,10 +69,18 @@ class SettingsFile {
   // Removes every section of that name with all its keys.
   Status RemoveSection(std::string_view section);
 
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+
   // Removes every section of that name and writes it anew, with `entries` in
   // order, at the end of the file, in one write.
-  Status ReplaceSection(std::string_view section,
-                        const std::vector<std::pair<std::string, std::string>>& entries);
+  Status ReplaceSection(std::string_view section, const Entries& entries);
+
+  // Several changes in one write, so that the file takes all of them or,
+  // on a failure, none: each of `values` stored as WriteSetting stores it,
+  // in order, then each of `sections` (a name and its entries; none
+  // removes it) replaced as ReplaceSection replaces it.
+  Status WriteSettings(const std::vector<std::pair<settings::Key, std::string>>& values,
+                       const std::vector<std::pair<std::string, Entries>>& sections = {});
 
  private:
   // Writes `text` unless it is what the file held when it was read (`before`).

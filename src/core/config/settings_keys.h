@@ -64,6 +64,43 @@ constexpr AccessKeys MakeAccessKeys(std::string_view section) {
 inline constexpr AccessKeys kDaily = MakeAccessKeys(kDailyAccess);
 inline constexpr AccessKeys kHistory = MakeAccessKeys(kHistoryAccess);
 
+// A web source of quotes, in the access section of its kind beside the
+// service's keys. The column keys hold the header name of the column that
+// carries each field; an empty one means the source has no such column.
+// The provider's own names for symbols, where they differ, are a section
+// of their own (a symbol as the key, the provider's name as the value), one
+// for each kind, since the two kinds may ask two providers.
+inline constexpr std::string_view kDailyWebNames = "DailyWebNames";
+inline constexpr std::string_view kHistoryWebNames = "HistoryWebNames";
+
+struct WebKeys {
+  Key url, api_key, date, open, high, low, close, volume, open_interest, adj_close, date_layout,
+      adjusted, cut_off;
+  std::string_view names;
+};
+
+constexpr WebKeys MakeWebKeys(std::string_view section, std::string_view names) {
+  return {
+      {section, "WebURL", "", kValueLongest},
+      {section, "WebKey", "", kValueLongest},
+      {section, "WebDate", "", kValueLongest},
+      {section, "WebOpen", "", kValueLongest},
+      {section, "WebHigh", "", kValueLongest},
+      {section, "WebLow", "", kValueLongest},
+      {section, "WebClose", "", kValueLongest},
+      {section, "WebVolume", "", kValueLongest},
+      {section, "WebOpenInterest", "", kValueLongest},
+      {section, "WebAdjClose", "", kValueLongest},
+      {section, "WebDateLayout", "YYYY-MM-DD", kValueLongest},
+      {section, "WebAdjusted", "0", 9},
+      {section, "WebCutOff", "18:00", 9},
+      names,
+  };
+}
+
+inline constexpr WebKeys kDailyWeb = MakeWebKeys(kDailyAccess, kDailyWebNames);
+inline constexpr WebKeys kHistoryWeb = MakeWebKeys(kHistoryAccess, kHistoryWebNames);
+
 inline constexpr Key kHistoryFrequency{kHistoryParams, "Frequency", "", 255};
 inline constexpr Key kHistoryRange{kHistoryParams, "Range", "", 255};
 inline constexpr std::size_t kHistoryParamLongestForTemplates = 127;
@@ -101,19 +138,71 @@ inline constexpr Key kShowChart{kMisc, "ShowChart", "0", 9};
 
 // Every key above, for documentation and for tests that walk them all.
 inline constexpr Key kAllKeys[] = {
-    kDaily.type,         kDaily.phone,     kDaily.id,
-    kDaily.password,     kDaily.capture,   kDaily.confirm,
-    kDaily.keep_files,   kDaily.script,    kDaily.communications,
-    kHistory.type,       kHistory.phone,   kHistory.id,
-    kHistory.password,   kHistory.capture, kHistory.confirm,
-    kHistory.keep_files, kHistory.script,  kHistory.communications,
-    kHistoryFrequency,   kHistoryRange,    kTerminalSerial,
-    kTerminalWindow,     kTerminalFont,    kTerminalFontColor,
-    kOverride,           kModemInit,       kModemDial,
-    kModemConnect,       kModemDisconnect, kModemOk,
-    kModemError,         kModemNoCarrier,  kModemBusy,
-    kModemNoDialTone,    kModemHangUp,     kDataDir,
-    kScriptEditor,       kScriptDir,       kShowChart,
+    kDaily.type,
+    kDaily.phone,
+    kDaily.id,
+    kDaily.password,
+    kDaily.capture,
+    kDaily.confirm,
+    kDaily.keep_files,
+    kDaily.script,
+    kDaily.communications,
+    kHistory.type,
+    kHistory.phone,
+    kHistory.id,
+    kHistory.password,
+    kHistory.capture,
+    kHistory.confirm,
+    kHistory.keep_files,
+    kHistory.script,
+    kHistory.communications,
+    kHistoryFrequency,
+    kHistoryRange,
+    kTerminalSerial,
+    kTerminalWindow,
+    kTerminalFont,
+    kTerminalFontColor,
+    kOverride,
+    kModemInit,
+    kModemDial,
+    kModemConnect,
+    kModemDisconnect,
+    kModemOk,
+    kModemError,
+    kModemNoCarrier,
+    kModemBusy,
+    kModemNoDialTone,
+    kModemHangUp,
+    kDataDir,
+    kScriptEditor,
+    kScriptDir,
+    kShowChart,
+    kDailyWeb.url,
+    kDailyWeb.api_key,
+    kDailyWeb.date,
+    kDailyWeb.open,
+    kDailyWeb.high,
+    kDailyWeb.low,
+    kDailyWeb.close,
+    kDailyWeb.volume,
+    kDailyWeb.open_interest,
+    kDailyWeb.adj_close,
+    kDailyWeb.date_layout,
+    kDailyWeb.adjusted,
+    kDailyWeb.cut_off,
+    kHistoryWeb.url,
+    kHistoryWeb.api_key,
+    kHistoryWeb.date,
+    kHistoryWeb.open,
+    kHistoryWeb.high,
+    kHistoryWeb.low,
+    kHistoryWeb.close,
+    kHistoryWeb.volume,
+    kHistoryWeb.open_interest,
+    kHistoryWeb.adj_close,
+    kHistoryWeb.date_layout,
+    kHistoryWeb.adjusted,
+    kHistoryWeb.cut_off,
 };
 
 }  // namespace pellanor::settings

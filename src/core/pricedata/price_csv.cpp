@@ -44,27 +44,7 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
-// line end, quotes doubled.
-void AppendCsvField(std::string_view text, std::string& out) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 // ---- reading a CSV text -------------------------------------------------
-
-struct CsvRow {
-  std::vector<std::string> fields;
-  long line = 0;  // where the row starts, counted from 1
-};
 
 struct RowCollector {
   std::vector<CsvRow> rows;
@@ -94,8 +74,10 @@ Status LineFailure(long line, std::string text) {
   return Status::Failure("line " + std::to_string(line) + ": " + std::move(text));
 }
 
-// The rows of `text`, fed to the parser a line at a time so that each row
-// knows the line it starts on.
+}  // namespace
+
+// Fed to the parser a line at a time so that each row knows the line it
+// starts on.
 Result<std::vector<CsvRow>> ReadCsvRows(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   csv_parser parser;
@@ -125,16 +107,25 @@ Result<std::vector<CsvRow>> ReadCsvRows(std::string_view text) {
   return std::move(collector.rows);
 }
 
+namespace {
+
 // ---- the columns an import knows ----------------------------------------
 
 enum class Known { kDate, kOpen, kHigh, kLow, kClose, kVolume, kOpenInterest, kAdjClose, kCount };
 
-std::optional<Known> KnownColumn(std::string_view header) {
+// A header name as the import compares names: "Adj_Close", "adj close"
+// and "ADJ-CLOSE" are one name.
+std::string HeaderKey(std::string_view header) {
   std::string name;
   for (char c : Trimmed(header)) {
     if (c == ' ' || c == '_' || c == '-' || c == '.') continue;
     name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
+  return name;
+}
+
+std::optional<Known> KnownColumn(std::string_view header) {
+  const std::string name = HeaderKey(header);
   if (name == "date") return Known::kDate;
   if (name == "open") return Known::kOpen;
   if (name == "high") return Known::kHigh;
@@ -301,6 +292,21 @@ struct ImportRow {
 };
 
 }  // namespace
+
+void AppendCsvField(std::string_view text, std::string& out) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+bool SameCsvHeader(std::string_view a, std::string_view b) { return HeaderKey(a) == HeaderKey(b); }
 
 Result<std::string> ExportCsv(const RecordLines& records, std::string_view sequence) {
   const SequenceShape shape = ParseSequenceShape(sequence);
@@ -545,6 +551,12 @@ std::string NamesOf(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string_view CsvFieldName(CsvField field) { return KnownName(static_cast<Known>(field)); }
+
+std::optional<CsvField> CsvFieldOfHeader(std::string_view header) {
+  const std::optional<Known> known = KnownColumn(header);
+  if (!known) return std::nullopt;
+  return FieldOf(*known);
+}
 
 Result<CsvPreview> CsvPreview::Read(std::string_view text) {
   Result<std::vector<CsvRow>> rows = ReadCsvRows(text);

@@ -26,6 +26,26 @@
 
 namespace pellanor {
 
+// ---- CSV text as every reader of it here reads it ------------------------
+
+struct CsvRow {
+  std::vector<std::string> fields;  // as written, quotes undone, blanks kept
+  long line = 0;                    // where the row starts, counted from 1
+};
+
+// The rows of `text` (RFC 4180: quoted fields, CR LF or LF, a byte-order
+// mark dropped); a blank line is no row. A failure names the line that is
+// not CSV.
+Result<std::vector<CsvRow>> ReadCsvRows(std::string_view text);
+
+// Appends `text` as one field: quoted when it holds a comma, a quote or a
+// line end, quotes doubled.
+void AppendCsvField(std::string_view text, std::string& out);
+
+// Whether two header names are one name to the import: case, blanks, '_',
+// '-' and '.' do not count ("Adj_Close" is "adj close").
+bool SameCsvHeader(std::string_view a, std::string_view b);
+
 // The CSV text of `records` (fields separated by commas or tabs) under
 // `sequence`. A record whose date does not read as a day under the
 // sequence's date format is refused, named by its index (from 0), and no
@@ -69,6 +89,10 @@ enum class CsvField : std::uint8_t {
 
 // "Date", "Open", ... "Open Interest", "Adj Close".
 std::string_view CsvFieldName(CsvField field);
+
+// The field a column of that header name holds for the import ("adj_close"
+// is Adj Close); nothing for a name it does not know.
+std::optional<CsvField> CsvFieldOfHeader(std::string_view header);
 
 struct CsvColumn {
   std::string header;             // the header's text for it, blanks trimmed

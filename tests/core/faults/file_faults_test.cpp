@@ -22,6 +22,7 @@
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/mqint.h"
 #include "core/retrieval/script_generator.h"
+#include "core/retrieval/web_profile.h"
 #include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
@@ -112,6 +113,20 @@ std::vector<Writer> Writers() {
        "p.INI",
        [](const test::TempDir& dir) {
          return SettingsFile(dir.File("p.INI")).WriteSetting("Data Access", "Phone", "555-9876");
+       }},
+      {"web source save",
+       {{"p.INI", kSettings}},
+       "p.INI",
+       [](const test::TempDir& dir) {
+         // Many keys and a names section: all of them, or none.
+         WebProfile profile;
+         profile.url = "https://quotes.example/{symbol}";
+         profile.api_key = "key";
+         profile.Column(CsvField::kDate) = "Date";
+         profile.Column(CsvField::kClose) = "Close";
+         profile.names = {{"BRK.B", "BRK-B"}};
+         SettingsFile settings(dir.File("p.INI"));
+         return SaveWebProfile(settings, AccessKind::kDaily, profile);
        }},
       {"section rewrite",
        {{"p.INI", kSettings}},
