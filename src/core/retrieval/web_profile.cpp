@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/comm/secret_mask.h"
+#include "core/net/url_template.h"
 #include "core/pricedata/date_order.h"
 #include "core/util/text.h"
 
@@ -22,11 +23,6 @@ std::array<const settings::Key*, kWebFields> ColumnKeys(const settings::WebKeys&
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
@@ -138,25 +134,6 @@ std::string ColumnWhat(CsvField field) {
 
 // ---- reading an answer ----------------------------------------------------
 
-// The key as a request carries it in a URL, every byte but the unreserved
-// ones written %XX: a source that echoes the request echoes this form.
-std::string InUrl(std::string_view key) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : key) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigitChar(c) || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
-
 // Refusals quote the answer, and a source may echo the request, key and
 // all: the key is hidden in whatever is said.
 class Refusals {
@@ -165,7 +142,8 @@ class Refusals {
       : key_(profile.api_key), symbol_(symbol) {}
 
   Status Refuse(std::string_view why) const {
-    SecretMask mask({key_, InUrl(key_)});
+    // A source that echoes the request echoes the key as the URL carries it.
+    SecretMask mask({key_, PercentEncode(key_)});
     std::string text = std::string(symbol_) + ": ";
     text += mask.Take(why);
     text += mask.Finish();
@@ -326,7 +304,7 @@ Result<bool> CheckOrder(const std::vector<WebRow>& rows, const std::vector<Day>&
 
 std::string_view WebProfile::ProviderNameOf(std::string_view symbol) const {
   for (const auto& [ours, theirs] : names) {
-    if (SameIgnoringCase(ours, symbol) && !theirs.empty()) return theirs;
+    if (EqualsNoCase(ours, symbol) && !theirs.empty()) return theirs;
   }
   return symbol;
 }
