@@ -376,16 +376,37 @@ void HistorySymbol(WebRun& run, const SymbolEntry& entry, year_month_day from, y
 
 }  // namespace
 
-WebRunResult RunWebDaily(WebRunContext& context) {
-  WebRun run(context);
-  for (const SymbolEntry& entry : context.symbols) {
+namespace {
+
+// Goes through the list, each symbol by `update`, until the caller cancels:
+// the symbols not reached are told as not asked for.
+template <class Update>
+WebRunResult EachSymbol(WebRun& run, WebRunContext& context, Update update) {
+  for (std::size_t i = 0; i < context.symbols.size(); ++i) {
+    const SymbolEntry& entry = context.symbols[i];
     WebOutcome outcome;
     outcome.symbol = entry.symbol;
     outcome.file_name = entry.file_name;
-    DailySymbol(run, entry, outcome);
+    if (!run.result().cancelled && context.before_symbol && !context.before_symbol(i, entry)) {
+      run.result().cancelled = true;
+    }
+    if (run.result().cancelled) {
+      outcome.kind = WebOutcome::kCancelled;
+    } else {
+      update(entry, outcome);
+    }
     run.result().outcomes.push_back(std::move(outcome));
   }
   return std::move(run.result());
+}
+
+}  // namespace
+
+WebRunResult RunWebDaily(WebRunContext& context) {
+  WebRun run(context);
+  return EachSymbol(run, context, [&](const SymbolEntry& entry, WebOutcome& outcome) {
+    DailySymbol(run, entry, outcome);
+  });
 }
 
 WebRunResult RunWebHistory(WebRunContext& context, const HistoryParams& params) {
@@ -395,14 +416,9 @@ WebRunResult RunWebHistory(WebRunContext& context, const HistoryParams& params) 
     run.Report(range.status());
     return std::move(run.result());
   }
-  for (const SymbolEntry& entry : context.symbols) {
-    WebOutcome outcome;
-    outcome.symbol = entry.symbol;
-    outcome.file_name = entry.file_name;
+  return EachSymbol(run, context, [&](const SymbolEntry& entry, WebOutcome& outcome) {
     HistorySymbol(run, entry, range->first, range->second, outcome);
-    run.result().outcomes.push_back(std::move(outcome));
-  }
-  return std::move(run.result());
+  });
 }
 
 SummaryLine DescribeOutcome(const WebOutcome& outcome) {
@@ -439,6 +455,10 @@ SummaryLine DescribeOutcome(const WebOutcome& outcome) {
       line.what = "skipped, " + outcome.reason + " (the file is as it was)";
       line.got_nothing = true;
       break;
+    case WebOutcome::kCancelled:
+      line.what = "skipped, the run was cancelled before it (the file is as it was)";
+      line.got_nothing = true;
+      break;
   }
   line.symbol = VisibleText(line.symbol);
   line.file_name = VisibleText(line.file_name);
@@ -448,11 +468,18 @@ SummaryLine DescribeOutcome(const WebOutcome& outcome) {
 
 RetrievalSummary SummarizeWeb(const WebRunResult& result, std::string_view title) {
   RetrievalSummary summary;
-  summary.last_word = result.status.ok()
-                          ? TitledMessage{{MessageIcon::kNone, MessageButtons::kOk},
-                                          "Retrieval and processing complete.",
-                                          std::string(title)}
-                          : TitledMessage{kWarningBox, kRetrievalFailedText, std::string(title)};
+  const std::string titled(title);
+  if (!result.status.ok()) {
+    summary.last_word = {kWarningBox, kRetrievalFailedText, titled};
+  } else if (result.cancelled) {
+    summary.last_word = {kWarningBox,
+                         "Retrieval cancelled: the symbols after the last one updated were not "
+                         "asked for.",
+                         titled};
+  } else {
+    summary.last_word = {
+        {MessageIcon::kNone, MessageButtons::kOk}, "Retrieval and processing complete.", titled};
+  }
   for (const WebOutcome& outcome : result.outcomes) {
     summary.lines.push_back(DescribeOutcome(outcome));
   }

@@ -55,6 +55,10 @@ struct WebRunContext {
   RetryPolicy retry = {};
   // Timeouts and body limit of every request; its URL is the symbol's.
   HttpRequest request = {};
+  // Told before each symbol (its place in the list, from 0), so a window can
+  // show how far the run is; false cancels the run, and that symbol and the
+  // ones after it are not asked for.
+  std::function<bool(std::size_t, const SymbolEntry&)> before_symbol = {};
 };
 
 // What became of one symbol of a web run.
@@ -68,6 +72,7 @@ struct WebOutcome {
     kRefused,       // a quote cannot go into the file as given (`reason`); it is as it was
     kHostGivenUp,   // its host kept refusing earlier symbols; it was not asked
     kOutOfTime,     // the run limit had passed; it was not asked
+    kCancelled,     // the run was cancelled before it; it was not asked
   };
   std::string symbol;
   std::string file_name;
@@ -81,6 +86,7 @@ struct WebOutcome {
 
 struct WebRunResult {
   std::vector<WebOutcome> outcomes;
+  bool cancelled = false;
   // The first failure of the run; every failure was also shown.
   Status status;
 };

@@ -348,6 +348,32 @@ TEST_F(WebUpdateTest, NoSymbolIsAskedForOnceTheRunLimitHasPassed) {
   EXPECT_EQ(test::ReadBytes(bbb), "D0VHLC\r\n03/07/24,1,1,1,1");
 }
 
+TEST_F(WebUpdateTest, ACancelledRunAsksForNoSymbolAfterIt) {
+  std::vector<SymbolEntry> symbols;
+  for (const std::string symbol : {"AAA", "BBB", "CCC"}) {
+    symbols.push_back({symbol, "", dir_.Write(symbol + ".csv", "D0VHLC\r\n03/06/24,1,1,1,1")});
+  }
+  http_.QueueBody(Url("AAA", "20240307", "20240308"), kIbmAnswer);
+  std::vector<std::size_t> told;
+  WebRunContext context{symbols, profile_, http_, Clock(kNoon), Sleep(), limit_, messages_, retry_};
+  context.before_symbol = [&](std::size_t at, const SymbolEntry&) {
+    told.push_back(at);
+    return at < 1;  // Cancel pressed while the first was asked for
+  };
+  const WebRunResult result = RunWebDaily(context);
+  EXPECT_EQ(told, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(http_.requests().size(), 1u);
+  EXPECT_TRUE(result.cancelled);
+  ASSERT_EQ(result.outcomes.size(), 3u);
+  EXPECT_EQ(result.outcomes[0].kind, WebOutcome::kUpdated);
+  EXPECT_EQ(result.outcomes[1].kind, WebOutcome::kCancelled);
+  EXPECT_EQ(result.outcomes[2].kind, WebOutcome::kCancelled);
+  EXPECT_EQ(test::ReadBytes(symbols[1].file_name), "D0VHLC\r\n03/06/24,1,1,1,1");
+  const RetrievalSummary summary = SummarizeWeb(result, kWebDailyTitle);
+  EXPECT_NE(summary.last_word.text.find("cancelled"), std::string::npos);
+  EXPECT_TRUE(summary.lines[2].got_nothing);
+}
+
 // A symbol from the list is data: encoded, it stays inside its query field.
 TEST_F(WebUpdateTest, ASymbolStaysInsideItsQueryField) {
   const std::string file = dir_.Write("odd.csv", "D0VHLC\r\n03/06/24,1,1,1,1");
