@@ -80,6 +80,7 @@ class WebRun {
         now_(context.clock.local(started_)) {}
 
   const LocalMoment& now() const { return now_; }
+  const WebProfile& profile() const { return context_.profile; }
   WebRunResult& result() { return result_; }
 
   // Every text a run shows passes here: the key hidden in whatever form a
@@ -260,6 +261,18 @@ void DailySymbol(WebRun& run, const SymbolEntry& entry, WebOutcome& outcome) {
       outcome.kind = WebOutcome::kUpToDate;
       return;
     }
+  } else if (const WebProfile& profile = run.profile();
+             !ExpandUrlTemplate(profile.url, {entry.symbol, std::nullopt, today, profile.api_key})
+                  .ok()) {
+    // No day to ask from: any guess would leave a gap before it or ask for
+    // more than a daily update should hold.
+    outcome.kind = WebOutcome::kRefused;
+    outcome.reason = run.Shown(
+        "the file holds no day yet to ask for the days after; the historical "
+        "retrieval fills it first");
+    run.Report(entry.symbol + " " + entry.file_name + ": " + outcome.reason +
+               ". The file is as it was.");
+    return;
   }
   // The file stays locked while its answer is awaited, so that what is
   // appended follows what was read.

@@ -205,6 +205,26 @@ TEST_F(WebUpdateTest, AFileThatHoldsTodayIsNotAskedAgain) {
   EXPECT_EQ(result.outcomes[0].kind, WebOutcome::kUpToDate);
 }
 
+// A file without a day has nothing to ask after: a source whose URL needs a
+// first day is not asked, one that needs none is.
+TEST_F(WebUpdateTest, AFileWithoutADayIsAskedOnlyWhereTheURLNeedsNoFirstDay) {
+  const std::string empty = dir_.Write("new.csv", "D0VHLC\r\n");
+  const WebRunResult refused = Daily({{"IBM", "", empty}});
+  EXPECT_TRUE(http_.requests().empty());
+  EXPECT_EQ(refused.outcomes[0].kind, WebOutcome::kRefused);
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_NE(messages_.shown()[0].text.find("holds no day yet"), std::string::npos)
+      << messages_.shown()[0].text;
+  EXPECT_EQ(test::ReadBytes(empty), "D0VHLC\r\n");
+
+  profile_.url = "https://quotes.example/{symbol}.csv?k={key}";
+  http_.QueueBody(std::string("https://quotes.example/IBM.csv?k=") + kEncodedKey,
+                  "Date,Open,High,Low,Close,Volume\n2024-03-07,184.00,185.00,183.00,184.50,7\n");
+  const WebRunResult asked = Daily({{"IBM", "", empty}});
+  EXPECT_TRUE(asked.status.ok());
+  EXPECT_EQ(test::ReadBytes(empty), "D0VHLC\r\n\r\n03/07/24,7,185.00,183.00,184.50");
+}
+
 // Each way a source can misbehave costs its symbol only: the file stays
 // byte for byte as it was, the run says why, and the key is never shown.
 TEST_F(WebUpdateTest, AMisbehavingSourceWritesNothingAndSaysWhy) {
