@@ -22,40 +22,6 @@ TitledMessage Titled(std::string text, std::string_view title,
   return {box, std::move(text), std::string(title)};
 }
 
-// What the update needs of an open price file: its data sequence line (the
-// second line when the first is a record count) and the ordering key of the
-// latest date among its records, when any has one.
-struct TargetFile {
-  std::string sequence;
-  std::optional<std::int32_t> latest;
-  FileYears years;  // how its dates write their years
-};
-
-// A file whose first line names no date, or whose records do not read under
-// it, is no price file the update can add a record to in its own form:
-// whatever stands there would be taken for the data sequence.
-Result<TargetFile> ReadTarget(const PriceFile& file) {
-  std::string contents;
-  PELLANOR_RETURN_IF_ERROR(file.ReadContents(contents));
-  if (Status updatable = CheckUpdatableText(contents, kLongestDailySequence); !updatable.ok()) {
-    return Status::Error(MessageId::kCannotOpenFile, {file.path()}).Because(updatable.text());
-  }
-  LineReader in(contents);
-  TargetFile target;
-  target.sequence = std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
-  // The latest date rather than the last record's, so that a file out of
-  // order is not given a day it holds further up.
-  std::string line;
-  while (ReadMeaningfulLine(in, line)) {
-    const std::optional<RecordDate> date = ReadRecordDate(line, target.sequence);
-    if (date && (!target.latest || date->order_key > *target.latest)) {
-      target.latest = date->order_key;
-    }
-    NoteRecordYear(line, target.sequence, target.years);
-  }
-  return target;
-}
-
 void KeepFirstFailure(Status& kept, const Status& status) {
   if (kept.ok() && !status.ok()) kept = status;
 }
@@ -76,6 +42,28 @@ bool MayBeHeldByTheRun(const Status& status) {
 }
 
 }  // namespace
+
+Result<DailyTarget> ReadDailyTarget(const PriceFile& file) {
+  std::string contents;
+  PELLANOR_RETURN_IF_ERROR(file.ReadContents(contents));
+  if (Status updatable = CheckUpdatableText(contents, kLongestDailySequence); !updatable.ok()) {
+    return Status::Error(MessageId::kCannotOpenFile, {file.path()}).Because(updatable.text());
+  }
+  LineReader in(contents);
+  DailyTarget target;
+  target.sequence = std::string(TrimmedView(ReadPlainPriceFileHead(in).sequence));
+  // The latest date rather than the last record's, so that a file out of
+  // order is not given a day it holds further up.
+  std::string line;
+  while (ReadMeaningfulLine(in, line)) {
+    const std::optional<RecordDate> date = ReadRecordDate(line, target.sequence);
+    if (date && (!target.latest || date->order_key > *target.latest)) {
+      target.latest = date->order_key;
+    }
+    NoteRecordYear(line, target.sequence, target.years);
+  }
+  return target;
+}
 
 DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
                                        const std::vector<SymbolEntry>& symbols, bool confirm,
@@ -132,7 +120,8 @@ DailyCaptureResult ProcessDailyCapture(const std::string& capture_path,
       commit();
       file = PriceFile::Open(entry.file_name, PriceFileAccess::kUpdate);
     }
-    Result<TargetFile> target = file.ok() ? ReadTarget(*file) : Result<TargetFile>(file.status());
+    Result<DailyTarget> target =
+        file.ok() ? ReadDailyTarget(*file) : Result<DailyTarget>(file.status());
     if (!target.ok()) {
       // A file that could not be read is never written to.
       report(target.status());

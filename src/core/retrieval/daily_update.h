@@ -3,6 +3,7 @@
 // list to its price file, in that file's own data sequence.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/config/access_settings.h"
 #include "core/config/settings_file.h"
 #include "core/config/symbol_list.h"
+#include "core/pricedata/price_file.h"
+#include "core/pricedata/year_width.h"
 #include "core/retrieval/basic_quotes.h"
 #include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/retrieval_summary.h"
@@ -58,6 +61,22 @@ struct DailyCaptureResult {
   // the capture, the session copy); every failure was also shown.
   Status status;
 };
+
+// What the update needs of an open price file: its data sequence line (the
+// second line when the first is a record count), the ordering key of the
+// latest date among its records, when any has one, and how its dates write
+// their years.
+struct DailyTarget {
+  std::string sequence;
+  std::optional<std::int32_t> latest;
+  FileYears years;
+};
+
+// Reads `file` for an append. A file whose first line names no date, or
+// whose records do not read under it (CheckUpdatableText), is refused with
+// kCannotOpenFile and the reason: whatever stands there would be taken for
+// the data sequence.
+Result<DailyTarget> ReadDailyTarget(const PriceFile& file);
 
 // Reads the capture and updates the price files of `symbols`. With `confirm`
 // every append is asked first through `messages`; kCannotOpenFile (with the

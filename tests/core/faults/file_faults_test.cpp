@@ -23,6 +23,8 @@
 #include "core/retrieval/mqint.h"
 #include "core/retrieval/script_generator.h"
 #include "core/retrieval/web_profile.h"
+#include "core/retrieval/web_update.h"
+#include "pellanor_test/fake_http_client.h"
 #include "pellanor_test/fault_file_system.h"
 #include "pellanor_test/scripted_messages.h"
 #include "pellanor_test/temp_dir.h"
@@ -62,6 +64,30 @@ struct Writer {
   std::function<Status(const test::TempDir&)> run;
   bool grows = false;  // a capture: a failure may leave a beginning of the new text
 };
+
+// A web run for symbol A into a.csv (kPrices), on 16 March 1993, its source
+// answering the day after the file's last one.
+Status RunWeb(const test::TempDir& dir, test::ScriptedMessages& messages, bool daily) {
+  WebProfile profile;
+  profile.url = "https://quotes.example/{symbol}.csv";
+  profile.Column(CsvField::kDate) = "Date";
+  profile.Column(CsvField::kVolume) = "Volume";
+  profile.Column(CsvField::kHigh) = "High";
+  profile.Column(CsvField::kLow) = "Low";
+  profile.Column(CsvField::kClose) = "Close";
+  test::FakeHttpClient http;
+  http.QueueBody("https://quotes.example/A.csv",
+                 "Date,Volume,High,Low,Close\n1993-03-15,100,2,1,1.5\n");
+  const std::vector<SymbolEntry> symbols{{"A", "", dir.File("a.csv")}};
+  WebRunContext context{symbols, profile, http, {}, {}, {}, messages};
+  context.clock.local = [](std::chrono::system_clock::time_point) {
+    return LocalMoment{1993, 3, 16, 12 * 60};
+  };
+  HistoryParams range;
+  range.selection = 0;
+  range.from = "930301";
+  return (daily ? RunWebDaily(context) : RunWebHistory(context, range)).status;
+}
 
 std::vector<Writer> Writers() {
   return {
@@ -185,6 +211,20 @@ std::vector<Writer> Writers() {
                                     false, "", messages)
              .status;
        }},
+      {"web daily update",
+       {{"a.csv", kPrices}},
+       "a.csv",
+       [](const test::TempDir& dir) {
+         test::ScriptedMessages messages;
+         return RunWeb(dir, messages, /*daily=*/true);
+       }},
+      {"web history merge",
+       {{"a.csv", kPrices}},
+       "a.csv",
+       [](const test::TempDir& dir) {
+         test::ScriptedMessages messages;
+         return RunWeb(dir, messages, /*daily=*/false);
+       }},
   };
 }
 
@@ -275,6 +315,14 @@ TEST(FileFaults, AnUnreadablePriceFileIsNeverWritten) {
          return MergeHistoryCapture(dir.File("HISTORY.CAP"), {{"A", "", dir.File("a.csv")}}, false,
                                     false, "", messages)
              .status;
+       }},
+      {"web daily update",
+       [](const test::TempDir& dir, test::ScriptedMessages& messages) {
+         return RunWeb(dir, messages, /*daily=*/true);
+       }},
+      {"web history merge",
+       [](const test::TempDir& dir, test::ScriptedMessages& messages) {
+         return RunWeb(dir, messages, /*daily=*/false);
        }},
   };
   for (const auto& c : cases) {
