@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PELLANOR_FUZZ_CHECK(alone == MessageId::kNone || (alone >= MessageId::kEmptyField &&
                                                       alone <= MessageId::kMissingHighLow),
                         "a failure is named by a verification message");
-    // The order check only adds a reason to fail.
-    PELLANOR_FUZZ_CHECK(ordered == alone || ordered == MessageId::kDateOutOfOrder,
-                        "order adds no other failure");
+    // The check of the whole file only adds reasons to fail: a date out of
+    // order, or one whose year width differs from the dates before it.
+    PELLANOR_FUZZ_CHECK(
+        ordered == alone || ordered == MessageId::kDateOutOfOrder || ordered == MessageId::kBadDate,
+        "order adds no other failure");
     if (ordered != MessageId::kNone) {
       first_failure = static_cast<long>(i);
       first_message = ordered;
