@@ -24,8 +24,8 @@ namespace {
 constexpr char kFooter[] =
     "Exit status: 0 done, 1 the data failed a check, 2 usage, 3 a file could not be opened,\n"
     "created or written (a price file is rewritten atomically: never half-written), 4 the\n"
-    "retrieval session of fetch failed (a capture not written whole too) and no price file was\n"
-    "changed.";
+    "retrieval session of fetch failed (a capture not written whole too), or its web source\n"
+    "answered none of the symbols asked for, and no price file was changed.";
 
 // The --date of `command`, checked as the operative date dialog checks it,
 // into `date`; false (and the message) when it is given but not a date.
@@ -217,15 +217,17 @@ int Main(int argc, char** argv) {
                     "answer every confirmation yes (without it, and without a terminal, each is "
                     "answered no)");
 
-  FetchArguments fetch_arguments{true, default_settings, false, std::nullopt, {}};
+  FetchArguments fetch_arguments;
+  fetch_arguments.settings = default_settings;
   std::string fetch_kind, fetch_date;
   CLI::App* fetch = app.add_subcommand(
       "fetch",
       "Run the whole retrieval with no window: write the script from DAILY.TPL or HISTORY.TPL "
       "with the settings' values, dial the quote service on the mapped port, capture, and read "
-      "the capture into the price files as daily or history does; one line per symbol. Exit "
-      "status 4: the session failed (port, dial, a time limit, no new capture) and no price "
-      "file was changed.");
+      "the capture into the price files as daily or history does; one line per symbol. With "
+      "the web access method, ask the web source for each symbol instead. Exit status 4: the "
+      "session failed (port, dial, a time limit, no new capture) or the web source answered "
+      "none of the symbols asked for, and no price file was changed.");
   fetch->add_option("KIND", fetch_kind, "daily or history")
       ->required()
       ->check(CLI::IsMember({"daily", "history"}));
@@ -237,7 +239,23 @@ int Main(int argc, char** argv) {
                   "answer every confirmation yes (needed when stdin is no terminal: a run no "
                   "one can answer is refused before anything is dialled)");
   fetch->add_option("--log", fetch_arguments.log,
-                    "append the session transcript (what the terminal would show) to this file");
+                    "append the session transcript (what the terminal would show; for the web, "
+                    "each request and its answer) to this file");
+  std::string fetch_method;
+  fetch
+      ->add_option("--method", fetch_method,
+                   "the access method of this run, whatever the settings say (they stay as they "
+                   "are): service, script or web")
+      ->check(CLI::IsMember({"service", "script", "web"}));
+  CLI::Option* only = fetch
+                          ->add_option("--only", fetch_arguments.only,
+                                       "web: ask only for these symbols of the list")
+                          ->expected(1, -1);
+  fetch
+      ->add_flag("--only-failed", fetch_arguments.only_failed,
+                 "web: ask only for the symbols the last web run of this kind got nothing for "
+                 "(its account is DAILYWEB.TXT or HISTWEB.TXT in the program directory)")
+      ->excludes(only);
 
   try {
     app.parse(argc, argv);
@@ -276,6 +294,9 @@ int Main(int argc, char** argv) {
   }
   if (fetch->parsed()) {
     fetch_arguments.daily = fetch_kind == "daily";
+    if (fetch_method == "service") fetch_arguments.method = AccessMethod::kService;
+    if (fetch_method == "script") fetch_arguments.method = AccessMethod::kUserScript;
+    if (fetch_method == "web") fetch_arguments.method = AccessMethod::kWeb;
     if (!TakeOperativeDate(*fetch, fetch_date, fetch_arguments.date)) return kExitUsage;
     // Every question of the run would be answered no once the call is paid
     // for: a run with no one to answer and no --yes is refused first.

@@ -16,6 +16,8 @@
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
 #include "core/config/symbol_list.h"
+#include "core/net/curl_http_client.h"
+#include "core/net/url_template.h"
 #include "core/pricedata/dates.h"
 #include "core/pricedata/price_file.h"
 #include "core/retrieval/daily_update.h"
@@ -24,6 +26,8 @@
 #include "core/retrieval/retrieval_summary.h"
 #include "core/retrieval/run_lock.h"
 #include "core/retrieval/script_generator.h"
+#include "core/retrieval/web_profile.h"
+#include "core/retrieval/web_retrieval.h"
 #include "core/util/file_system.h"
 #include "core/util/program_paths.h"
 #include "core/util/text.h"
@@ -265,6 +269,45 @@ int FetchExit(const RetrievalRun<Result>& run, TerminalMessages& messages) {
   return run.result.status.ok() ? kExitDone : FailureExit(run.result.status);
 }
 
+// Tells --log each request of a web run and how it was answered, the key
+// hidden wherever the URL carries it.
+class LoggedHttpClient : public HttpClient {
+ public:
+  LoggedHttpClient(HttpClient& inner, Transcript& transcript, std::vector<std::string> secrets)
+      : inner_(inner), transcript_(transcript), secrets_(std::move(secrets)) {}
+  HttpResponse Get(const HttpRequest& request) override {
+    transcript_.Write("GET " + VisibleText(UrlForDisplay(request.url, secrets_)) + "\n");
+    HttpResponse response = inner_.Get(request);
+    std::string told;
+    if (!response.transferred()) {
+      told = "  failed: " + response.failure_reason;
+    } else {
+      told = "  " + std::to_string(response.status) + ", " + std::to_string(response.body.size()) +
+             " bytes";
+      if (!response.content_type.empty()) told += ", " + response.content_type;
+      if (!response.retry_after.empty()) told += ", Retry-After " + response.retry_after;
+    }
+    transcript_.Write(VisibleText(UrlForDisplay(told, secrets_)) + "\n");
+    return response;
+  }
+
+ private:
+  HttpClient& inner_;
+  Transcript& transcript_;
+  std::vector<std::string> secrets_;
+};
+
+// The exit status of a web run beyond its symbols' lines: 4 when the
+// source answered none of the symbols asked for (no file changed).
+int WebFetchExit(const WebRetrievalRun& run) {
+  if (run.stage == RunStage::kNotStarted) {
+    return run.settings_unreadable ? kExitFileError : kExitCheckFailed;
+  }
+  if (SourceFailedThroughout(run.result)) return kExitSessionFailed;
+  if (run.result.cancelled) return kExitCheckFailed;
+  return run.result.status.ok() ? kExitDone : FailureExit(run.result.status);
+}
+
 }  // namespace
 
 int RunFetch(const FetchArguments& arguments) {
@@ -274,6 +317,24 @@ int RunFetch(const FetchArguments& arguments) {
   SettingsFile& settings = *read;
   const ProgramPaths paths = PathsBeside(arguments.settings);
   AllAccessSettings access = LoadAccessSettings(settings);
+  if (arguments.method) {
+    (arguments.daily ? access.daily : access.history).method =
+        static_cast<std::int16_t>(*arguments.method);
+  }
+  const bool web = (arguments.daily ? access.daily : access.history).method ==
+                   static_cast<std::int16_t>(AccessMethod::kWeb);
+  if (!web && (arguments.only_failed || !arguments.only.empty())) {
+    std::fprintf(stderr,
+                 "pellanor-data fetch: --only and --only-failed choose symbols of a web run; "
+                 "this run dials the quote service or runs a script (use --method web)\n");
+    return kExitUsage;
+  }
+  if (web && arguments.date) {
+    std::fprintf(stderr,
+                 "pellanor-data fetch: --date is the date of a quote service's capture; a web "
+                 "source dates each of its quotes\n");
+    return kExitUsage;
+  }
   // --yes answers for the user: no file is asked about one by one.
   access.daily.confirm = access.daily.confirm && !arguments.yes;
   access.history.confirm = access.history.confirm && !arguments.yes;
@@ -308,6 +369,23 @@ int RunFetch(const FetchArguments& arguments) {
     }
   }
 
+  int status = kExitDone;
+  const auto show_summary = [&status, &messages](const RetrievalSummary& summary) {
+    for (const SummaryLine& line : summary.lines) status = WorseExit(status, PrintOutcome(line));
+    std::fflush(stdout);
+    ShowTitled(messages, summary.last_word);
+  };
+  if (web) {
+    const AccessKind kind = arguments.daily ? AccessKind::kDaily : AccessKind::kHistory;
+    CurlHttpClient curl;
+    LoggedHttpClient http(curl, transcript, {LoadWebProfile(settings, kind).api_key});
+    WebRetrievalContext context{paths, settings, http, messages, show_summary};
+    context.choice.only = arguments.only;
+    context.choice.only_failed = arguments.only_failed;
+    const int run_status = WebFetchExit(RunWebRetrieval(context, kind));
+    return WorseExit(status, run_status);
+  }
+
   PosixSerialDevice device(settings);
   SteadyClock clock;
   SerialSettings terminal_settings = LoadSerialSettings(settings, settings::kTerminalSerial);
@@ -324,12 +402,6 @@ int RunFetch(const FetchArguments& arguments) {
   terminal_context.transcript = [&transcript](std::string_view bytes) { transcript.Write(bytes); };
   UnattendedTerminal terminal(std::move(terminal_context));
 
-  int status = kExitDone;
-  const auto show_summary = [&status, &messages](const RetrievalSummary& summary) {
-    for (const SummaryLine& line : summary.lines) status = WorseExit(status, PrintOutcome(line));
-    std::fflush(stdout);
-    ShowTitled(messages, summary.last_word);
-  };
   if (arguments.daily) {
     // With no access method the day's quotes are typed by hand, which only
     // the program's Manual update window does: there is nothing to fetch.

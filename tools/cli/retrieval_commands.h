@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/config/access_settings.h"
 #include "core/util/program_paths.h"
 
 namespace pellanor::cli {
@@ -45,6 +47,13 @@ struct FetchArguments {
   bool yes = false;
   std::optional<std::string> date;  // daily only: YYMMDD, checked by the caller
   std::string log;                  // the session transcript; empty: none
+  // The access method of this run instead of the settings' (which stay
+  // as they are).
+  std::optional<AccessMethod> method;
+  // Web only: ask for these symbols of the list, or for those the last
+  // web run got nothing for.
+  std::vector<std::string> only;
+  bool only_failed = false;
 };
 
 int RunFetch(const FetchArguments& arguments);

@@ -14,7 +14,9 @@
 
 namespace pellanor {
 
-enum class AccessMethod : std::int16_t { kNone = 0, kService = 1, kUserScript = 2 };
+// kWeb asks a web source described in the settings (web_profile.h), one
+// request per symbol.
+enum class AccessMethod : std::int16_t { kNone = 0, kService = 1, kUserScript = 2, kWeb = 3 };
 
 // The kinds of retrieval as the terminal's settings selector names them.
 enum class AccessKind { kDaily = 3, kHistory = 2 };

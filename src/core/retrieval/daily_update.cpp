@@ -234,6 +234,10 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
     run.refusal = std::move(unreadable);
     return run;
   }
+  if (daily.method == static_cast<std::int16_t>(AccessMethod::kWeb)) {
+    if (context.run_web) context.run_web();
+    return run;
+  }
   if (daily.method == static_cast<std::int16_t>(AccessMethod::kUserScript)) {
     if (!RunUserScript(context.terminal, messages, daily.script, SerialSelector::kDaily,
                        kDailyTitle)) {

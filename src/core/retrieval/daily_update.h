@@ -107,6 +107,10 @@ struct DailyUpdateContext {
   // Shows the closing summary of a run that processed a capture; without
   // it the last word is shown as a message.
   std::function<void(const RetrievalSummary&)> show_summary;
+  // Runs the update from the web source (RunWebRetrieval) for the web
+  // access method, once the update is confirmed; the program decides where
+  // it runs and how it shows its progress.
+  std::function<void()> run_web = {};
 };
 
 using DailyRun = RetrievalRun<DailyCaptureResult>;

@@ -103,6 +103,7 @@ void RunHistoricalRetrieval(HistoryContext& context) {
                     kHistoryTitle);
       return;
     case AccessMethod::kService:
+    case AccessMethod::kWeb:
       if (context.open_history_dialog) context.open_history_dialog();
       return;
   }
@@ -126,6 +127,11 @@ HistoryRun RetrieveHistory(HistoryContext& context) {
     run.refusal = std::move(unreadable);
     return run;
   }
+  const AccessSettings& history = context.access.history;
+  if (history.method == static_cast<std::int16_t>(AccessMethod::kWeb)) {
+    if (context.run_web) context.run_web();
+    return run;
+  }
   const std::vector<SymbolEntry> symbols =
       ReadSymbolList(context.settings, settings::kHistorySymbols);
   if (symbols.empty()) {
@@ -136,7 +142,6 @@ HistoryRun RetrieveHistory(HistoryContext& context) {
                 kHistoryTitle});
     return run;
   }
-  const AccessSettings& history = context.access.history;
   if (history.method != static_cast<std::int16_t>(AccessMethod::kService)) return run;
   const ServiceRunContext service{context.paths,    context.settings, context.access,
                                   context.terminal, context.messages, context.show_summary};

@@ -46,6 +46,9 @@ struct HistoryContext {
   // Shows the closing summary of a run that merged a capture; without it
   // the last word is shown as a message.
   std::function<void(const RetrievalSummary&)> show_summary;
+  // Retrieve Quotes! for the web access method: runs the retrieval from
+  // the web source (RunWebRetrieval) over the history parameters.
+  std::function<void()> run_web = {};
 };
 
 using HistoryRun = RetrievalRun<HistoryMergeResult>;
