@@ -21,8 +21,7 @@ constexpr std::string_view kFailedMark = "failed";
 constexpr std::uint64_t kLargestAccount = 16u * 1024u * 1024u;
 
 std::string AccountPath(const ProgramPaths& paths, AccessKind kind) {
-  return paths.directory +
-         (kind == AccessKind::kDaily ? kDailyWebAccount : kHistoryWebAccount);
+  return paths.directory + (kind == AccessKind::kDaily ? kDailyWebAccount : kHistoryWebAccount);
 }
 
 const char* TitleOf(AccessKind kind) {
@@ -76,8 +75,9 @@ Result<std::vector<SymbolEntry>> PickWebSymbols(const std::vector<SymbolEntry>& 
   std::vector<SymbolEntry> picked;
   for (const SymbolEntry& entry : list) {
     auto named = [&entry](const std::vector<std::string>& names) {
-      return std::any_of(names.begin(), names.end(),
-                         [&entry](const std::string& name) { return EqualsNoCase(entry.symbol, name); });
+      return std::any_of(names.begin(), names.end(), [&entry](const std::string& name) {
+        return EqualsNoCase(entry.symbol, name);
+      });
     };
     if (!choice.only.empty() && !named(choice.only)) continue;
     if (choice.only_failed && !named(failed)) continue;
@@ -159,9 +159,9 @@ WebRetrievalRun RunWebRetrieval(WebRetrievalContext& context, AccessKind kind) {
     run.settings_unreadable = true;
     return refuse(std::move(*unreadable));
   }
-  const std::vector<SymbolEntry> list = ReadSymbolList(
-      context.settings, kind == AccessKind::kDaily ? settings::kDailySymbols
-                                                   : settings::kHistorySymbols);
+  const std::vector<SymbolEntry> list =
+      ReadSymbolList(context.settings, kind == AccessKind::kDaily ? settings::kDailySymbols
+                                                                  : settings::kHistorySymbols);
   if (list.empty()) {
     return refuse({kWarningBox,
                    kind == AccessKind::kDaily
@@ -203,8 +203,9 @@ WebRetrievalRun RunWebRetrieval(WebRetrievalContext& context, AccessKind kind) {
                     profile,
                     context.http,
                     context.clock,
-                    context.sleep ? context.sleep
-                                  : [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); },
+                    context.sleep
+                        ? context.sleep
+                        : [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); },
                     std::chrono::milliseconds(RunLimitMilliseconds(context.settings)),
                     messages};
   web.request = context.request;
@@ -215,9 +216,8 @@ WebRetrievalRun RunWebRetrieval(WebRetrievalContext& context, AccessKind kind) {
     };
   }
   run.stage = RunStage::kProcessed;
-  run.result = kind == AccessKind::kDaily
-                   ? RunWebDaily(web)
-                   : RunWebHistory(web, LoadHistoryParams(context.settings));
+  run.result = kind == AccessKind::kDaily ? RunWebDaily(web)
+                                          : RunWebHistory(web, LoadHistoryParams(context.settings));
 
   // The account is written even for a run that asked nobody, so that
   // --only-failed never works from an older run's list; its failure is
