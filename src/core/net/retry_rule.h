@@ -48,7 +48,8 @@ RetryDecision DecideRetry(const RetryPolicy& policy, int attempt, int http_statu
                           std::string_view retry_after, std::chrono::system_clock::time_point now);
 
 // Counts, per host, the symbols in a row that a run gave up on because the
-// host refused them; any real answer from the host starts the count again.
+// host refused them (or, as the caller decides, did not answer at all); any
+// real answer from the host starts the count again.
 // A host that reaches the limit is asked nothing more in this run.
 class HostRefusals {
  public:

@@ -64,6 +64,20 @@ std::string HostOf(std::string_view url) {
   return std::string(url);
 }
 
+// The transfer failures that say the host, not this one answer, is the
+// trouble.
+bool HostDidNotAnswer(TransferFailure failure) {
+  switch (failure) {
+    case TransferFailure::kDns:
+    case TransferFailure::kConnect:
+    case TransferFailure::kTimeout:
+    case TransferFailure::kTls:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A symbol's answer, or why there is none.
 struct Fetched {
   WebOutcome::Kind kind = WebOutcome::kSourceFailed;  // kUpdated when `response` is an answer
@@ -138,6 +152,15 @@ class WebRun {
       if (!response.transferred()) {
         fetched.reason =
             symbol + ": the transfer from " + shown_url + " failed: " + response.failure_reason;
+        // A host that cannot be reached, stays silent or cannot be trusted
+        // will do the same for the next symbol: it counts as a refusal, so
+        // that a host that is down costs a few timeouts, not one a symbol.
+        if (HostDidNotAnswer(response.failure)) {
+          refusals_.Refused(host);
+          if (refusals_.StopAsking(host)) {
+            fetched.reason += ". " + host + " is asked nothing more in this run.";
+          }
+        }
         return fetched;
       }
       const RetryDecision decision = DecideRetry(context_.retry, attempt, response.status,

@@ -28,15 +28,19 @@ class WebRetrievalTest : public ::testing::Test {
     WebProfile profile;
     profile.url = "https://q.example/{symbol}.csv?k={key}";
     profile.api_key = "k+y";
-    for (auto [field, name] : {std::pair{CsvField::kDate, "Date"}, {CsvField::kOpen, "Open"},
-                               {CsvField::kHigh, "High"}, {CsvField::kLow, "Low"},
-                               {CsvField::kClose, "Close"}, {CsvField::kVolume, "Volume"}}) {
+    for (auto [field, name] : {std::pair{CsvField::kDate, "Date"},
+                               {CsvField::kOpen, "Open"},
+                               {CsvField::kHigh, "High"},
+                               {CsvField::kLow, "Low"},
+                               {CsvField::kClose, "Close"},
+                               {CsvField::kVolume, "Volume"}}) {
       profile.Column(field) = name;
     }
     ASSERT_TRUE(SaveWebProfile(settings_, AccessKind::kDaily, profile).ok());
     std::vector<std::string> list;
     for (const char* symbol : {"IBM", "MSFT", "XYZ"}) {
-      list.push_back(JoinSymbolEntry({symbol, "Company", dir_.Write(std::string(symbol) + ".PRN", kOldFile)}));
+      list.push_back(
+          JoinSymbolEntry({symbol, "Company", dir_.Write(std::string(symbol) + ".PRN", kOldFile)}));
     }
     ASSERT_TRUE(WriteSymbolValues(settings_, settings::kDailySymbols, list).ok());
   }
@@ -47,10 +51,9 @@ class WebRetrievalTest : public ::testing::Test {
 
   WebRetrievalRun Run(WebSymbolChoice choice = {}) {
     summaries_.clear();
-    WebRetrievalContext context{paths_, settings_, http_, messages_,
-                                [this](const RetrievalSummary& summary) {
-                                  summaries_.push_back(summary);
-                                }};
+    WebRetrievalContext context{
+        paths_, settings_, http_, messages_,
+        [this](const RetrievalSummary& summary) { summaries_.push_back(summary); }};
     context.choice = std::move(choice);
     context.clock.local = [](std::chrono::system_clock::time_point) {
       return LocalMoment{2024, 3, 8, 12 * 60};

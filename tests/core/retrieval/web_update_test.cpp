@@ -325,34 +325,56 @@ TEST_F(WebUpdateTest, ARefusalIsAskedAgainAfterTheWaitTheSourceAsksFor) {
             "\r\n03/07/24,2000000,185.00,183.00,184.50");
 }
 
-TEST_F(WebUpdateTest, AHostThatKeepsRefusingIsAskedNothingMore) {
+// A host that refuses (429 after every retry) or does not answer at all
+// (down, silent past the timeout, a certificate not trusted) costs the run
+// only as many symbols as the limit: the ones after them are not asked.
+TEST_F(WebUpdateTest, AHostThatKeepsRefusingOrNotAnsweringIsAskedNothingMore) {
   retry_.max_attempts = 2;
   retry_.host_refusal_limit = 2;
-  std::vector<SymbolEntry> symbols;
-  std::vector<std::string> before;
-  for (const std::string symbol : {"AAA", "BBB", "CCC"}) {
-    const std::string text = "D0VHLC\r\n03/04/24,1,1,1,1";
-    symbols.push_back({symbol, "", dir_.Write(symbol + ".csv", text)});
-    before.push_back(text);
-    HttpResponse busy;
-    busy.status = 429;
-    for (int i = 0; i < 2; ++i) http_.Queue(Url(symbol, "20240305", "20240308"), busy);
+  HttpResponse busy;
+  busy.status = 429;
+  auto failed = [](TransferFailure failure) {
+    HttpResponse response;
+    response.failure = failure;
+    response.failure_reason = "it went wrong";
+    return response;
+  };
+  const struct {
+    HttpResponse answer;
+    int attempts;  // requests each refused symbol costs
+  } cases[] = {
+      {busy, 2},
+      {failed(TransferFailure::kConnect), 1},
+      {failed(TransferFailure::kTimeout), 1},
+      {failed(TransferFailure::kDns), 1},
+      {failed(TransferFailure::kTls), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.status);
+    SCOPED_TRACE(static_cast<int>(c.answer.failure));
+    http_ = test::FakeHttpClient{};
+    messages_ = test::ScriptedMessages{};
+    std::vector<SymbolEntry> symbols;
+    for (const std::string symbol : {"AAA", "BBB", "CCC"}) {
+      symbols.push_back({symbol, "", dir_.Write(symbol + ".csv", "D0VHLC\r\n03/04/24,1,1,1,1")});
+      for (int i = 0; i < 2; ++i) http_.Queue(Url(symbol, "20240305", "20240308"), c.answer);
+    }
+    const WebRunResult result = Daily(symbols);
+    for (const SymbolEntry& entry : symbols) {
+      EXPECT_EQ(test::ReadBytes(entry.file_name), "D0VHLC\r\n03/04/24,1,1,1,1");
+    }
+    // Two symbols refused in a row: the third is never asked.
+    EXPECT_EQ(http_.requests().size(), 2u * static_cast<std::size_t>(c.attempts));
+    ASSERT_EQ(result.outcomes.size(), 3u);
+    EXPECT_EQ(result.outcomes[0].kind, WebOutcome::kSourceFailed);
+    EXPECT_EQ(result.outcomes[1].kind, WebOutcome::kSourceFailed);
+    EXPECT_EQ(result.outcomes[2].kind, WebOutcome::kHostGivenUp);
+    ASSERT_EQ(messages_.shown().size(), 2u);
+    EXPECT_NE(messages_.shown()[1].text.find("quotes.example is asked nothing more"),
+              std::string::npos)
+        << messages_.shown()[1].text;
+    EXPECT_TRUE(SummarizeWeb(result, kWebDailyTitle).lines[2].got_nothing);
   }
-  const WebRunResult result = Daily(symbols);
-  for (std::size_t i = 0; i < symbols.size(); ++i) {
-    EXPECT_EQ(test::ReadBytes(symbols[i].file_name), before[i]);
-  }
-  // Two symbols refused in a row: the third is never asked.
-  EXPECT_EQ(http_.requests().size(), 4u);
-  ASSERT_EQ(result.outcomes.size(), 3u);
-  EXPECT_EQ(result.outcomes[0].kind, WebOutcome::kSourceFailed);
-  EXPECT_EQ(result.outcomes[1].kind, WebOutcome::kSourceFailed);
-  EXPECT_EQ(result.outcomes[2].kind, WebOutcome::kHostGivenUp);
-  ASSERT_EQ(messages_.shown().size(), 2u);
-  EXPECT_NE(messages_.shown()[1].text.find("quotes.example is asked nothing more"),
-            std::string::npos)
-      << messages_.shown()[1].text;
-  EXPECT_TRUE(SummarizeWeb(result, kWebDailyTitle).lines[2].got_nothing);
 }
 
 TEST_F(WebUpdateTest, NoSymbolIsAskedForOnceTheRunLimitHasPassed) {
