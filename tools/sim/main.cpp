@@ -114,10 +114,10 @@ std::chrono::sys_days LocalToday() {
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  return std::chrono::sys_days(std::chrono::year_month_day(
-      std::chrono::year(local.tm_year + 1900),
-      std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
-      std::chrono::day(static_cast<unsigned>(local.tm_mday))));
+  return std::chrono::sys_days(
+      std::chrono::year_month_day(std::chrono::year(local.tm_year + 1900),
+                                  std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                  std::chrono::day(static_cast<unsigned>(local.tm_mday))));
 }
 
 std::optional<std::chrono::sys_days> ParseYymmdd(const std::string& text) {
@@ -280,8 +280,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       web.fault = *fault;
-    }
-    else {
+    } else {
       Usage();
       return 2;
     }

@@ -150,7 +150,8 @@ std::vector<DayQuote> DailySeries(const Config& config, const std::string& symbo
                      [](const auto& a, const auto& b) { return a.first < b.first; });
   } else {
     const std::vector<Quote> back = QuotesFor(config, symbol, kMostHistoryQuotes);
-    for (auto q = back.rbegin(); q != back.rend(); ++q) oldest_first.emplace_back(ParseDay(q->date), *q);
+    for (auto q = back.rbegin(); q != back.rend(); ++q)
+      oldest_first.emplace_back(ParseDay(q->date), *q);
     // The days after the daily date come from a stream of their own, so
     // that the modem's days stay as they were and a day's quote does not
     // depend on how far the walk goes.

@@ -91,7 +91,8 @@ WebAnswer RangeForm(const Config& quotes, const WebConfig& web, sys_days today,
   WebAnswer no_data;
   no_data.body = "No data";
   const std::string symbol = Upper(Param(params, "s"));
-  const std::string d1 = Param(params, "d1"), d2 = Param(params, "d2"), interval = Param(params, "i");
+  const std::string d1 = Param(params, "d1"), d2 = Param(params, "d2"),
+                    interval = Param(params, "i");
   if (!IsTicker(symbol) || !(interval.empty() || interval == "d")) return no_data;
   const std::optional<sys_days> from = d1.empty() ? kDawn : ParseCompactDay(d1);
   const std::optional<sys_days> to = d2.empty() ? today : ParseCompactDay(d2);
@@ -188,8 +189,8 @@ WebAnswer AnswerWebRequest(const Config& quotes, const WebConfig& web, sys_days 
     default:
       break;
   }
-  answer = range_form ? RangeForm(quotes, web, today, params)
-                      : SeriesForm(quotes, web, today, params);
+  answer =
+      range_form ? RangeForm(quotes, web, today, params) : SeriesForm(quotes, web, today, params);
   if (web.fault == WebFault::kTruncate) CutShort(answer.body);
   if (web.fault == WebFault::kHangUp) answer.delivery = WebAnswer::Delivery::kHangUp;
   if (web.fault == WebFault::kSlow) answer.delivery = WebAnswer::Delivery::kSlow;
