@@ -86,9 +86,10 @@ void Usage(std::FILE* out = stderr) {
       "The web source answers, with the quotes of every weekday up to today:\n"
       "  /q/d/l/?s=SYM&d1=YYYYMMDD&d2=YYYYMMDD&i=d    Date,Open,High,Low,Close,Volume,\n"
       "                                               oldest first\n"
-      "  /query?function=TIME_SERIES_DAILY&symbol=SYM&outputsize=compact&datatype=csv\n"
+      "  /query?function=TIME_SERIES_DAILY&symbol=SYM&datatype=csv\n"
       "                                               timestamp,open,...,volume, newest\n"
-      "                                               first, 100 days (full: all)\n");
+      "                                               first, 100 days (&outputsize=full:\n"
+      "                                               all)\n");
 }
 
 bool LoadData(const std::string& path, sim::Config& config) {

@@ -61,6 +61,13 @@ std::string Row(const DayQuote& q) {
          "\r\n";
 }
 
+// A source that asks for a key takes it under either of the names
+// providers give it.
+bool KeyRefused(const WebConfig& web, const std::multimap<std::string, std::string>& params) {
+  return !web.key.empty() && Param(params, "apikey") != web.key &&
+         Param(params, "token") != web.key;
+}
+
 WebAnswer Csv(std::string body) {
   WebAnswer answer;
   answer.content_type = "text/csv";
@@ -82,7 +89,7 @@ constexpr sys_days kDawn{std::chrono::days(0)};
 // The form with a date range, oldest first.
 WebAnswer RangeForm(const Config& quotes, const WebConfig& web, sys_days today,
                     const std::multimap<std::string, std::string>& params) {
-  if (!web.key.empty() && Param(params, "apikey") != web.key && Param(params, "token") != web.key) {
+  if (KeyRefused(web, params)) {
     WebAnswer answer;
     answer.status = 401;
     answer.body = "Unauthorized\r\n";
@@ -107,7 +114,7 @@ WebAnswer RangeForm(const Config& quotes, const WebConfig& web, sys_days today,
 // The form without a range, newest first.
 WebAnswer SeriesForm(const Config& quotes, const WebConfig& web, sys_days today,
                      const std::multimap<std::string, std::string>& params) {
-  if (!web.key.empty() && Param(params, "apikey") != web.key) {
+  if (KeyRefused(web, params)) {
     return Json("Error Message", "The API key is missing or not valid.");
   }
   if (Param(params, "function") != "TIME_SERIES_DAILY") {
