@@ -54,20 +54,27 @@ class SimWebSourceTest : public ::testing::Test {
   }
   void TearDown() override { StopSim(); }
 
-  // Starts the simulator as a web source alone; returns its port.
-  int StartSim(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv_text{PELLANOR_SIM, "--no-pty",     "--http",
-                                       "0",          "--http-today", kSimToday};
-    argv_text.insert(argv_text.end(), extra.begin(), extra.end());
+  // A child process with its standard output into `out`.
+  static pid_t Spawn(std::vector<std::string> argv_text, const std::string& out) {
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out = dir_.path().string() + "/sim-out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&sim_, argv[0], &actions, nullptr, argv.data(), environ) != 0) sim_ = -1;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Starts the simulator as a web source alone; returns its port.
+  int StartSim(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{PELLANOR_SIM, "--no-pty",     "--http",
+                                  "0",          "--http-today", kSimToday};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const std::string out = dir_.path().string() + "/sim-out";
+    sim_ = Spawn(argv, out);
     EXPECT_GT(sim_, 0);
     for (int i = 0; sim_ > 0 && i < 500; ++i) {
       const std::string text = test::ReadBytes(out);
@@ -217,6 +224,26 @@ TEST_F(SimWebSourceTest, AppendsTheNewDaysExactlyAndAnotherRunChangesNothing) {
                       "\r\n03/17/93,209186,16.930,14.830,15.490"
                       "\r\n03/18/93,272878,17.600,14.710,16.440\r\n"),
             std::string::npos);
+}
+
+// A second simulator on a port the first listens on ends, saying so, rather
+// than sharing the first one's callers: a demo home's web source would
+// otherwise be answered by whichever simulator the system picked.
+TEST_F(SimWebSourceTest, APortAlreadyListenedOnIsRefused) {
+  const int port = StartSim();
+  const pid_t second =
+      Spawn({PELLANOR_SIM, "--no-pty", "--http", std::to_string(port)}, dir_.path() / "second-out");
+  ASSERT_GT(second, 0);
+  int status = -1;
+  for (int i = 0; i < 1000 && ::waitpid(second, &status, WNOHANG) != second; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    FAIL() << "the second simulator listens on the first one's port";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // Each fault of the simulator, and a source that does not know the symbol

@@ -347,6 +347,13 @@ int main(int argc, char** argv) {
                                     request.path, request.params),
               response);
     });
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which
+    // a second simulator on the same port would share its callers instead of
+    // being told the port is taken.
+    http.set_socket_options([](int socket) {
+      const int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const int port = http_port == 0 ? http.bind_to_any_port("127.0.0.1")
                                     : (http.bind_to_port("127.0.0.1", http_port) ? http_port : -1);
     if (port < 0) {
