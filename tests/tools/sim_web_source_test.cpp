@@ -17,6 +17,7 @@
 
 #include "core/config/settings_file.h"
 #include "core/net/curl_http_client.h"
+#include "core/retrieval/history_update.h"
 #include "core/retrieval/web_update.h"
 #include "demo/demo_home.h"
 #include "pellanor_test/scripted_messages.h"
@@ -224,6 +225,36 @@ TEST_F(SimWebSourceTest, AppendsTheNewDaysExactlyAndAnotherRunChangesNothing) {
                       "\r\n03/17/93,209186,16.930,14.830,15.490"
                       "\r\n03/18/93,272878,17.600,14.710,16.440\r\n"),
             std::string::npos);
+}
+
+// The demo home's historical retrieval from the web source: each file gets
+// the days of its saved range, the very quotes the modem's listing gives, so
+// that it reads as if it had been made with them.
+TEST_F(SimWebSourceTest, TheHistoryRangeMergesTheModemsQuotes) {
+  const std::string home = MakeHome("history", StartSim());
+  const SettingsFile settings(home + "/" + demo::kSettingsName);
+  const WebProfile profile = LoadWebProfile(settings, AccessKind::kHistory);
+  std::vector<SymbolEntry> entries;
+  for (const demo::DemoSymbol& s : demo::HistorySymbols()) {
+    entries.push_back({s.symbol, s.name, demo::PriceFilePath(home, s.symbol)});
+  }
+  WebRunClock clock;
+  clock.local = [](std::chrono::system_clock::time_point) { return kEvening; };
+  WebRunContext context{entries,  profile, http_, clock, {}, std::chrono::milliseconds(0),
+                        messages_};
+  const WebRunResult result = RunWebHistory(context, LoadHistoryParams(settings));
+  EXPECT_TRUE(result.status.ok()) << result.status.ToString();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const demo::DemoSymbol& symbol = demo::HistorySymbols()[i];
+    std::vector<sim::Quote> quotes;  // 1 June 1992 to 15 March 1993, newest first
+    for (const sim::Quote& q : sim::QuotesFor(sim::Config{}, symbol.symbol, 300)) {
+      if (q.date >= "920601" && q.date <= "930315") quotes.push_back(q);
+    }
+    // A merge ends the file it rewrites with a line end.
+    EXPECT_EQ(test::ReadBytes(entries[i].file_name),
+              demo::PriceFileText(symbol.sequence, {quotes.rbegin(), quotes.rend()}) + "\r\n")
+        << symbol.symbol;
+  }
 }
 
 // A second simulator on a port the first listens on ends, saying so, rather
