@@ -37,6 +37,7 @@ using std::chrono::sys_days;
 constexpr char kSimToday[] = "930319";
 constexpr LocalMoment kNoon{1993, 3, 19, 12 * 60};
 constexpr LocalMoment kEvening{1993, 3, 19, 20 * 60};
+constexpr LocalMoment kSaturday{1993, 3, 20, 12 * 60};
 
 sys_days Day(int year, unsigned month, unsigned day) {
   return sys_days(std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
@@ -165,8 +166,8 @@ TEST_F(SimWebSourceTest, AppendsTheNewDaysExactlyAndAnotherRunChangesNothing) {
       {"the demo home's source", range_home, HomeProfile(range_home)},
       {"newest first, no range", MakeHome("series", port), series_form},
   };
-  // What each run adds: the days from the first to the last given, none
-  // when they are equal; before the cut-off today's row is held back.
+  // What each run adds: the trading days from `first` up to, not including,
+  // `end`; before the cut-off today's row is held back.
   const struct {
     LocalMoment at;
     WebOutcome::Kind kind;
@@ -177,6 +178,8 @@ TEST_F(SimWebSourceTest, AppendsTheNewDaysExactlyAndAnotherRunChangesNothing) {
       {kNoon, WebOutcome::kUpdated, Day(1993, 3, 19), Day(1993, 3, 19), 1},
       {kEvening, WebOutcome::kUpdated, Day(1993, 3, 19), Day(1993, 3, 20), 0},
       {kEvening, WebOutcome::kUpToDate, Day(1993, 3, 20), Day(1993, 3, 20), 0},
+      // A weekend has no trading day to add.
+      {kSaturday, WebOutcome::kUpdated, Day(1993, 3, 20), Day(1993, 3, 20), 0},
   };
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
