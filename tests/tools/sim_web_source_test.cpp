@@ -76,6 +76,7 @@ class SimWebSourceTest : public ::testing::Test {
                                   "0",          "--http-today", kSimToday};
     argv.insert(argv.end(), extra.begin(), extra.end());
     const std::string out = dir_.path().string() + "/sim-out";
+    StopSim();  // one at a time, so none outlives the test
     sim_ = Spawn(argv, out);
     EXPECT_GT(sim_, 0);
     for (int i = 0; sim_ > 0 && i < 500; ++i) {
