@@ -7,7 +7,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
+#include "core/config/settings_file.h"
 #include "core/util/file_system.h"
 
 namespace demo {
@@ -87,6 +89,31 @@ std::string SettingsText(const std::string& dir, const std::string& password) {
          "NoCarrier=NO CARRIER\nBusy=BUSY\nNoDialTone=NO DIALTONE\n"
          "[Ports]\nCOM1=" +
          dir + "/" + kModemLinkName + "\n";
+}
+
+bool WriteHttpPort(const std::string& directory, int port, std::string& error) {
+  const pellanor::Status written =
+      pellanor::ReplaceFile(directory + "/" + kHttpPortName, std::to_string(port) + "\n");
+  if (written.ok()) return true;
+  error = written.ToString();
+  return false;
+}
+
+// A kind's web source is the user's once any of its settings is: only a
+// kind that reads as no source at all gets the demo's.
+bool AddMissingWebProfiles(const std::string& directory, int port, std::string& error) {
+  pellanor::SettingsFile settings(directory + "/" + kSettingsName);
+  pellanor::Status status = settings.Load();
+  for (const pellanor::AccessKind kind :
+       {pellanor::AccessKind::kDaily, pellanor::AccessKind::kHistory}) {
+    if (!status.ok()) break;
+    if (pellanor::LoadWebProfile(settings, kind) == pellanor::WebProfile{}) {
+      status = pellanor::SaveWebProfile(settings, kind, DemoWebProfile(port));
+    }
+  }
+  if (status.ok()) return true;
+  error = status.ToString();
+  return false;
 }
 
 bool CopyFile(const fs::path& from, const fs::path& to, std::string& error) {
@@ -184,6 +211,49 @@ bool CopyMissingTemplates(const DemoHomeOptions& options, std::string& error) {
   return true;
 }
 
+pellanor::WebProfile DemoWebProfile(int port) {
+  pellanor::WebProfile profile;
+  profile.url = "http://127.0.0.1:" + std::to_string(port) +
+                "/q/d/l/?s={symbol}&d1={from:%Y%m%d}&d2={to:%Y%m%d}&i=d";
+  using pellanor::CsvField;
+  for (const auto& [field, name] : {std::pair{CsvField::kDate, "Date"},
+                                    {CsvField::kOpen, "Open"},
+                                    {CsvField::kHigh, "High"},
+                                    {CsvField::kLow, "Low"},
+                                    {CsvField::kClose, "Close"},
+                                    {CsvField::kVolume, "Volume"}}) {
+    profile.Column(field) = name;
+  }
+  return profile;
+}
+
+int ReadHttpPort(const std::string& directory) {
+  std::ifstream in(directory + "/" + kHttpPortName);
+  if (!in) return -1;
+  std::string text;
+  std::getline(in, text);
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const int port = std::stoi(text);
+  return port <= 65535 ? port : 0;
+}
+
+bool CompleteDemoHome(const DemoHomeOptions& options, std::string& error) {
+  if (!CopyMissingTemplates(options, error)) return false;
+  int port = ReadHttpPort(options.directory);
+  if (port == 0) {
+    error = options.directory + "/" + kHttpPortName + " holds no port number";
+    return false;
+  }
+  if (port < 0) {
+    port = options.http_port;
+    if (!WriteHttpPort(options.directory, port, error)) return false;
+  }
+  return AddMissingWebProfiles(options.directory, port, error);
+}
+
 bool BuildDemoHome(const DemoHomeOptions& options, std::string& error) {
   const std::string& dir = options.directory;
   if (dir.empty() || dir.front() != '/') {
@@ -223,8 +293,11 @@ bool BuildDemoHome(const DemoHomeOptions& options, std::string& error) {
   }
   if (!write(dir + "/" + kPasswordName, password + "\n", 0600)) return false;
   if (!CopyMissingTemplates(options, error)) return false;
-  // The settings file last: its presence marks a finished home.
-  return write(dir + "/" + kSettingsName, SettingsText(dir, password), 0600);
+  if (!WriteHttpPort(dir, options.http_port, error)) return false;
+  // The settings file last: its presence marks a finished home. A web
+  // source that cannot be stored after it is stored by the next run.
+  return write(dir + "/" + kSettingsName, SettingsText(dir, password), 0600) &&
+         AddMissingWebProfiles(dir, options.http_port, error);
 }
 
 }  // namespace demo

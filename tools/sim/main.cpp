@@ -1,8 +1,10 @@
 // pellanor-sim: offers a pseudo-terminal (its path printed, or linked to the
 // path given with --link) and a loopback TCP port (raw, or speaking telnet as
 // a modem server does), each behaving as a Hayes modem with the quote
-// service behind it. Runs until it is killed.
+// service behind it, and a loopback HTTP port where the same service answers
+// as a web source. Runs until it is killed.
 #include <fcntl.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -12,17 +14,22 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/quote_service.h"
+#include "sim/web_service.h"
 
 namespace {
 
@@ -61,13 +68,28 @@ void Usage(std::FILE* out = stderr) {
       "  --silence            never answer\n"
       "  --stay-online        do not hang up after BYE (the caller must)\n"
       "  --flood BYTES        no modem: each \"!\" received starts BYTES of quote lines\n"
+      "  --http PORT          answer as a web source on 127.0.0.1:PORT (0 picks a free\n"
+      "                       port; default off)\n"
+      "  --http-key KEY       the web source asks for this key (apikey= or token=)\n"
+      "  --http-today YYMMDD  the last day the web source serves (default: the local date)\n"
+      "  --http-fault F       every web answer goes wrong: 429 (Retry-After: 1), 500,\n"
+      "                       html (a web page), truncate (cut mid-row), hang-up (closed\n"
+      "                       before the announced length), slow (a trickle) or\n"
+      "                       silence (never answered)\n"
       "  --help               print this and exit\n"
       "  --version            print the name and version and exit\n"
       "Once connected and logged in, the service takes:\n"
       "  BASICQUOTES SYM[,SYM...]              the daily table of the symbols\n"
       "  MQINT SYM[,SYM...] F,COUNT             the COUNT most recent quotes (F: D, W, M)\n"
       "  MQINT SYM[,SYM...] F,YYMMDD,[YYMMDD]   the quotes of a date range\n"
-      "  BYE                                   log off (the carrier drops)\n");
+      "  BYE                                   log off (the carrier drops)\n"
+      "The web source answers, with the quotes of every weekday up to today:\n"
+      "  /q/d/l/?s=SYM&d1=YYYYMMDD&d2=YYYYMMDD&i=d    Date,Open,High,Low,Close,Volume,\n"
+      "                                               oldest first\n"
+      "  /query?function=TIME_SERIES_DAILY&symbol=SYM&datatype=csv\n"
+      "                                               timestamp,open,...,volume, newest\n"
+      "                                               first, 100 days (&outputsize=full:\n"
+      "                                               all)\n");
 }
 
 bool LoadData(const std::string& path, sim::Config& config) {
@@ -86,6 +108,61 @@ bool LoadData(const std::string& path, sim::Config& config) {
                                    std::atof(low.c_str()), std::atof(close.c_str())});
   }
   return true;
+}
+
+// The local calendar day, which the web source serves up to.
+std::chrono::sys_days LocalToday() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::sys_days(
+      std::chrono::year_month_day(std::chrono::year(local.tm_year + 1900),
+                                  std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                  std::chrono::day(static_cast<unsigned>(local.tm_mday))));
+}
+
+std::optional<std::chrono::sys_days> ParseYymmdd(const std::string& text) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int yy = std::stoi(text.substr(0, 2));
+  const std::chrono::year_month_day day(std::chrono::year(yy < 69 ? 2000 + yy : 1900 + yy),
+                                        std::chrono::month(std::stoul(text.substr(2, 2))),
+                                        std::chrono::day(std::stoul(text.substr(4, 2))));
+  if (!day.ok()) return std::nullopt;
+  return std::chrono::sys_days(day);
+}
+
+// Puts a web answer on the wire, the way its delivery says.
+void Deliver(const sim::WebAnswer& answer, httplib::Response& response) {
+  response.status = answer.status;
+  if (!answer.retry_after.empty()) response.set_header("Retry-After", answer.retry_after);
+  switch (answer.delivery) {
+    case sim::WebAnswer::Delivery::kWhole:
+      response.set_content(answer.body, answer.content_type.c_str());
+      return;
+    case sim::WebAnswer::Delivery::kNever:
+      // The worker stays here for good: the caller waits until it gives up.
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    case sim::WebAnswer::Delivery::kHangUp:
+      response.set_content_provider(
+          answer.body.size(), answer.content_type,
+          [body = answer.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // closes the connection short of the length
+            sink.write(body.data(), body.size() / 2);
+            return true;
+          });
+      return;
+    case sim::WebAnswer::Delivery::kSlow:
+      response.set_content_provider(
+          answer.body.size(), answer.content_type,
+          [body = answer.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::size_t size = std::min<std::size_t>(8, body.size() - offset);
+            return sink.is_writable() && sink.write(body.data() + offset, size);
+          });
+      return;
+  }
 }
 
 // One line to a terminal: a file descriptor with its own modem and service.
@@ -108,6 +185,9 @@ int main(int argc, char** argv) {
   int tcp_port = -1;
   bool telnet = false;
   bool want_pty = true;
+  int http_port = -1;
+  sim::WebConfig web;
+  std::optional<std::chrono::sys_days> http_today;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -184,7 +264,24 @@ int main(int argc, char** argv) {
       config.stay_online = true;
     else if (arg == "--flood")
       config.flood_bytes = std::atol(value().c_str());
-    else {
+    else if (arg == "--http")
+      http_port = std::atoi(value().c_str());
+    else if (arg == "--http-key")
+      web.key = value();
+    else if (arg == "--http-today") {
+      http_today = ParseYymmdd(value());
+      if (!http_today) {
+        Usage();
+        return 2;
+      }
+    } else if (arg == "--http-fault") {
+      const std::optional<sim::WebFault> fault = sim::ParseWebFault(value());
+      if (!fault) {
+        Usage();
+        return 2;
+      }
+      web.fault = *fault;
+    } else {
       Usage();
       return 2;
     }
@@ -240,7 +337,37 @@ int main(int argc, char** argv) {
     }
     std::printf("tcp 127.0.0.1:%d\n", ntohs(address.sin_port));
   }
+  httplib::Server http;
+  std::thread http_thread;
+  if (http_port >= 0) {
+    // Everything the handler reads was settled above and is not changed
+    // while the server runs, so its worker threads share it unlocked.
+    http.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+      Deliver(sim::AnswerWebRequest(config, web, http_today ? *http_today : LocalToday(),
+                                    request.path, request.params),
+              response);
+    });
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which
+    // a second simulator on the same port would share its callers instead of
+    // being told the port is taken.
+    http.set_socket_options([](int socket) {
+      const int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    const int port = http_port == 0 ? http.bind_to_any_port("127.0.0.1")
+                                    : (http.bind_to_port("127.0.0.1", http_port) ? http_port : -1);
+    if (port < 0) {
+      std::fprintf(stderr, "pellanor-sim: http: cannot listen on 127.0.0.1:%d\n", http_port);
+      return 1;
+    }
+    std::printf("http 127.0.0.1:%d\n", port);
+    http_thread = std::thread([&http] { http.listen_after_bind(); });
+  }
   std::fflush(stdout);
+  if (lines.empty() && listener < 0 && http_thread.joinable()) {
+    http_thread.join();  // a web source alone
+    return 0;
+  }
 
   char buffer[4096];
   for (;;) {

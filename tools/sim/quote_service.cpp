@@ -91,6 +91,14 @@ long PreviousTradingDay(long day) {
   }
 }
 
+long NextTradingDay(long day) {
+  for (;;) {
+    ++day;
+    const long weekday = ((day % 7) + 7 + 4) % 7;
+    if (weekday != 0 && weekday != 6) return day;
+  }
+}
+
 // YYMMDD as a number that orders across the century.
 long DateKey(const std::string& yymmdd) {
   return FullYear(std::stoi(yymmdd.substr(0, 2))) * 10000L + std::stol(yymmdd.substr(2, 4));
@@ -130,6 +138,49 @@ std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, in
     close = std::max(1.0, close + (static_cast<double>(random() % 201) - 100.0) / 100.0);
   }
   return quotes;
+}
+
+std::vector<DayQuote> DailySeries(const Config& config, const std::string& symbol,
+                                  std::chrono::sys_days first, std::chrono::sys_days last) {
+  std::vector<std::pair<long, Quote>> oldest_first;
+  const auto found = config.data.find(symbol);
+  if (found != config.data.end()) {
+    for (const Quote& q : found->second) oldest_first.emplace_back(ParseDay(q.date), q);
+    std::stable_sort(oldest_first.begin(), oldest_first.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  } else {
+    const std::vector<Quote> back = QuotesFor(config, symbol, kMostHistoryQuotes);
+    for (auto q = back.rbegin(); q != back.rend(); ++q)
+      oldest_first.emplace_back(ParseDay(q->date), *q);
+    // The days after the daily date come from a stream of their own, so
+    // that the modem's days stay as they were and a day's quote does not
+    // depend on how far the walk goes.
+    std::mt19937 random(SymbolSeed(symbol, config.seed) ^ 0x9e3779b9u);
+    double close = back.front().close;
+    const long end = last.time_since_epoch().count();
+    for (long day = NextTradingDay(ParseDay(config.date)); day <= end; day = NextTradingDay(day)) {
+      close = std::max(1.0, close + (static_cast<double>(random() % 201) - 100.0) / 100.0);
+      Quote q;
+      q.date = FormatDay(day);
+      q.close = close;
+      q.high = close + static_cast<double>(random() % 200) / 100.0;
+      q.low = std::max(0.125, close - static_cast<double>(random() % 200) / 100.0);
+      q.volume = 1000 + static_cast<long>(random() % 500000);
+      oldest_first.emplace_back(day, q);
+    }
+  }
+  std::vector<DayQuote> series;
+  const Quote* before = nullptr;
+  for (const auto& [day, q] : oldest_first) {
+    const std::chrono::sys_days when{std::chrono::days(day)};
+    if (when >= first && when <= last) {
+      // Not std::clamp: a data file's low may stand above its high.
+      const double open = before ? std::min(std::max(before->close, q.low), q.high) : q.close;
+      series.push_back({when, open, q});
+    }
+    before = &q;
+  }
+  return series;
 }
 
 std::string DailyTable(const Config& config, const std::vector<std::string>& symbols) {

@@ -7,6 +7,7 @@
 // so one session object serves the pseudo-terminal and each TCP client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -59,6 +60,24 @@ struct Config {
 // The quotes of `symbol`: from the data file, or generated from a seed
 // derived from the symbol, so every run gives the same numbers.
 std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, int count);
+
+// A trading day's quote as the web side serves it: the generator's quote
+// (its date as YYMMDD) and an opening price, the day before's close kept
+// within the day's range.
+struct DayQuote {
+  std::chrono::sys_days day;
+  double open = 0;
+  Quote quote;
+};
+
+// The quotes of `symbol` from `first` to `last`, oldest first: those of the
+// data file, or the generator's. Up to the daily date (Config::date) they
+// are the quotes the modem side serves, reaching back as far as its longest
+// listing; after it the walk goes on forward to `last`, so that a web
+// source can be asked for days up to today. A day's quote depends on the
+// seed and the daily date only, never on the range asked for.
+std::vector<DayQuote> DailySeries(const Config& config, const std::string& symbol,
+                                  std::chrono::sys_days first, std::chrono::sys_days last);
 
 // What a historical request selects: the frequency (D daily, W weekly taking
 // every 5th trading day, M monthly taking every 21st) and either the `count`
