@@ -201,6 +201,11 @@ Status CheckLooksLikeTable(std::string_view body, const WebBodyRead& read,
     return refusals.Refuse("the source sent a JSON message, not quotes: " +
                            Excerpt(body.substr(first)));
   }
+  // A line without a line end and nothing before it is not a table cut
+  // short but a word from the source ("No data").
+  if (body.find('\n') == std::string_view::npos) {
+    return refusals.Refuse("the source sent no table, only: " + Excerpt(body.substr(first)));
+  }
   if (body.back() != '\n') {
     const auto lines = std::count(body.begin(), body.end(), '\n') + 1;
     return refusals.Refuse("the answer stops in the middle of line " + std::to_string(lines) +

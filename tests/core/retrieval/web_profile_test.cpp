@@ -110,6 +110,7 @@ TEST(ReadWebBodyTest, RefusesAnAnswerThatIsNotTheDescribedTable) {
        "sent a JSON message, not quotes: {\"Information\": \"apikey ********"},
       {"no close column", "Date,Open,High,Low,Last,Volume\n2024-03-04,1,2,1,2,100\n", "",
        "line 1 of the answer: the header has no column 'Close' (Close)"},
+      {"a word and no table", "No data", "", "sent no table, only: No data"},
       {"the last line cut", header + "2024-03-04,185.49,187.18,185.17,185.81,39132", "",
        "stops in the middle of line 2: it was cut short"},
       {"a row short of fields", header + "2024-03-04,185.49,187.18\n", "",
