@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -678,6 +679,71 @@ const std::vector<Case>& Cases() {
        {{"good.csv", kGoodSplit}},
        [](const std::string& dir) { RunTool(Replace(kSplitOneDay, dir), dir); }},
 
+      // ---- status ----
+      // The fixtures' last days are in 1993: far behind whatever the clock says.
+      {"status tells each file of the daily list with its latest day",
+       {"status"},
+       1,
+       {"SYMBOL  FILE ", "  LAST        BEHIND\n", "IBM     @/ibm.csv  1993-03-12  ",
+        "DEC     @/dec.csv  1993-03-12  "},
+       {},
+       {Unchanged("ibm.csv"), Unchanged("dec.csv")}},
+      {"status --history tells the historical list",
+       {"status", "--history", "--settings", "@/pellanor.INI"},
+       1,
+       {"XYZ     @/xyz.csv  1993-03-12  "},
+       {},
+       {Unchanged("xyz.csv")}},
+      // The list's only file has no day: nothing is behind, and still 1.
+      {"status of a file without a day tells why",
+       {"status", "--history"},
+       1,
+       {"XYZ     @/xyz.csv  -           -       no day: the file is empty\n"},
+       {},
+       {},
+       [](const std::string& dir) { std::ofstream(dir + "/xyz.csv", std::ios::trunc); }},
+      {"status of an empty list",
+       {"status", "--history"},
+       1,
+       {},
+       {"the list [History Symbols] of @/pellanor.INI holds no symbols"},
+       {},
+       [](const std::string& dir) {
+         std::ofstream(dir + "/pellanor.INI", std::ios::trunc) << "[History Symbols]\n";
+       }},
+      {"status of a price file that cannot be opened is a file error",
+       {"status"},
+       3,
+       {"DEC     @/dec.csv  -           -       cannot be read: No such file or directory\n",
+        "IBM     @/ibm.csv  1993-03-12  "},
+       {},
+       {},
+       [](const std::string& dir) { fs::remove(dir + "/dec.csv"); }},
+      {"status without its settings file",
+       {"status", "--settings", "@/none.INI"},
+       3,
+       {},
+       {"Can't open the file '@/none.INI'"}},
+      {"status with a settings file that cannot be read",
+       {"status"},
+       3,
+       {},
+       {"@/pellanor.INI"},
+       {},
+       MakeSettingsUnreadable},
+      {"status with a cut-off time that does not read",
+       {"status"},
+       3,
+       {},
+       {"The cut-off time '6pm' (WebCutOff in [DailyAccess]) does not read as HH:MM."},
+       {},
+       [](const std::string& dir) {
+         const std::string path = dir + "/pellanor.INI";
+         std::string text = Read(path);
+         text.insert(text.find("[DailyAccess]\n") + 14, "WebCutOff=6pm\n");
+         std::ofstream(path, std::ios::trunc) << text;
+       }},
+
       // ---- usage ----
       {"no subcommand", {}, 2, {}, {"A subcommand is required"}},
       {"an unknown subcommand", {"frobnicate"}, 2, {}, {}},
@@ -885,6 +951,52 @@ ToolRun RunInstalled(const std::string& exe, const std::vector<std::string>& arg
   run.out = Read(out_path);
   run.err = Read(err_path);
   return run;
+}
+
+// status by the real clock: a file that holds today is behind by nothing
+// whatever the time, and its line splits into the four fields a script
+// reads.
+TEST(PellanorDataStatusTest, AFileThatHoldsTodayIsCurrentAndAnOldOneIsBehind) {
+  test::TempDir dir;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16], iso[16];
+  std::strftime(today, sizeof today, "%m/%d/%Y", &local);
+  std::strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+  std::ofstream(dir.File("now.csv"), std::ios::binary) << "D0VHLC\r\n03/12/93,1,2,1,1.5\r\n"
+                                                       << today << ",1,2,1,1.5\r\n";
+  std::ofstream(dir.File("old.csv"), std::ios::binary) << "D0VHLC\r\n03/12/93,1,2,1,1.5\r\n";
+  const std::string settings = dir.File("p.INI");
+  const std::string home = dir.path().string();
+  std::ofstream(settings) << Replace("[Daily Symbols]\nSymbol1=NOW,Current,@/now.csv\n", home);
+
+  ToolRun run = RunTool({"status", "--settings", settings}, home);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::string now_file = dir.File("now.csv");
+  EXPECT_EQ(run.out, "SYMBOL  FILE" + std::string(now_file.size() - 4, ' ') +
+                         "  LAST        BEHIND\n"
+                         "NOW     " +
+                         now_file + "  " + iso + "  0\n");
+  EXPECT_EQ(run.err, "");
+
+  std::ofstream(settings, std::ios::app) << Replace("Symbol2=OLD,Behind,@/old.csv\n", home);
+  run = RunTool({"status", "--settings", settings}, home);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  std::istringstream lines(run.out);
+  std::string heading, current, behind;
+  std::getline(lines, heading);
+  std::getline(lines, current);
+  std::getline(lines, behind);
+  std::istringstream fields(behind);
+  std::string symbol, file, last;
+  long weekdays = -1;
+  fields >> symbol >> file >> last >> weekdays;
+  EXPECT_EQ(symbol, "OLD");
+  EXPECT_EQ(file, dir.File("old.csv"));
+  EXPECT_EQ(last, "1993-03-12");
+  // Over thirty years of weekdays.
+  EXPECT_GT(weekdays, 30 * 52 * 5) << behind;
 }
 
 // Installed where the user may not write it (root/usr/bin, the templates in

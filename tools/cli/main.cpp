@@ -16,6 +16,7 @@
 #include "tools/cli/exit_codes.h"
 #include "tools/cli/price_commands.h"
 #include "tools/cli/retrieval_commands.h"
+#include "tools/cli/status_command.h"
 #include "tools/cli/terminal_answers.h"
 
 namespace pellanor::cli {
@@ -182,6 +183,20 @@ int Main(int argc, char** argv) {
       "or ~/.config/pellanor, "
       "made on first use with the templates from ../share/pellanor)";
 
+  StatusArguments status_arguments{default_settings, false};
+  CLI::App* status = app.add_subcommand(
+      "status",
+      "Tell where the price file of each symbol of the daily list stands: one line per symbol "
+      "under a heading, SYMBOL FILE LAST BEHIND, LAST the latest day the file holds "
+      "(YYYY-MM-DD) and BEHIND the weekdays (Monday to Friday; holidays are not known) missing "
+      "after it up to the latest day that should be there: today once the daily web source's "
+      "cut-off time (WebCutOff, default 18:00) has passed, else the weekday before. A file "
+      "without a day has - and - and the reason. Exit status 0 none behind, 1 one behind or "
+      "without a day, 3 the settings file or a price file cannot be read.");
+  status->add_option("--settings", status_arguments.settings, settings_help);
+  status->add_flag("--history", status_arguments.history,
+                   "the historical symbol list instead of the daily one");
+
   std::string template_path, script_path, generate_settings = default_settings;
   CLI::App* generate =
       app.add_subcommand("generate",
@@ -272,6 +287,7 @@ int Main(int argc, char** argv) {
   if (export_csv->parsed()) return RunExport(export_file, export_out);
   if (import_csv->parsed()) return RunImport(import_arguments);
   if (check->parsed()) return RunCheck(check_files, check_options);
+  if (status->parsed()) return RunStatus(status_arguments);
   // A command that works from the program's own settings file finds the
   // program's folder ready, as the program does at start.
   const auto ready = [&default_directory](const std::string& settings) {

@@ -12,8 +12,8 @@ LineReader::LineReader(std::string_view text) : text_(text) {}
 
 LineReader::LineReader(std::unique_ptr<File> file) : file_(std::move(file)) {}
 
-Result<LineReader> LineReader::Open(const std::string& path) {
-  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
+Result<LineReader> LineReader::Open(const std::string& path, const OpenOptions& options) {
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, options);
   if (!file.ok()) return file.status();
   return LineReader(std::move(*file));
 }

@@ -19,8 +19,9 @@ class LineReader {
   // Reads from a text held in memory (the caller keeps it alive).
   explicit LineReader(std::string_view text);
   // Reads from a file; kCannotOpenFile with the reason when it cannot be opened
-  // for reading (missing, not a regular file, too large).
-  static Result<LineReader> Open(const std::string& path);
+  // for reading (missing, not a regular file, too large, or locked against
+  // the lock `options` asks for).
+  static Result<LineReader> Open(const std::string& path, const OpenOptions& options = {});
 
   LineReader(LineReader&& other) noexcept;
   LineReader& operator=(LineReader&& other) noexcept;

@@ -239,6 +239,67 @@ class SymbolsDlgTest : public QObject {
     EXPECT_VALUES({"B,Second," + File("B.csv").toStdString(), "OLD,Old,/d/old.csv"});
   }
 
+  // Each entry shows its file's latest day after a further column; a file
+  // behind or without a day is marked in words and colour. The lines the
+  // dialog stores stay as they were.
+  void EachFileShowsItsLatestDayAndStaleOnesAreMarked() {
+    const auto write = [this](const char* name, const char* bytes) {
+      QFile file(File(name));
+      // A file that could not be written shows as unread below.
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+      return File(name).toStdString();
+    };
+    const std::string now_file = write("NOW.DAT", "D3VHLC\r\n240311,1,2,1,1.5\r\n");
+    // Out of date order: the latest day counts, not the last record's.
+    const std::string late_file =
+        write("LATE.DAT", "D3VHLC\r\n240307,1,2,1,1.5\r\n240301,1,2,1,1.5\r\n");
+    const std::string missing = File("MISSING.DAT").toStdString();
+    QVERIFY(settings_
+                ->ReplaceSection("Daily Symbols",
+                                 {{"Symbol1", "NOW,Current," + now_file},
+                                  {"Symbol2", "LATE,Behind," + late_file},
+                                  {"Symbol3", "GONE,Missing," + missing},
+                                  {"Symbol4", "EMPTY,Empty," + File("c.csv").toStdString()}})
+                .ok());
+    test::ScriptedMessages messages;
+    // Monday 11 March 2024, after the cut-off.
+    SymbolsDlg dlg(nullptr, SymbolsDlg::List::kDaily, *settings_, messages,
+                   LocalMoment{2024, 3, 11, 19 * 60});
+    const QStringList stored = dlg.Lines();
+    QAbstractItemModel* model = test::Named<QListView>(&dlg, "symbolList")->model();
+    auto shown = [model](int row) { return model->data(model->index(row, 0)).toString(); };
+    const QString expected[] = {
+        QString::fromStdString("NOW\tCurrent\t" + now_file + "\t2024-03-11"),
+        QString::fromStdString("LATE\tBehind\t" + late_file +
+                               "\t2024-03-07 \u2014 behind 2 weekdays"),
+        QString::fromStdString("GONE\tMissing\t" + missing +
+                               "\tcannot be read: No such file or directory"),
+        "EMPTY\tEmpty\t" + File("c.csv") + "\tno day: it holds no records",
+    };
+    for (int row = 0; row < 4; ++row) QTRY_COMPARE(shown(row), expected[row]);
+    QCOMPARE(shown(4), QString("-new-"));
+    QVERIFY(!model->data(model->index(0, 0), Qt::ForegroundRole).isValid());
+    for (int row = 1; row < 4; ++row) {
+      QVERIFY(model->data(model->index(row, 0), Qt::ForegroundRole).isValid());
+    }
+    QVERIFY(model->data(model->index(1, 0), Qt::ToolTipRole)
+                .toString()
+                .contains("2 weekdays missing up to 2024-03-11"));
+    QCOMPARE(dlg.Lines(), stored);
+
+    // A file named in a new entry is read too.
+    const std::string new_file = write("NEW.DAT", "D3VHLC\r\n240308,1,2,1,1.5\r\n");
+    TypeEntry(dlg, "ALSO", "New", QString::fromStdString(new_file));
+    Button(&dlg, "insertButton")->click();
+    QTRY_COMPARE(shown(0), QString::fromStdString("ALSO\tNew\t" + new_file +
+                                                  "\t2024-03-08 \u2014 behind 1 weekday"));
+    Button(&dlg, "okButton")->click();
+    QCOMPARE(dlg.result(), 1);
+    for (const std::string& value : ReadSymbolValues(*settings_, "Daily Symbols")) {
+      QVERIFY2(value.find("2024") == std::string::npos, value.c_str());
+    }
+  }
+
  private:
   void EXPECT_VALUES(const std::vector<std::string>& expected) {
     QCOMPARE(ReadSymbolValues(*settings_, "Daily Symbols"), expected);
