@@ -321,7 +321,9 @@ TEST_F(SimWebSourceTest, ASourceThatMisbehavesLeavesTheFileAsItWas) {
        .reason = "the server took too long",
        .request = stalled},
       // "No data", without a line end.
-      {.name = "unknown symbol", .reason = "sent no table, only: No data", .names = {{"ALDR", "NOSUCHSYMBOL"}}},
+      {.name = "unknown symbol",
+       .reason = "sent no table, only: No data",
+       .names = {{"ALDR", "NOSUCHSYMBOL"}}},
       {.name = "unknown symbol, newest first",
        .reason = "sent a JSON message",
        .series_form = true,

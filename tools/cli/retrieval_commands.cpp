@@ -55,21 +55,6 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-// The settings file, read once for the whole command. An explicitly named
-// or default settings file that is not there is a mistake in a batch job,
-// not a wish for empty settings; one that is there but cannot be read would
-// give defaults, told as "no method" or "no symbols". Both are reported,
-// naming the file and the reason, and the command does nothing.
-std::optional<SettingsFile> ReadSettings(const std::string& path, MessageService& messages) {
-  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
-  Status status = file.status();
-  SettingsFile settings(path);
-  if (status.ok()) status = settings.Load();
-  if (status.ok()) return settings;
-  ShowStatus(messages, status);
-  return std::nullopt;
-}
-
 // Prints one symbol's line of the summary; the exit status it calls for.
 int PrintOutcome(const SummaryLine& line) {
   std::printf("%s\n", FormatSummaryLine(line).c_str());
@@ -88,6 +73,21 @@ int FailureExit(const Status& status) {
 }
 
 }  // namespace
+
+// The settings file, read once for the whole command. An explicitly named
+// or default settings file that is not there is a mistake in a batch job,
+// not a wish for empty settings; one that is there but cannot be read would
+// give defaults, told as "no method" or "no symbols". Both are reported,
+// naming the file and the reason, and the command does nothing.
+std::optional<SettingsFile> ReadSettings(const std::string& path, MessageService& messages) {
+  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
+  Status status = file.status();
+  SettingsFile settings(path);
+  if (status.ok()) status = settings.Load();
+  if (status.ok()) return settings;
+  ShowStatus(messages, status);
+  return std::nullopt;
+}
 
 ProgramDirectory DefaultProgramDirectory() {
   // The settings file is named after the program, not after this tool.

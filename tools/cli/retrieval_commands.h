@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/config/access_settings.h"
+#include "core/config/settings_file.h"
+#include "core/util/messages.h"
 #include "core/util/program_paths.h"
 
 namespace pellanor::cli {
@@ -25,6 +27,10 @@ ProgramDirectory DefaultProgramDirectory();
 // folder made, the templates copied); what could not be done is told on
 // stderr. The command then finds what it needs or says what is missing.
 void PrepareProgramDirectoryTelling(const ProgramDirectory& directory);
+
+// The settings file at `path`, read once for the whole command; one that is
+// not there or cannot be read is told through `messages` (nothing then).
+std::optional<SettingsFile> ReadSettings(const std::string& path, MessageService& messages);
 
 int RunGenerate(const std::string& template_path, const std::string& script_path,
                 const std::string& settings_path);

@@ -12,23 +12,11 @@
 #include "core/util/file_system.h"
 #include "core/util/text.h"
 #include "tools/cli/exit_codes.h"
+#include "tools/cli/retrieval_commands.h"
 #include "tools/cli/terminal_answers.h"
 
 namespace pellanor::cli {
 namespace {
-
-// The settings file as the retrieval commands read it: one that is missing
-// or cannot be read is told and nothing else is done, since its defaults
-// would read as an empty list, which says nothing about the files.
-std::optional<SettingsFile> ReadSettings(const std::string& path, MessageService& messages) {
-  Result<std::unique_ptr<File>> file = FileSystem::Current().Open(path, OpenOptions{});
-  Status status = file.status();
-  SettingsFile settings(path);
-  if (status.ok()) status = settings.Load();
-  if (status.ok()) return settings;
-  ShowStatus(messages, status);
-  return std::nullopt;
-}
 
 std::string Iso(std::chrono::year_month_day day) {
   return IsoDate(static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),

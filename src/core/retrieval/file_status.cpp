@@ -40,23 +40,6 @@ FileStatus Undated(const SymbolEntry& entry, std::string reason) {
 
 }  // namespace
 
-std::optional<int> ReadCutOffMinutes(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3) {
-    return std::nullopt;
-  }
-  int hours = 0;
-  int minutes = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == colon) continue;
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    int& part = i < colon ? hours : minutes;
-    part = part * 10 + (text[i] - '0');
-  }
-  if (hours > 23 || minutes > 59) return std::nullopt;
-  return hours * 60 + minutes;
-}
-
 year_month_day ExpectedDay(const LocalMoment& now, int cut_off_minutes) {
   const sys_days today{year_month_day{std::chrono::year(now.year),
                                       std::chrono::month(static_cast<unsigned>(now.month)),

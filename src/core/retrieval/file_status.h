@@ -45,10 +45,6 @@ inline bool IsStale(const FileStatus& status) {
   return status.kind == FileStatus::kDated && status.behind > 0;
 }
 
-// The minutes of the day of a cut-off time "HH:MM" (or "H:MM"); nothing
-// for any other text.
-std::optional<int> ReadCutOffMinutes(std::string_view text);
-
 // The latest day whose quotes should be in the files at `now`: today when
 // the time is at or after `cut_off_minutes` (the day's trading is over),
 // else the weekday before today; on a Saturday or Sunday, the Friday.

@@ -100,21 +100,6 @@ std::optional<Day> ReadDayIn(std::string_view text, const std::vector<LayoutPart
   return day;
 }
 
-// Minutes of the day of "HH:MM"; nothing for another text.
-std::optional<int> ReadCutOff(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i != colon && !IsDigitChar(text[i])) return std::nullopt;
-  }
-  const int hours = static_cast<int>(LeadingInteger(text.substr(0, colon)));
-  const int minutes = static_cast<int>(LeadingInteger(text.substr(colon + 1)));
-  if (hours > 23 || minutes > 59) return std::nullopt;
-  return hours * 60 + minutes;
-}
-
 // ---- the profile's values -------------------------------------------------
 
 Status CheckValueFits(std::string_view what, std::string_view value) {
@@ -307,6 +292,20 @@ Result<bool> CheckOrder(const std::vector<WebRow>& rows, const std::vector<Day>&
 
 }  // namespace
 
+std::optional<int> ReadCutOffMinutes(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2 || text.size() != colon + 3) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != colon && !IsDigitChar(text[i])) return std::nullopt;
+  }
+  const int hours = static_cast<int>(LeadingInteger(text.substr(0, colon)));
+  const int minutes = static_cast<int>(LeadingInteger(text.substr(colon + 1)));
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  return hours * 60 + minutes;
+}
+
 std::string_view WebProfile::ProviderNameOf(std::string_view symbol) const {
   for (const auto& [ours, theirs] : names) {
     if (EqualsNoCase(ours, symbol) && !theirs.empty()) return theirs;
@@ -383,7 +382,7 @@ Status CheckWebProfile(const WebProfile& profile) {
                            "' does not read: it needs YYYY, MM (or M) and DD (or D) once each, "
                            "as in YYYY-MM-DD, YYYYMMDD or MM/DD/YYYY.");
   }
-  if (!ReadCutOff(profile.cut_off)) {
+  if (!ReadCutOffMinutes(profile.cut_off)) {
     return Status::Failure("The cut-off time '" + profile.cut_off +
                            "' is not a time written HH:MM, from 00:00 to 23:59.");
   }
@@ -411,7 +410,7 @@ Result<WebQuotes> ReadWebBody(std::string_view body, const WebProfile& profile,
   // fault, but it still stops the symbol.
   if (Status usable = CheckWebProfile(profile); !usable.ok()) return refusals.Refuse(usable.text());
   const std::vector<LayoutPart> layout = *ParseLayout(profile.date_layout);
-  const int cut_off = *ReadCutOff(profile.cut_off);
+  const int cut_off = *ReadCutOffMinutes(profile.cut_off);
 
   PELLANOR_RETURN_IF_ERROR(CheckLooksLikeTable(body, read, refusals));
   Result<std::vector<CsvRow>> rows = ReadCsvRows(body);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,10 @@ struct LocalMoment {
   int minute = 0;  // of the day, 0 to 1439
 };
 LocalMoment LocalMomentOf(std::time_t when);
+
+// The minutes of the day of a cut-off time "HH:MM" (or "H:MM"); nothing
+// for any other text.
+std::optional<int> ReadCutOffMinutes(std::string_view text);
 
 // One quote row of an answer, its values as the answer gives them (blanks
 // around them dropped).
