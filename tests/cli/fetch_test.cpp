@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "core/comm/uucp_lock.h"
 #include "core/config/settings_file.h"
 #include "core/config/settings_keys.h"
+#include "core/retrieval/web_profile.h"
 #include "demo/demo_home.h"
 #include "pellanor_test/temp_dir.h"
 #include "sim/quote_service.h"
@@ -128,6 +130,7 @@ class FetchTest : public ::testing::Test {
     launcher.insert(launcher.end(), {PELLANOR_DATA, "fetch", kind, "--settings", settings_path_,
                                      "--log", log.empty() ? log_ : log});
     if (yes) launcher.push_back("--yes");
+    launcher.insert(launcher.end(), fetch_extra_.begin(), fetch_extra_.end());
     return Spawn(launcher, out, err);
   }
 
@@ -202,6 +205,8 @@ class FetchTest : public ::testing::Test {
   const std::string log_ = home_ + "/session.log";
   std::map<std::string, std::string> before_;
   pid_t sim_ = -1;
+  // Arguments every fetch of the case gets after the usual ones.
+  std::vector<std::string> fetch_extra_;
 };
 
 TEST_F(FetchTest, FetchesTheDayOnceAndKeepsThePasswordOutOfTheLog) {
@@ -616,6 +621,103 @@ TEST_F(FetchAtALongPathTest, DailyAndHistoryUpdateEveryFile) {
   for (const demo::DemoSymbol& s : demo::HistorySymbols()) {
     EXPECT_NE(Price(s.symbol), before[s.symbol]) << s.symbol << "\n" << history.out;
   }
+}
+
+}  // namespace
+}  // namespace pellanor
+
+namespace pellanor {
+namespace {
+
+// The same demo home asked of the simulator's web source instead, with
+// --method web: the settings keep the quote service for the window.
+class WebFetchTest : public FetchTest {
+ protected:
+  // Starts the simulator's web side alone and points the demo's daily web
+  // source at it; `names` are provider names to store with it.
+  void StartWebSim(std::vector<std::string> extra = {},
+                   std::vector<std::pair<std::string, std::string>> names = {}) {
+    extra.insert(extra.begin(), {"--no-pty", "--http", "0"});
+    const std::string line = StartSim(extra);
+    ASSERT_TRUE(line.starts_with("http 127.0.0.1:")) << line;
+    WebProfile profile = demo::DemoWebProfile(std::stoi(line.substr(line.rfind(':') + 1)));
+    profile.names = std::move(names);
+    SettingsFile settings(settings_path_);
+    ASSERT_TRUE(SaveWebProfile(settings, AccessKind::kDaily, profile).ok());
+    fetch_extra_ = {"--method", "web"};
+  }
+  // Every daily file's lines after its old text, which must be kept whole.
+  std::size_t NewLines(const std::string& symbol) {
+    const std::string now = Price(symbol);
+    EXPECT_TRUE(now.starts_with(before_[symbol])) << symbol;
+    const std::string added = now.substr(std::min(now.size(), before_[symbol].size()));
+    return static_cast<std::size_t>(std::count(added.begin(), added.end(), '\n'));
+  }
+};
+
+TEST_F(WebFetchTest, EveryDailyFileGetsItsNewDaysAndASecondRunChangesNothing) {
+  StartWebSim();
+  const ToolRun first = Fetch("daily");
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(first.err, "");
+  for (const demo::DemoSymbol& s : demo::DailySymbols()) {
+    EXPECT_GT(NewLines(s.symbol), 1000u) << s.symbol;  // March 1993 to today
+    EXPECT_NE(first.out.find(s.symbol + " "), std::string::npos) << first.out;
+  }
+  EXPECT_NE(first.out.find("Retrieval and processing complete."), std::string::npos);
+  // The log names each request; the demo source has no key.
+  EXPECT_NE(Read(log_).find("GET http://127.0.0.1:"), std::string::npos);
+  // The settings still choose the quote service.
+  SettingsFile settings(settings_path_);
+  ASSERT_TRUE(settings.Load().ok());
+  EXPECT_EQ(settings.ReadSetting(settings::kDaily.type), "1");
+
+  const std::map<std::string, std::string> after = PriceFiles();
+  const ToolRun second = Fetch("daily");
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(PriceFiles(), after);
+}
+
+// A source that refuses every symbol or sends web pages changes no file
+// and fails the run (4); one that fails a symbol fails that symbol (1), and
+// --only-failed asks for it alone.
+TEST_F(WebFetchTest, WhatTheSourceFailsChangesNoFileAndIsAskedForAgain) {
+  const struct {
+    const char* fault;
+    const char* said;
+  } faults[] = {{"429", "refused with HTTP 429"}, {"html", "sent a web page"}};
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.fault);
+    StartWebSim({"--http-fault", f.fault});
+    const ToolRun run = Fetch("daily");
+    StopSim();
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_NE(run.err.find(f.said), std::string::npos) << run.err;
+    ExpectFilesAsBefore();
+  }
+
+  const std::string first = demo::DailySymbols().front().symbol;
+  StartWebSim({}, {{first, "NO_SUCH$"}});
+  const ToolRun part = Fetch("daily");
+  EXPECT_EQ(part.status, 1) << part.out << part.err;
+  EXPECT_EQ(Price(first), before_[first]);
+  EXPECT_NE(part.err.find(first), std::string::npos) << part.err;
+  for (const demo::DemoSymbol& s : demo::DailySymbols()) {
+    if (s.symbol != first) {
+      EXPECT_GT(NewLines(s.symbol), 1000u) << s.symbol;
+    }
+  }
+  StopSim();
+
+  StartWebSim();
+  std::filesystem::remove(log_);
+  fetch_extra_.push_back("--only-failed");
+  const ToolRun again = Fetch("daily");
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_GT(NewLines(first), 1000u);
+  const std::string log = Read(log_);
+  EXPECT_EQ(log.find("GET "), log.rfind("GET ")) << log;  // one request
+  EXPECT_NE(log.find("GET "), std::string::npos) << log;
 }
 
 }  // namespace
