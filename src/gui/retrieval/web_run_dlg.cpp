@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/web_update.h"
 #include "gui/shell/run_dialog.h"
 #include "gui/shell/std_text.h"
@@ -19,6 +20,10 @@
 
 namespace pellanor::gui {
 namespace {
+
+constexpr char kFailedWithMessagesBelow[] =
+    "Retrieval and processing finished with errors: not every price file was updated. The "
+    "messages of the run, below, name the files and why.";
 
 // The message service of the run's thread. Boxes that only tell are kept
 // for the end; a box that asks is shown on the window's thread, and the
@@ -59,6 +64,35 @@ class RunMessages : public MessageService {
   std::vector<Kept> kept_;
 };
 
+// The program's client for one run. Once Cancel is pressed, a symbol whose
+// source refused and named a wait is not asked again: the wait was cut
+// short, and asking before it is over goes against what the source asked
+// (and would likely be refused again). The symbol's first request always
+// goes out, since the run asks no symbol after Cancel.
+class RunHttpClient : public HttpClient {
+ public:
+  RunHttpClient(HttpClient& http, const std::atomic<bool>& cancelled)
+      : http_(http), cancelled_(cancelled) {}
+
+  // Called on the run's thread only, as Get is.
+  void NextSymbol() { requests_ = 0; }
+
+  HttpResponse Get(const HttpRequest& request) override {
+    if (requests_++ > 0 && cancelled_.load()) {
+      HttpResponse none;
+      none.failure = TransferFailure::kOther;
+      none.failure_reason = "the run was cancelled before the source was asked again";
+      return none;
+    }
+    return http_.Get(request);
+  }
+
+ private:
+  HttpClient& http_;
+  const std::atomic<bool>& cancelled_;
+  int requests_ = 0;
+};
+
 }  // namespace
 
 WebRunDlg::WebRunDlg(QWidget* owner, AccessKind kind)
@@ -73,7 +107,8 @@ WebRunDlg::~WebRunDlg() = default;
 void WebRunDlg::reject() {
   if (cancelled_.exchange(true)) return;
   ui_->cancelButton->setEnabled(false);
-  ui_->askingLabel->setText(ui_->askingLabel->text() + tr(" - cancelling after this symbol"));
+  ui_->cancelLabel->show();
+  adjustSize();
 }
 
 void WebRunDlg::ShowAsking(std::size_t place, std::size_t total, const QString& symbol) {
@@ -104,10 +139,13 @@ WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServ
   MakeOwnerModal(dlg);
   RunMessages messages(&dlg, services.messages);
   std::optional<RetrievalSummary> summary;
-  WebRetrievalContext context{services.paths, services.settings, services.http, messages,
+  RunHttpClient http(services.http, dlg.cancel_flag());
+  WebRetrievalContext context{services.paths, services.settings, http, messages,
                               [&summary](const RetrievalSummary& closing) { summary = closing; }};
-  context.before_symbol = [&dlg](std::size_t place, std::size_t total, const SymbolEntry& entry) {
+  context.before_symbol = [&dlg, &http](std::size_t place, std::size_t total,
+                                        const SymbolEntry& entry) {
     if (dlg.cancelled()) return false;
+    http.NextSymbol();
     QMetaObject::invokeMethod(
         &dlg,
         [&dlg, place, total, symbol = FromStd(entry.symbol)] {
@@ -137,6 +175,11 @@ WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServ
   if (summary) {
     std::vector<std::string> texts;
     for (RunMessages::Kept& message : kept) texts.push_back(std::move(message.text));
+    // The run's last word sends the user to the messages shown before it;
+    // here they are listed below it.
+    if (summary->last_word.text == kRetrievalFailedText && !texts.empty()) {
+      summary->last_word.text = kFailedWithMessagesBelow;
+    }
     if (services.show_summary) services.show_summary(*summary, texts);
   } else {
     for (const RunMessages::Kept& message : kept) {

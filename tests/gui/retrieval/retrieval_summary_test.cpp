@@ -432,6 +432,8 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(user.summary.count, 1);
     QCOMPARE(user.summary.owner, QString("pellanor::gui::MainWindow"));
     QCOMPARE(user.summary.title, QString(kWebDailyTitle));
+    QVERIFY2(user.summary.text.endsWith("The messages of the run, below, name the files and why."),
+             qPrintable(user.summary.text));
     QCOMPARE(user.summary.rows.size(), 2);
     QCOMPARE(user.summary.rows[0], "A | " + QString::fromStdString(a) + " | added 2 days");
     QVERIFY2(user.summary.rows[1].startsWith("B | " + QString::fromStdString(b) + " | skipped, "),
@@ -476,6 +478,41 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1\r\n"
                                              "03/04/24,1200,1.75,1.25,1.625"));
     QCOMPARE(test::ReadBytes(b), std::string("DVHLC\r\n03/01/24,2,2,2,2"));
+  }
+
+  // Cancel while the run waits for a source that asked it to come back
+  // later ends the wait, and the symbol is not asked again before the time
+  // the source named.
+  void CancelEndsAWaitTheSourceAskedFor() {
+    OpenMainWindow();
+    const std::string a = Write("a.csv", "DVHLC\r\n03/01/24,1,1,1,1");
+    const std::string b = Write("b.csv", "DVHLC\r\n03/01/24,2,2,2,2");
+    SetList(settings::kDailySymbols, {"A,Alder," + a, "B,Birch," + b});
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    HttpResponse busy;
+    busy.status = 429;
+    busy.retry_after = "60";
+    web_->Queue("http://quotes.test/A.csv", busy);
+    web_->QueueBody("http://quotes.test/A.csv", "Date,Close\n2024-03-04,1.625\n");
+    const std::unique_ptr<HttpClient> fake = std::move(services_->http);
+    auto held = std::make_unique<HeldHttpClient>(*web_);
+    held->LetGo();
+    ModalAnswerer user;
+    user.held = held.get();
+    services_->http = std::move(held);
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(web_->requests().size(), std::size_t{1});
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.rows.size(), 2);
+    QVERIFY2(
+        user.summary.rows[0].contains("the run was cancelled before the source was asked again"),
+        qPrintable(user.summary.rows[0]));
+    QVERIFY2(user.summary.rows[1].endsWith("skipped, the run was cancelled before it (the file is "
+                                           "as it was)"),
+             qPrintable(user.summary.rows[1]));
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1"));
   }
 
   // Retrieve Quotes! in the history dialog asks the web source for the
