@@ -447,6 +447,21 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(test::ReadBytes(b), std::string("DVHLC\r\n03/01/24,2,2,2,2"));
   }
 
+  // A web run refused before it asks anything tells why in a box, as the
+  // other runs do, and shows no summary.
+  void WebRunRefusedBeforeAskingTellsWhyInABox() {
+    OpenMainWindow();
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    ModalAnswerer user;
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes.size(), 2);
+    QVERIFY2(user.boxes[1].startsWith("No symbols have been specified for retrieval."),
+             qPrintable(user.boxes[1]));
+    QCOMPARE(user.summary.count, 0);
+    QCOMPARE(web_->requests().size(), std::size_t{0});
+  }
+
   // Cancel while a symbol is being asked lets that symbol finish and asks
   // for none after it.
   void CancelStopsTheWebRunBeforeTheNextSymbol() {
