@@ -7,6 +7,7 @@
 
 #include "gui/config/script_dlg.h"
 #include "gui/config/service_access_dlg.h"
+#include "gui/config/web_source_dlg.h"
 #include "gui/shell/message_box.h"
 #include "gui/shell/run_dialog.h"
 #include "gui/shell/window_title.h"
@@ -18,7 +19,7 @@ AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
     : QDialog(owner), ui_(std::make_unique<Ui::AccessDlg>()), services_(services) {
   ui_->setupUi(this);
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
-    const std::array<Option, 3> options = Options(kind);
+    const std::array<Option, 4> options = Options(kind);
     for (int method = 0; method < static_cast<int>(options.size()); ++method) {
       auto choose = [this, kind, method] { Choose(kind, method); };
       connect(options[method].radio, &QAbstractButton::clicked, this, choose);
@@ -32,15 +33,17 @@ AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
 
 AccessDlg::~AccessDlg() = default;
 
-std::array<AccessDlg::Option, 3> AccessDlg::Options(AccessKind kind) const {
+std::array<AccessDlg::Option, 4> AccessDlg::Options(AccessKind kind) const {
   if (kind == AccessKind::kDaily) {
     return {{{ui_->dailyNoneRadio, ui_->dailyNoneButton},
              {ui_->dailyServiceRadio, ui_->dailyServiceButton},
-             {ui_->dailyScriptRadio, ui_->dailyScriptButton}}};
+             {ui_->dailyScriptRadio, ui_->dailyScriptButton},
+             {ui_->dailyWebRadio, ui_->dailyWebButton}}};
   }
   return {{{ui_->historyNoneRadio, ui_->historyNoneButton},
            {ui_->historyServiceRadio, ui_->historyServiceButton},
-           {ui_->historyScriptRadio, ui_->historyScriptButton}}};
+           {ui_->historyScriptRadio, ui_->historyScriptButton},
+           {ui_->historyWebRadio, ui_->historyWebButton}}};
 }
 
 void AccessDlg::LineUpOptions() {
@@ -65,7 +68,7 @@ void AccessDlg::LineUpOptions() {
 void AccessDlg::Mark() {
   for (AccessKind kind : {AccessKind::kDaily, AccessKind::kHistory}) {
     const int method = services_.access.Of(kind).method;
-    const std::array<Option, 3> options = Options(kind);
+    const std::array<Option, 4> options = Options(kind);
     // A method this program does not know leaves the marks as they are.
     if (method >= 0 && method < static_cast<int>(options.size())) {
       options[method].radio->setChecked(true);
@@ -90,6 +93,11 @@ void AccessDlg::Choose(AccessKind kind, int method) {
     RunDialog<ServiceAccessDlg>(this, kind, services_);
   } else if (method == static_cast<int>(AccessMethod::kUserScript)) {
     RunDialog<ScriptDlg>(this, kind, services_);
+  } else if (method == static_cast<int>(AccessMethod::kWeb)) {
+    // As the other methods do, choosing the web opens its details: a user
+    // who has just chosen it has a source to describe, and one who chose it
+    // again came to change it.
+    RunDialog<WebSourceDlg>(this, kind, services_);
   }
 }
 

@@ -1,5 +1,5 @@
 // The Data Access dialog: chooses each retrieval's method (none, the quote
-// service, the user's own script) and opens the detail dialog of the method
+// service, the user's own script, a web source) and opens the detail dialog of the method
 // chosen. The in-memory access settings change together with the settings
 // file.
 #pragma once
@@ -32,8 +32,8 @@ class AccessDlg : public QDialog {
     QAbstractButton* button;
   };
   // The options of a retrieval, in the order of its methods: none, the
-  // quote service, the user's script.
-  std::array<Option, 3> Options(AccessKind kind) const;
+  // quote service, the user's script, the web.
+  std::array<Option, 4> Options(AccessKind kind) const;
   void LineUpOptions();
   void Choose(AccessKind kind, int method);
   void Mark();

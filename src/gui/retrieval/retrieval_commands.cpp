@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "core/net/curl_http_client.h"
 #include "core/pricedata/dates.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/history_update.h"
@@ -13,6 +14,7 @@
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
+#include "gui/retrieval/web_run_dlg.h"
 #include "gui/shell/app_services.h"
 #include "gui/shell/command_host.h"
 #include "gui/shell/commands.h"
@@ -43,6 +45,19 @@ void WithRunLock(AppServices& services, const std::function<void()>& update) {
   update();
 }
 
+// The web retrieval of `kind`, over whatever modal window is open (the
+// history dialog) as its summary is. The caller holds the run lock.
+void RunWeb(QWidget* window, AppServices& services, AccessKind kind) {
+  if (!services.http) services.http = std::make_unique<CurlHttpClient>();
+  QWidget* owner = QApplication::activeModalWidget();
+  RunWebInWindow(owner ? owner : window, kind,
+                 {services.paths, *services.settings, *services.http, services.messages,
+                  [window](const RetrievalSummary& summary, const std::vector<std::string>& said) {
+                    QWidget* over = QApplication::activeModalWidget();
+                    RunDialog<RetrievalSummaryDlg>(over ? over : window, summary, said);
+                  }});
+}
+
 }  // namespace
 
 void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
@@ -66,6 +81,7 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
         },
         [] { return MakeTimeStamp(); },
         SummaryDialog(window),
+        [window, &services] { RunWeb(window, services, AccessKind::kDaily); },
     };
     QApplication::beep();
     WithRunLock(services, [&context] { RunDailyUpdate(context); });
@@ -79,7 +95,8 @@ void InstallRetrievalCommands(CommandHost& host, AppServices& services) {
                            services.messages,
                            {},
                            [] { return MakeTimeStamp(); },
-                           SummaryDialog(window)};
+                           SummaryDialog(window),
+                           [window, &services] { RunWeb(window, services, AccessKind::kHistory); }};
     context.open_history_dialog = [window, &services, &context] {
       RunDialog<HistoryDlg>(
           window, *services.settings, services.messages,

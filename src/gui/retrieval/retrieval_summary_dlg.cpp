@@ -1,6 +1,7 @@
 #include "gui/retrieval/retrieval_summary_dlg.h"
 
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -32,13 +33,15 @@ std::optional<QStyle::StandardPixmap> SignOf(MessageIcon icon) {
 
 }  // namespace
 
-RetrievalSummaryDlg::RetrievalSummaryDlg(QWidget* owner, const RetrievalSummary& summary)
+RetrievalSummaryDlg::RetrievalSummaryDlg(QWidget* owner, const RetrievalSummary& summary,
+                                         const std::vector<std::string>& messages)
     : QDialog(owner),
       ui_(std::make_unique<Ui::RetrievalSummaryDlg>()),
       model_(new QStandardItemModel(0, kColumnCount, this)) {
   ui_->setupUi(this);
   ShowLastWord(summary.last_word);
   FillOutcomes(summary.lines);
+  ShowMessages(messages);
 }
 
 RetrievalSummaryDlg::~RetrievalSummaryDlg() = default;
@@ -96,6 +99,18 @@ void RetrievalSummaryDlg::FillOutcomes(const std::vector<SummaryLine>& lines) {
   const int line = std::max(table->fontMetrics().height(), table->iconSize().height());
   table->verticalHeader()->setMinimumSectionSize(0);
   table->verticalHeader()->setDefaultSectionSize(line + 6);
+}
+
+void RetrievalSummaryDlg::ShowMessages(const std::vector<std::string>& messages) {
+  ui_->messagesLabel->setVisible(!messages.empty());
+  ui_->messagesText->setVisible(!messages.empty());
+  QStringList texts;
+  for (const std::string& message : messages) texts << FromStd(message);
+  // A blank line between messages, since one may run over several lines.
+  ui_->messagesText->setPlainText(texts.join("\n\n"));
+  // The outcomes are what the summary is for; the messages take less room.
+  ui_->mainLayout->setStretchFactor(ui_->outcomeTable, 3);
+  ui_->mainLayout->setStretchFactor(ui_->messagesText, 1);
 }
 
 }  // namespace pellanor::gui

@@ -11,6 +11,7 @@
 #include "core/config/access_settings.h"
 #include "core/config/serial_settings.h"
 #include "core/config/settings_file.h"
+#include "core/net/http_client.h"
 #include "core/util/program_paths.h"
 #include "gui/shell/message_box.h"
 
@@ -26,6 +27,9 @@ struct AppServices {
   SerialSettings terminal_serial;            // "Communications" "Standard", read at start-up
   AllAccessSettings access;                  // both access methods, read at start-up
   std::unique_ptr<TerminalRunner> terminal;  // the terminal the retrieval flows run scripts in
+  // What the web retrievals ask through: made at the first web run, unless
+  // a test put its own here.
+  std::unique_ptr<HttpClient> http;
 };
 
 }  // namespace pellanor::gui

@@ -37,6 +37,7 @@
 #include "gui/config/service_access_dlg.h"
 #include "gui/config/settings_dlg.h"
 #include "gui/config/symbols_dlg.h"
+#include "gui/config/web_source_dlg.h"
 #include "gui/pricedata/datamgr.h"
 #include "gui/pricedata/import_csv_dlg.h"
 #include "gui/pricedata/split_div_dlg.h"
@@ -44,6 +45,7 @@
 #include "gui/retrieval/manual_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
+#include "gui/retrieval/web_run_dlg.h"
 #include "gui/shell/window_title.h"
 #include "gui/widgets/button_room_style.h"
 #include "pellanor_test/named.h"
@@ -164,6 +166,11 @@ const std::map<QString, Make>& Windows() {
          return Made<ScriptDlg>(AccessKind::kHistory,
                                 AccessServices{home.access, *home.settings, home.messages});
        }},
+      {"web source",
+       [](Home& home) {
+         return Made<WebSourceDlg>(AccessKind::kDaily,
+                                   AccessServices{home.access, *home.settings, home.messages});
+       }},
       {"modem", [](Home& home) { return Made<ModemDlg>(*home.settings, home.messages); }},
       {"ports", [](Home& home) { return Made<PortsDlg>(*home.settings, home.messages); }},
       {"daily symbols",
@@ -230,6 +237,17 @@ const std::map<QString, Make>& Windows() {
       {"operative date",
        [](Home& home) { return Made<OperativeDateDlg>(std::string("930315"), home.messages); }},
       {"retrieval summary", [](Home&) { return Made<RetrievalSummaryDlg>(Summary()); }},
+      {"retrieval summary, with messages",
+       [](Home&) {
+         return Made<RetrievalSummaryDlg>(
+             Summary(), std::vector<std::string>{"DEC: the source sent a web page, not quotes."});
+       }},
+      {"web run",
+       [](Home&) {
+         auto dlg = Made<WebRunDlg>(AccessKind::kHistory);
+         static_cast<WebRunDlg*>(dlg.get())->ShowAsking(10, 12, "BRK.B");
+         return dlg;
+       }},
   };
   return windows;
 }

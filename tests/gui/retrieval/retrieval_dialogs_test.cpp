@@ -5,13 +5,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QtTest>
 #include <cstring>
 
 #include "core/config/access_settings.h"
+#include "core/retrieval/web_profile.h"
 #include "gui/config/access_dlg.h"
 #include "gui/config/script_dlg.h"
 #include "gui/config/service_access_dlg.h"
+#include "gui/config/web_source_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "pellanor_test/modal.h"
@@ -60,12 +63,160 @@ class RetrievalDialogsTest : public QObject {
     test::Named<QRadioButton>(&dlg, "dailyServiceRadio")->click();
     test::WhenModal(cancel_details);
     test::Named<QPushButton>(&dlg, "historyScriptButton")->click();
+    test::WhenModal(cancel_details);
+    test::Named<QRadioButton>(&dlg, "dailyWebRadio")->click();
     QCOMPARE(titles, QStringList({"CompuServe Daily Access", "CompuServe Daily Access",
-                                  "Script History Access"}));
+                                  "Script History Access", "Web Daily Access"}));
+    QCOMPARE(access_.daily.method, std::int16_t{3});
+    QCOMPARE(QString::fromStdString(settings_->ReadSetting("DailyAccess", "Type", "", 255)),
+             QString("3"));
+    QVERIFY(test::Named<QRadioButton>(&dlg, "dailyWebRadio")->isChecked());
     test::Named<QPushButton>(&dlg, "dailyNoneButton")->click();
-    QCOMPARE(opened, 3);
+    QCOMPARE(opened, 4);
     QCOMPARE(access_.daily.method, std::int16_t{0});
     QCOMPARE(access_.history.method, std::int16_t{2});
+  }
+
+  // What the web source dialog shows is what it stores: the key as typed
+  // (hidden until Show), every column, and the provider names, a row left
+  // empty after Add not stored.
+  void WebSourceRoundTripsTheKeyAndTheNames() {
+    WebProfile profile;
+    profile.url = "https://q.example/{symbol}?from={from:%Y%m%d}&token={key}";
+    profile.api_key = "k+y/=&% é";
+    profile.Column(CsvField::kDate) = "timestamp";
+    profile.Column(CsvField::kClose) = "Close";
+    profile.Column(CsvField::kVolume) = "vol";
+    profile.Column(CsvField::kAdjClose) = "adjClose";
+    profile.date_layout = "M/D/YYYY";
+    profile.adjusted = true;
+    profile.cut_off = "16:30";
+    profile.names = {{"IBM", "ibm.us"}, {"BRK.B", "brk-b.us"}};
+    QVERIFY(SaveWebProfile(*settings_, AccessKind::kHistory, profile).ok());
+    test::ScriptedMessages messages;
+    WebSourceDlg dlg(nullptr, AccessKind::kHistory, {access_, *settings_, messages});
+    QCOMPARE(dlg.windowTitle(), QString("Web History Access"));
+    auto* key = test::Named<QLineEdit>(&dlg, "keyEdit");
+    QCOMPARE(key->echoMode(), QLineEdit::Password);
+    QCOMPARE(key->text(), QString::fromStdString(profile.api_key));
+    test::Named<QCheckBox>(&dlg, "showKeyBox")->setChecked(true);
+    QCOMPARE(key->echoMode(), QLineEdit::Normal);
+    QCOMPARE(test::Named<QLineEdit>(&dlg, "volumeColumnEdit")->text(), QString("vol"));
+    QCOMPARE(test::Named<QLineEdit>(&dlg, "openColumnEdit")->text(), QString());
+    QVERIFY(test::Named<QCheckBox>(&dlg, "adjustedBox")->isChecked());
+    auto* table = test::Named<QTableView>(&dlg, "namesTable");
+    QAbstractItemModel* names = table->model();
+    QCOMPARE(names->rowCount(), 2);
+    QCOMPARE(names->index(1, 1).data().toString(), QString("brk-b.us"));
+
+    // Remove the first name, add one, and leave one added row empty.
+    table->selectRow(0);
+    test::Named<QPushButton>(&dlg, "removeNameButton")->click();
+    test::Named<QPushButton>(&dlg, "addNameButton")->click();
+    names->setData(names->index(1, 0), "MSFT");
+    names->setData(names->index(1, 1), "msft.us");
+    test::Named<QPushButton>(&dlg, "addNameButton")->click();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "openColumnEdit"), "Open Price");
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(messages.shown().size(), size_t{0});
+    profile.names = {{"BRK.B", "brk-b.us"}, {"MSFT", "msft.us"}};
+    profile.Column(CsvField::kOpen) = "Open Price";
+    QVERIFY(LoadWebProfile(*settings_, AccessKind::kHistory) == profile);
+    QVERIFY(LoadWebProfile(*settings_, AccessKind::kDaily) == WebProfile{});
+  }
+
+  // A source that cannot be used is refused at OK with what is wrong, the
+  // focus on the field to mend and nothing stored; the key is named, never
+  // shown.
+  void UnusableWebSourceIsRefusedOnItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no URL") << "urlEdit"
+                            << ""
+                            << "The web source has no URL";
+    QTest::newRow("no close") << "closeColumnEdit"
+                              << ""
+                              << "The web source names no column for Close";
+    QTest::newRow("adjusted, no adjusted close")
+        << "adjCloseColumnEdit"
+        << ""
+        << "The web source adjusts prices but names no column";
+    QTest::newRow("date layout") << "dateLayoutEdit"
+                                 << "YYYY-DD"
+                                 << "The date layout 'YYYY-DD'";
+    QTest::newRow("cut-off") << "cutOffEdit"
+                             << "24:00"
+                             << "The cut-off time '24:00'";
+    QTest::newRow("key too long") << "keyEdit" << QString(256, 'k') << "The API key";
+    QTest::newRow("symbol with a blank") << "namesTable"
+                                         << "BRK B"
+                                         << "The symbol 'BRK B' cannot stand in the list";
+  }
+  void UnusableWebSourceIsRefusedOnItsField() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    WebProfile usable;
+    usable.url = "https://q.example/{symbol}";
+    usable.Column(CsvField::kDate) = "Date";
+    usable.Column(CsvField::kClose) = "Close";
+    usable.Column(CsvField::kAdjClose) = "Adj Close";
+    usable.adjusted = true;
+    usable.names = {{"IBM", "ibm.us"}, {"BRK.B", "brk-b.us"}};
+    QVERIFY(SaveWebProfile(*settings_, AccessKind::kDaily, usable).ok());
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    WebSourceDlg dlg(nullptr, AccessKind::kDaily, {access_, *settings_, messages});
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    auto* table = test::Named<QTableView>(&dlg, "namesTable");
+    if (field == "namesTable") {
+      table->model()->setData(table->model()->index(1, 0), typed);
+    } else {
+      test::TypeInto(test::Named<QLineEdit>(&dlg, field.toLatin1().constData()), typed);
+    }
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(messages.shown().size(), size_t{1});
+    const QString text = QString::fromStdString(messages.shown()[0].text);
+    QVERIFY2(text.startsWith(said), qPrintable(text));
+    QVERIFY(!text.contains("kkkk"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+    if (field == "namesTable") QCOMPARE(table->currentIndex().row(), 1);
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+  }
+
+  // A source that cannot be stored keeps the dialog open with what was
+  // typed, and the file as it was; once the fault is mended OK stores it.
+  void WebSourceThatCannotBeStoredKeepsTheDialogOpen_data() { test::AddSettingsFaultRows(); }
+  void WebSourceThatCannotBeStoredKeepsTheDialogOpen() {
+    QFETCH(int, fault);
+    QVERIFY(settings_->WriteSetting("DailyAccess", "Type", "3").ok());
+    const QByteArray before = test::ReadFileBytes(Path("p.INI"));
+    test::ScriptedMessages messages;
+    WebSourceDlg dlg(nullptr, AccessKind::kDaily, {access_, *settings_, messages});
+    dlg.show();
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "urlEdit"), "https://q.example/{symbol}");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "keyEdit"), "SECRET");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "dateColumnEdit"), "Date");
+    test::TypeInto(test::Named<QLineEdit>(&dlg, "closeColumnEdit"), "Close");
+    test::SettingsFaults faults(fault, settings_->path());
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(test::Named<QLineEdit>(&dlg, "keyEdit")->text(), QString("SECRET"));
+    QCOMPARE(test::ReadFileBytes(Path("p.INI")), before);
+    const std::string problem =
+        test::CheckFailureShown(messages.shown(), settings_->path(), faults.reason());
+    QVERIFY2(problem.empty(), problem.c_str());
+
+    faults.Lift();
+    test::Named<QPushButton>(&dlg, "okButton")->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    const WebProfile stored = LoadWebProfile(*settings_, AccessKind::kDaily);
+    QCOMPARE(stored.url, std::string("https://q.example/{symbol}"));
+    QCOMPARE(stored.api_key, std::string("SECRET"));
   }
 
   void ServiceDetailsCheckTheCaptureFileAndWriteBothSections() {

@@ -9,13 +9,16 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QtTest>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/config/settings_keys.h"
@@ -24,13 +27,17 @@
 #include "core/retrieval/history_update.h"
 #include "core/retrieval/retrieval_prompts.h"
 #include "core/retrieval/run_lock.h"
+#include "core/retrieval/web_profile.h"
+#include "core/retrieval/web_update.h"
 #include "gui/app/application.h"
 #include "gui/app/main_window.h"
 #include "gui/config/symbols_dlg.h"
 #include "gui/retrieval/history_dlg.h"
 #include "gui/retrieval/operative_date_dlg.h"
 #include "gui/retrieval/retrieval_summary_dlg.h"
+#include "gui/retrieval/web_run_dlg.h"
 #include "gui/shell/commands.h"
+#include "pellanor_test/fake_http_client.h"
 #include "pellanor_test/named.h"
 #include "pellanor_test/temp_dir.h"
 
@@ -57,6 +64,36 @@ class CapturingTerminal : public TerminalRunner {
   }
 };
 
+// Holds each request until the test lets it go, so that Cancel is pressed
+// while a symbol is being asked.
+class HeldHttpClient : public HttpClient {
+ public:
+  explicit HeldHttpClient(HttpClient& inner) : inner_(inner) {}
+  HttpResponse Get(const HttpRequest& request) override {
+    std::unique_lock lock(mutex_);
+    asked_ = true;
+    let_go_changed_.wait(lock, [this] { return let_go_; });
+    lock.unlock();
+    return inner_.Get(request);
+  }
+  bool asked() {
+    const std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  void LetGo() {
+    const std::lock_guard lock(mutex_);
+    let_go_ = true;
+    let_go_changed_.notify_all();
+  }
+
+ private:
+  HttpClient& inner_;
+  std::mutex mutex_;
+  std::condition_variable let_go_changed_;
+  bool asked_ = false;
+  bool let_go_ = false;
+};
+
 // What the closing summary showed.
 struct SeenSummary {
   int count = 0;
@@ -65,6 +102,7 @@ struct SeenSummary {
   QString owner;       // the class of the window it came up over
   QStringList rows;    // "symbol | file | outcome"
   QList<bool> marked;  // per row: carries a sign
+  QString messages;    // the run's messages below the rows; empty when hidden
 };
 
 // Answers each modal window the command opens, one at a time, as a user
@@ -77,6 +115,13 @@ class ModalAnswerer : public QObject {
   QStringList boxes;  // the text of every message box
   QStringList strays;
   SeenSummary summary;
+  // A web run's window is left to the run, which closes it. With `held`
+  // set, the window is looked at while the first symbol is being asked, and
+  // Cancel pressed then when `cancel` is.
+  HeldHttpClient* held = nullptr;
+  bool cancel = true;
+  QString asking;
+  QString owner_of_web_run;
 
   ModalAnswerer() {
     connect(&poll_, &QTimer::timeout, this, [this] { AnswerActive(); });
@@ -89,6 +134,17 @@ class ModalAnswerer : public QObject {
     if (pending_ || modal == nullptr) return;
     // The symbol list opens on top of the history dialog first.
     if (qobject_cast<HistoryDlg*>(modal) && !symbol_lists_closed_) return;
+    if (auto* run = qobject_cast<WebRunDlg*>(modal)) {
+      owner_of_web_run = run->parentWidget()->metaObject()->className();
+
+      if (held != nullptr && held->asked() && asking.isEmpty()) {
+        QCoreApplication::sendPostedEvents(run);  // the run's word of its first symbol
+        asking = test::Named<QLabel>(run, "askingLabel")->text();
+        if (cancel) test::Named<QPushButton>(run, "cancelButton")->click();
+        held->LetGo();
+      }
+      return;
+    }
     repeats_ = modal == last_ ? repeats_ + 1 : 0;
     last_ = modal;
     if (repeats_ > 3) {  // the answer did not close it
@@ -144,6 +200,8 @@ class ModalAnswerer : public QObject {
       summary.rows << cells.join(" | ");
       summary.marked << !model->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull();
     }
+    const auto* messages = dlg.findChild<QPlainTextEdit*>("messagesText");
+    if (messages->isVisibleTo(&dlg)) summary.messages = messages->toPlainText();
   }
 
   QTimer poll_;
@@ -180,6 +238,23 @@ class RetrievalSummaryTest : public QObject {
 
   void SetList(std::string_view section, const std::vector<std::string>& entries) {
     QVERIFY(WriteSymbolValues(*services_->settings, section, entries).ok());
+  }
+
+  // The web as the access method of `kind`, asking `url` for each symbol
+  // through a fake of the web.
+  void UseWebSource(AccessKind kind, const std::string& url) {
+    WebProfile profile;
+    profile.url = url;
+    profile.Column(CsvField::kDate) = "Date";
+    profile.Column(CsvField::kHigh) = "High";
+    profile.Column(CsvField::kLow) = "Low";
+    profile.Column(CsvField::kClose) = "Close";
+    profile.Column(CsvField::kVolume) = "Volume";
+    QVERIFY(SaveWebProfile(*services_->settings, kind, profile).ok());
+    services_->access.Of(kind).method = std::int16_t(AccessMethod::kWeb);
+    auto http = std::make_unique<test::FakeHttpClient>();
+    web_ = http.get();
+    services_->http = std::move(http);
   }
 
  private slots:
@@ -334,6 +409,158 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(user.summary.marked, QList<bool>({false}));
   }
 
+  // A daily web run appends what the source sent, and what went wrong for
+  // a symbol is told in the summary, not in a box of its own while the run
+  // goes on.
+  void DailyWebRunAppendsAndEndsWithTheSummary() {
+    OpenMainWindow();
+    const std::string a = Write("a.csv", "DVHLC\r\n03/01/24,1,1,1,1");
+    const std::string b = Write("b.csv", "DVHLC\r\n03/01/24,2,2,2,2");
+    SetList(settings::kDailySymbols, {"A,Alder," + a, "B,Birch," + b});
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    web_->QueueBody("http://quotes.test/A.csv",
+                    "Date,High,Low,Close,Volume\n2024-03-04,1.75,1.25,1.625,1200\n"
+                    "2024-03-05,2,1.5,1.875,900\n");
+    web_->QueueBody("http://quotes.test/B.csv", "<html><body>Not here</body></html>\n");
+
+    ModalAnswerer user;
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes.size(), 1);
+    QVERIFY(user.boxes[0].startsWith("Confirm you want to perform a 'Daily Update'"));
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.owner, QString("pellanor::gui::MainWindow"));
+    QCOMPARE(user.summary.title, QString(kWebDailyTitle));
+    QVERIFY2(user.summary.text.endsWith("The messages of the run, below, name the files and why."),
+             qPrintable(user.summary.text));
+    QCOMPARE(user.summary.rows.size(), 2);
+    QCOMPARE(user.summary.rows[0], "A | " + QString::fromStdString(a) + " | added 2 days");
+    QVERIFY2(user.summary.rows[1].startsWith("B | " + QString::fromStdString(b) + " | skipped, "),
+             qPrintable(user.summary.rows[1]));
+    QCOMPARE(user.summary.marked, QList<bool>({false, true}));
+    QVERIFY2(user.summary.messages.startsWith("B") && user.summary.messages.contains("web page"),
+             qPrintable(user.summary.messages));
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1\r\n"
+                                             "03/04/24,1200,1.75,1.25,1.625\r\n"
+                                             "03/05/24,900,2,1.5,1.875"));
+    QCOMPARE(test::ReadBytes(b), std::string("DVHLC\r\n03/01/24,2,2,2,2"));
+  }
+
+  // A web run refused before it asks anything tells why in a box, as the
+  // other runs do, and shows no summary.
+  void WebRunRefusedBeforeAskingTellsWhyInABox() {
+    OpenMainWindow();
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    ModalAnswerer user;
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes.size(), 2);
+    QVERIFY2(user.boxes[1].startsWith("No symbols have been specified for retrieval."),
+             qPrintable(user.boxes[1]));
+    QCOMPARE(user.summary.count, 0);
+    QCOMPARE(web_->requests().size(), std::size_t{0});
+  }
+
+  // Cancel while a symbol is being asked lets that symbol finish and asks
+  // for none after it.
+  void CancelStopsTheWebRunBeforeTheNextSymbol() {
+    OpenMainWindow();
+    const std::string a = Write("a.csv", "DVHLC\r\n03/01/24,1,1,1,1");
+    const std::string b = Write("b.csv", "DVHLC\r\n03/01/24,2,2,2,2");
+    SetList(settings::kDailySymbols, {"A,Alder," + a, "B,Birch," + b});
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    const std::string answer = "Date,High,Low,Close,Volume\n2024-03-04,1.75,1.25,1.625,1200\n";
+    web_->QueueBody("http://quotes.test/A.csv", answer);
+    web_->QueueBody("http://quotes.test/B.csv", answer);
+    const std::unique_ptr<HttpClient> fake = std::move(services_->http);
+    auto held = std::make_unique<HeldHttpClient>(*web_);
+    ModalAnswerer user;
+    user.held = held.get();
+    services_->http = std::move(held);
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.asking, QString("Asking for A (1 of 2)"));
+    QCOMPARE(web_->requests().size(), std::size_t{1});
+    QCOMPARE(user.summary.count, 1);
+    QVERIFY2(user.summary.text.startsWith("Retrieval cancelled"), qPrintable(user.summary.text));
+    QCOMPARE(user.summary.rows,
+             QStringList({"A | " + QString::fromStdString(a) + " | added 1 days",
+                          "B | " + QString::fromStdString(b) +
+                              " | skipped, the run was cancelled before it (the file is as it "
+                              "was)"}));
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1\r\n"
+                                             "03/04/24,1200,1.75,1.25,1.625"));
+    QCOMPARE(test::ReadBytes(b), std::string("DVHLC\r\n03/01/24,2,2,2,2"));
+  }
+
+  // Cancel while the run waits for a source that asked it to come back
+  // later ends the wait, and the symbol is not asked again before the time
+  // the source named.
+  void CancelEndsAWaitTheSourceAskedFor() {
+    OpenMainWindow();
+    const std::string a = Write("a.csv", "DVHLC\r\n03/01/24,1,1,1,1");
+    const std::string b = Write("b.csv", "DVHLC\r\n03/01/24,2,2,2,2");
+    SetList(settings::kDailySymbols, {"A,Alder," + a, "B,Birch," + b});
+    UseWebSource(AccessKind::kDaily, "http://quotes.test/{symbol}.csv");
+    HttpResponse busy;
+    busy.status = 429;
+    busy.retry_after = "60";
+    web_->Queue("http://quotes.test/A.csv", busy);
+    web_->QueueBody("http://quotes.test/A.csv", "Date,Close\n2024-03-04,1.625\n");
+    const std::unique_ptr<HttpClient> fake = std::move(services_->http);
+    auto held = std::make_unique<HeldHttpClient>(*web_);
+    held->LetGo();
+    ModalAnswerer user;
+    user.held = held.get();
+    services_->http = std::move(held);
+    pellanor::test::Trigger(window_.get(), "dailyAction");
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(web_->requests().size(), std::size_t{1});
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.rows.size(), 2);
+    QVERIFY2(
+        user.summary.rows[0].contains("the run was cancelled before the source was asked again"),
+        qPrintable(user.summary.rows[0]));
+    QVERIFY2(user.summary.rows[1].endsWith("skipped, the run was cancelled before it (the file is "
+                                           "as it was)"),
+             qPrintable(user.summary.rows[1]));
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1"));
+  }
+
+  // Retrieve Quotes! in the history dialog asks the web source for the
+  // dialog's dates, and the run's window and its summary come up over it.
+  void HistoryWebRunRunsFromTheHistoryDialog() {
+    OpenMainWindow();
+    const std::string a = Write("a.csv", "DVHLC\r\n03/01/24,1,1,1,1\r\n");
+    SetList(settings::kHistorySymbols, {"A,Alder," + a});
+    QVERIFY(services_->settings->WriteSetting("HistoryParams", "Range", "0,240301,240305").ok());
+    UseWebSource(AccessKind::kHistory,
+                 "http://quotes.test/{symbol}.csv?from={from:%Y%m%d}&to={to:%Y%m%d}");
+    web_->QueueBody("http://quotes.test/A.csv?from=20240301&to=20240305",
+                    "Date,High,Low,Close,Volume\n2024-03-04,1.75,1.25,1.625,1200\n");
+    const std::unique_ptr<HttpClient> fake = std::move(services_->http);
+    auto held = std::make_unique<HeldHttpClient>(*web_);
+    ModalAnswerer user;
+    user.held = held.get();
+    user.cancel = false;
+    services_->http = std::move(held);
+    pellanor::test::Trigger(window_.get(), "historicalAction");
+
+    QCOMPARE(user.strays, QStringList());
+    QCOMPARE(user.boxes, QStringList());
+    QCOMPARE(user.asking, QString("Asking for A (1 of 1)"));
+    QCOMPARE(user.owner_of_web_run, QString("pellanor::gui::HistoryDlg"));
+    QCOMPARE(user.summary.count, 1);
+    QCOMPARE(user.summary.owner, QString("pellanor::gui::HistoryDlg"));
+    QCOMPARE(user.summary.title, QString(kWebHistoryTitle));
+    QCOMPARE(user.summary.messages, QString());
+    QCOMPARE(test::ReadBytes(a), std::string("DVHLC\r\n03/01/24,1,1,1,1\r\n"
+                                             "03/04/24,1200,1.75,1.25,1.625\r\n"));
+  }
+
   // While another run (a cron job's fetch) holds the program directory,
   // neither update starts a session: each tells who holds it, and the
   // capture they would share is left alone.
@@ -369,6 +596,7 @@ class RetrievalSummaryTest : public QObject {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<TerminalRunner> real_terminal_;
   CapturingTerminal* terminal_ = nullptr;
+  test::FakeHttpClient* web_ = nullptr;
 };
 
 QTEST_MAIN(RetrievalSummaryTest)
