@@ -10,6 +10,7 @@
 #include "core/retrieval/capture_values.h"
 #include "core/retrieval/fresh_capture.h"
 #include "core/retrieval/service_run.h"
+#include "core/retrieval/web_update.h"
 #include "core/util/text.h"
 
 namespace pellanor {
@@ -223,8 +224,10 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
   DailyRun run;
   MessageService& messages = context.messages;
   const AccessSettings& daily = context.access.daily;
+  const bool web = daily.method == static_cast<std::int16_t>(AccessMethod::kWeb);
   if (ShowTitled(messages, Titled("Confirm you want to perform a 'Daily Update' at this time.",
-                                  kDailyTitle, kYesNoBox)) != MessageAnswer::kYes) {
+                                  web ? kWebDailyTitle : kDailyTitle, kYesNoBox)) !=
+      MessageAnswer::kYes) {
     return run;
   }
   // The access values were read with the settings; a file that cannot be
@@ -234,7 +237,7 @@ DailyRun RunDailyUpdate(DailyUpdateContext& context) {
     run.refusal = std::move(unreadable);
     return run;
   }
-  if (daily.method == static_cast<std::int16_t>(AccessMethod::kWeb)) {
+  if (web) {
     if (context.run_web) context.run_web();
     return run;
   }

@@ -50,7 +50,7 @@ class LauncherArea : public QWidget {
     int top = MainWindow::kLogoTop + logo_.height() + line_height / 3;
     painter.setPen(Qt::black);
     for (const QString& line : {tr("End-of-day price files, kept up to date"),
-                                tr("by modem, by your own script, or by hand")}) {
+                                tr("from the web, by modem, by your own script, or by hand")}) {
       painter.drawText(QRect(0, top, width(), line_height), Qt::AlignHCenter | Qt::AlignTop, line);
       top += line_height;
     }
