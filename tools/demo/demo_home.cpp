@@ -216,14 +216,8 @@ pellanor::WebProfile DemoWebProfile(int port) {
   profile.url = "http://127.0.0.1:" + std::to_string(port) +
                 "/q/d/l/?s={symbol}&d1={from:%Y%m%d}&d2={to:%Y%m%d}&i=d";
   using pellanor::CsvField;
-  for (const auto& [field, name] : {std::pair{CsvField::kDate, "Date"},
-                                    {CsvField::kOpen, "Open"},
-                                    {CsvField::kHigh, "High"},
-                                    {CsvField::kLow, "Low"},
-                                    {CsvField::kClose, "Close"},
-                                    {CsvField::kVolume, "Volume"}}) {
-    profile.Column(field) = name;
-  }
+  pellanor::NameColumnsAsFields(profile, {CsvField::kDate, CsvField::kOpen, CsvField::kHigh,
+                                          CsvField::kLow, CsvField::kClose, CsvField::kVolume});
   return profile;
 }
 

@@ -313,6 +313,10 @@ std::string_view WebProfile::ProviderNameOf(std::string_view symbol) const {
   return symbol;
 }
 
+void NameColumnsAsFields(WebProfile& profile, std::initializer_list<CsvField> fields) {
+  for (CsvField field : fields) profile.Column(field) = CsvFieldName(field);
+}
+
 const settings::WebKeys& WebKeysOf(AccessKind kind) {
   return kind == AccessKind::kDaily ? settings::kDailyWeb : settings::kHistoryWeb;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ struct WebProfile {
 
   friend bool operator==(const WebProfile&, const WebProfile&) = default;
 };
+
+// Names each of `fields`' column as the field is called (Date, Open, High,
+// Low, Close, Volume, Open Interest, Adj Close): the header many sources
+// send.
+void NameColumnsAsFields(WebProfile& profile, std::initializer_list<CsvField> fields);
 
 const settings::WebKeys& WebKeysOf(AccessKind kind);
 

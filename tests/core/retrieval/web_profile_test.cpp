@@ -18,12 +18,8 @@ WebProfile PlainProfile() {
   WebProfile profile;
   profile.url = "https://quotes.example/daily?s={symbol}&k={key}";
   profile.api_key = kKey;
-  profile.Column(CsvField::kDate) = "Date";
-  profile.Column(CsvField::kOpen) = "Open";
-  profile.Column(CsvField::kHigh) = "High";
-  profile.Column(CsvField::kLow) = "Low";
-  profile.Column(CsvField::kClose) = "Close";
-  profile.Column(CsvField::kVolume) = "Volume";
+  NameColumnsAsFields(profile, {CsvField::kDate, CsvField::kOpen, CsvField::kHigh, CsvField::kLow,
+                                CsvField::kClose, CsvField::kVolume});
   return profile;
 }
 

@@ -28,14 +28,8 @@ class WebRetrievalTest : public ::testing::Test {
     WebProfile profile;
     profile.url = "https://q.example/{symbol}.csv?k={key}";
     profile.api_key = "k+y";
-    for (auto [field, name] : {std::pair{CsvField::kDate, "Date"},
-                               {CsvField::kOpen, "Open"},
-                               {CsvField::kHigh, "High"},
-                               {CsvField::kLow, "Low"},
-                               {CsvField::kClose, "Close"},
-                               {CsvField::kVolume, "Volume"}}) {
-      profile.Column(field) = name;
-    }
+    NameColumnsAsFields(profile, {CsvField::kDate, CsvField::kOpen, CsvField::kHigh, CsvField::kLow,
+                                  CsvField::kClose, CsvField::kVolume});
     ASSERT_TRUE(SaveWebProfile(settings_, AccessKind::kDaily, profile).ok());
     std::vector<std::string> list;
     for (const char* symbol : {"IBM", "MSFT", "XYZ"}) {

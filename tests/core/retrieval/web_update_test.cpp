@@ -24,12 +24,8 @@ WebProfile Profile() {
   WebProfile profile;
   profile.url = "https://quotes.example/d?s={symbol}&f={from:%Y%m%d}&t={to:%Y%m%d}&k={key}";
   profile.api_key = kKey;
-  profile.Column(CsvField::kDate) = "Date";
-  profile.Column(CsvField::kOpen) = "Open";
-  profile.Column(CsvField::kHigh) = "High";
-  profile.Column(CsvField::kLow) = "Low";
-  profile.Column(CsvField::kClose) = "Close";
-  profile.Column(CsvField::kVolume) = "Volume";
+  NameColumnsAsFields(profile, {CsvField::kDate, CsvField::kOpen, CsvField::kHigh, CsvField::kLow,
+                                CsvField::kClose, CsvField::kVolume});
   return profile;
 }
 

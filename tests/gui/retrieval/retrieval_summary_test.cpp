@@ -245,11 +245,8 @@ class RetrievalSummaryTest : public QObject {
   void UseWebSource(AccessKind kind, const std::string& url) {
     WebProfile profile;
     profile.url = url;
-    profile.Column(CsvField::kDate) = "Date";
-    profile.Column(CsvField::kHigh) = "High";
-    profile.Column(CsvField::kLow) = "Low";
-    profile.Column(CsvField::kClose) = "Close";
-    profile.Column(CsvField::kVolume) = "Volume";
+    NameColumnsAsFields(profile, {CsvField::kDate, CsvField::kHigh, CsvField::kLow,
+                                  CsvField::kClose, CsvField::kVolume});
     QVERIFY(SaveWebProfile(*services_->settings, kind, profile).ok());
     services_->access.Of(kind).method = std::int16_t(AccessMethod::kWeb);
     auto http = std::make_unique<test::FakeHttpClient>();
