@@ -114,6 +114,18 @@ std::string Price(double value) {
   return text;
 }
 
+// The day's quote around `close`: its high, low and volume drawn from
+// `random`, in that order.
+Quote MadeQuote(long day, double close, std::mt19937& random) {
+  Quote q;
+  q.date = FormatDay(day);
+  q.close = close;
+  q.high = close + static_cast<double>(random() % 200) / 100.0;
+  q.low = std::max(0.125, close - static_cast<double>(random() % 200) / 100.0);
+  q.volume = 1000 + static_cast<long>(random() % 500000);
+  return q;
+}
+
 }  // namespace
 
 std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, int count) {
@@ -128,13 +140,7 @@ std::vector<Quote> QuotesFor(const Config& config, const std::string& symbol, in
   std::vector<Quote> quotes;
   long day = ParseDay(config.date);
   for (int i = 0; i < count; ++i, day = PreviousTradingDay(day)) {
-    Quote q;
-    q.date = FormatDay(day);
-    q.close = close;
-    q.high = close + static_cast<double>(random() % 200) / 100.0;
-    q.low = std::max(0.125, close - static_cast<double>(random() % 200) / 100.0);
-    q.volume = 1000 + static_cast<long>(random() % 500000);
-    quotes.push_back(q);
+    quotes.push_back(MadeQuote(day, close, random));
     close = std::max(1.0, close + (static_cast<double>(random() % 201) - 100.0) / 100.0);
   }
   return quotes;
@@ -160,13 +166,7 @@ std::vector<DayQuote> DailySeries(const Config& config, const std::string& symbo
     const long end = last.time_since_epoch().count();
     for (long day = NextTradingDay(ParseDay(config.date)); day <= end; day = NextTradingDay(day)) {
       close = std::max(1.0, close + (static_cast<double>(random() % 201) - 100.0) / 100.0);
-      Quote q;
-      q.date = FormatDay(day);
-      q.close = close;
-      q.high = close + static_cast<double>(random() % 200) / 100.0;
-      q.low = std::max(0.125, close - static_cast<double>(random() % 200) / 100.0);
-      q.volume = 1000 + static_cast<long>(random() % 500000);
-      oldest_first.emplace_back(day, q);
+      oldest_first.emplace_back(day, MadeQuote(day, close, random));
     }
   }
   std::vector<DayQuote> series;
