@@ -127,7 +127,10 @@ class SimWebSourceTest : public ::testing::Test {
                           profile,
                           http_,
                           clock,
-                          [this](seconds wait) { waits_.push_back(wait); },
+                          [this](seconds wait) {
+                            waits_.push_back(wait);
+                            return true;
+                          },
                           std::chrono::milliseconds(0),
                           messages_};
     context.request = request;

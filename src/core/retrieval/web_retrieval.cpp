@@ -203,9 +203,11 @@ WebRetrievalRun RunWebRetrieval(WebRetrievalContext& context, AccessKind kind) {
                     profile,
                     context.http,
                     context.clock,
-                    context.sleep
-                        ? context.sleep
-                        : [](std::chrono::seconds wait) { std::this_thread::sleep_for(wait); },
+                    context.sleep ? context.sleep
+                                  : [](std::chrono::seconds wait) {
+                                      std::this_thread::sleep_for(wait);
+                                      return true;
+                                    },
                     std::chrono::milliseconds(RunLimitMilliseconds(context.settings)),
                     messages};
   web.request = context.request;

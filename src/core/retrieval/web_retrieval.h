@@ -50,7 +50,8 @@ struct WebRetrievalContext {
   // and the symbol; false cancels the run before it.
   std::function<bool(std::size_t, std::size_t, const SymbolEntry&)> before_symbol = {};
   // The waits between a refused request and the next; the program sleeps.
-  std::function<void(std::chrono::seconds)> sleep = {};
+  // False: the run was cancelled during the wait.
+  std::function<bool(std::chrono::seconds)> sleep = {};
   WebRunClock clock = {};
   HttpRequest request = {};
 };

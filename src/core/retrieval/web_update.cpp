@@ -166,7 +166,14 @@ class WebRun {
       const RetryDecision decision = DecideRetry(context_.retry, attempt, response.status,
                                                  response.retry_after, context_.clock.now());
       if (decision.verdict == RetryVerdict::kRetry) {
-        if (context_.sleep) context_.sleep(decision.delay);
+        if (context_.sleep && !context_.sleep(decision.delay)) {
+          // Asking before the wait is over goes against what the source
+          // asked, and the user wants the run to end.
+          result_.cancelled = true;
+          fetched.kind = WebOutcome::kCancelled;
+          fetched.reason = symbol + ": the run was cancelled while waiting to ask again.";
+          return fetched;
+        }
         continue;
       }
       if (decision.verdict != RetryVerdict::kDone) {
@@ -492,7 +499,9 @@ SummaryLine DescribeOutcome(const WebOutcome& outcome) {
       line.got_nothing = true;
       break;
     case WebOutcome::kCancelled:
-      line.what = "skipped, the run was cancelled before it (the file is as it was)";
+      line.what = outcome.reason.empty()
+                      ? "skipped, the run was cancelled before it (the file is as it was)"
+                      : "skipped, " + outcome.reason + " (the file is as it was)";
       line.got_nothing = true;
       break;
   }

@@ -46,8 +46,9 @@ struct WebRunContext {
   HttpClient& http;
   WebRunClock clock;
   // Waits between a refused request and the next; the program sleeps, the
-  // tests note the wait.
-  std::function<void(std::chrono::seconds)> sleep;
+  // tests note the wait. False: the run was cancelled meanwhile, and the
+  // symbol is not asked again.
+  std::function<bool(std::chrono::seconds)> sleep;
   // The overall limit of an unattended run (RunLimitMilliseconds); no symbol
   // is asked for once it has passed. Zero: no limit.
   std::chrono::milliseconds run_limit{0};

@@ -64,35 +64,6 @@ class RunMessages : public MessageService {
   std::vector<Kept> kept_;
 };
 
-// The program's client for one run. Once Cancel is pressed, a symbol whose
-// source refused and named a wait is not asked again: the wait was cut
-// short, and asking before it is over goes against what the source asked
-// (and would likely be refused again). The symbol's first request always
-// goes out, since the run asks no symbol after Cancel.
-class RunHttpClient : public HttpClient {
- public:
-  RunHttpClient(HttpClient& http, const std::atomic<bool>& cancelled)
-      : http_(http), cancelled_(cancelled) {}
-
-  // Called on the run's thread only, as Get is.
-  void NextSymbol() { requests_ = 0; }
-
-  HttpResponse Get(const HttpRequest& request) override {
-    if (requests_++ > 0 && cancelled_.load()) {
-      HttpResponse none;
-      none.failure = TransferFailure::kOther;
-      none.failure_reason = "the run was cancelled before the source was asked again";
-      return none;
-    }
-    return http_.Get(request);
-  }
-
- private:
-  HttpClient& http_;
-  const std::atomic<bool>& cancelled_;
-  int requests_ = 0;
-};
-
 }  // namespace
 
 WebRunDlg::WebRunDlg(QWidget* owner, AccessKind kind)
@@ -123,15 +94,16 @@ void WebRunDlg::Finish() {
   QDialog::accept();
 }
 
-void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& cancelled) {
+bool WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& cancelled) {
   using Clock = std::chrono::steady_clock;
   constexpr Clock::duration kSlice = std::chrono::milliseconds(100);
   const Clock::time_point until = Clock::now() + wait;
   while (!cancelled.load()) {
     const Clock::time_point now = Clock::now();
-    if (now >= until) return;
+    if (now >= until) return true;
     std::this_thread::sleep_for(std::min(kSlice, until - now));
   }
+  return false;
 }
 
 WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServices& services) {
@@ -139,13 +111,10 @@ WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServ
   MakeOwnerModal(dlg);
   RunMessages messages(&dlg, services.messages);
   std::optional<RetrievalSummary> summary;
-  RunHttpClient http(services.http, dlg.cancel_flag());
-  WebRetrievalContext context{services.paths, services.settings, http, messages,
+  WebRetrievalContext context{services.paths, services.settings, services.http, messages,
                               [&summary](const RetrievalSummary& closing) { summary = closing; }};
-  context.before_symbol = [&dlg, &http](std::size_t place, std::size_t total,
-                                        const SymbolEntry& entry) {
+  context.before_symbol = [&dlg](std::size_t place, std::size_t total, const SymbolEntry& entry) {
     if (dlg.cancelled()) return false;
-    http.NextSymbol();
     QMetaObject::invokeMethod(
         &dlg,
         [&dlg, place, total, symbol = FromStd(entry.symbol)] {
@@ -155,7 +124,7 @@ WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServ
     return true;
   };
   context.sleep = [&dlg](std::chrono::seconds wait) {
-    WaitUnlessCancelled(wait, dlg.cancel_flag());
+    return WaitUnlessCancelled(wait, dlg.cancel_flag());
   };
 
   WebRetrievalRun run;

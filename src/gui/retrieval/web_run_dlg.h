@@ -74,7 +74,7 @@ struct WebRunServices {
 WebRetrievalRun RunWebInWindow(QWidget* owner, AccessKind kind, const WebRunServices& services);
 
 // Waits `wait`, or less once `cancelled` is set: a source's Retry-After can
-// ask for minutes, and Cancel must not wait them out.
-void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& cancelled);
+// ask for minutes, and Cancel must not wait them out. False when cancelled.
+bool WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<bool>& cancelled);
 
 }  // namespace pellanor::gui

@@ -52,7 +52,7 @@ class WebRetrievalTest : public ::testing::Test {
     context.clock.local = [](std::chrono::system_clock::time_point) {
       return LocalMoment{2024, 3, 8, 12 * 60};
     };
-    context.sleep = [](std::chrono::seconds) {};
+    context.sleep = [](std::chrono::seconds) { return true; };
     return RunWebRetrieval(context, AccessKind::kDaily);
   }
 

@@ -68,8 +68,11 @@ class WebUpdateTest : public ::testing::Test {
     clock.local = [at](std::chrono::system_clock::time_point) { return at; };
     return clock;
   }
-  std::function<void(seconds)> Sleep() {
-    return [this](seconds wait) { waits_.push_back(wait); };
+  std::function<bool(seconds)> Sleep() {
+    return [this](seconds wait) {
+      waits_.push_back(wait);
+      return true;
+    };
   }
   // Every text the run showed and summarized.
   std::string Everything(const WebRunResult& result) const {
@@ -410,6 +413,31 @@ TEST_F(WebUpdateTest, ACancelledRunAsksForNoSymbolAfterIt) {
   const RetrievalSummary summary = SummarizeWeb(result, kWebDailyTitle);
   EXPECT_NE(summary.last_word.text.find("cancelled"), std::string::npos);
   EXPECT_TRUE(summary.lines[2].got_nothing);
+}
+
+// Cancel during a wait the source asked for: the source is not asked again
+// before the wait is over, nor is any symbol after it.
+TEST_F(WebUpdateTest, ACancelDuringARetryWaitAsksNothingMore) {
+  std::vector<SymbolEntry> symbols;
+  for (const std::string symbol : {"AAA", "BBB"}) {
+    symbols.push_back({symbol, "", dir_.Write(symbol + ".csv", "D0VHLC\r\n03/06/24,1,1,1,1")});
+  }
+  HttpResponse busy;
+  busy.status = 429;
+  busy.retry_after = "60";
+  http_.Queue(Url("AAA", "20240307", "20240308"), busy);
+  http_.QueueBody(Url("AAA", "20240307", "20240308"), kIbmAnswer);
+  WebRunContext context{symbols, profile_, http_, Clock(kNoon), Sleep(), limit_, messages_, retry_};
+  context.sleep = [](seconds) { return false; };  // Cancel pressed during the wait
+  const WebRunResult result = RunWebDaily(context);
+  EXPECT_EQ(http_.requests().size(), 1u);
+  EXPECT_TRUE(result.cancelled);
+  ASSERT_EQ(result.outcomes.size(), 2u);
+  EXPECT_EQ(result.outcomes[0].kind, WebOutcome::kCancelled);
+  EXPECT_EQ(result.outcomes[1].kind, WebOutcome::kCancelled);
+  EXPECT_EQ(test::ReadBytes(symbols[0].file_name), "D0VHLC\r\n03/06/24,1,1,1,1");
+  EXPECT_NE(DescribeOutcome(result.outcomes[0]).what.find("cancelled while waiting to ask again"),
+            std::string::npos);
 }
 
 // A symbol from the list is data: encoded, it stays inside its query field.

@@ -518,9 +518,8 @@ class RetrievalSummaryTest : public QObject {
     QCOMPARE(web_->requests().size(), std::size_t{1});
     QCOMPARE(user.summary.count, 1);
     QCOMPARE(user.summary.rows.size(), 2);
-    QVERIFY2(
-        user.summary.rows[0].contains("the run was cancelled before the source was asked again"),
-        qPrintable(user.summary.rows[0]));
+    QVERIFY2(user.summary.rows[0].contains("the run was cancelled while waiting to ask again"),
+             qPrintable(user.summary.rows[0]));
     QVERIFY2(user.summary.rows[1].endsWith("skipped, the run was cancelled before it (the file is "
                                            "as it was)"),
              qPrintable(user.summary.rows[1]));
