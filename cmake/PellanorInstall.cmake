@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, in the layout of a Debian desktop
 # program (bin, share/pellanor, the hicolor icon theme, the menu entry, the
-# AppStream metainfo, gzipped man pages), and the Debian package CPack makes
-# of it: scripts/package builds it.
+# AppStream metainfo, gzipped man pages, the documentation in
+# share/doc/pellanor). debian/ packs the same install; scripts/package
+# builds it.
 include(GNUInstallDirs)
 
 set(PELLANOR_APP_ID org.pellanor.pellanor)
@@ -10,6 +11,24 @@ install(TARGETS pellanor-data pellanor-sim RUNTIME DESTINATION ${CMAKE_INSTALL_B
 # pellanor-data generate and fetch read them as the program does.
 install(FILES resources/DAILY.TPL resources/HISTORY.TPL
         DESTINATION ${CMAKE_INSTALL_DATADIR}/pellanor)
+# An installed program finds its templates in share/pellanor beside its bin
+# folder, wherever the tree was installed; where the data folder was given
+# apart from the prefix, it looks in the folder configured here when it runs
+# from the configured bin folder. Only this file sees the paths, so that a
+# new prefix recompiles one file.
+set(PELLANOR_DATA_FOLDER ${CMAKE_INSTALL_FULL_DATADIR}/pellanor)
+set_property(
+  SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/src/core/util/program_paths.cpp DIRECTORY src/core APPEND
+  PROPERTY COMPILE_DEFINITIONS PELLANOR_INSTALLED_BIN_FOLDER="${CMAKE_INSTALL_FULL_BINDIR}/"
+           PELLANOR_INSTALLED_DATA_FOLDER="${PELLANOR_DATA_FOLDER}/")
+
+# The documentation folder is named after the package, not after the
+# project as CMAKE_INSTALL_DOCDIR is (share/doc/Pellanor). README.md links
+# into docs/ and shows its pictures, so docs/ keeps its name.
+set(PELLANOR_DOC_FOLDER ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellanor)
+install(FILES README.md DESTINATION ${PELLANOR_DOC_FOLDER})
+file(GLOB PELLANOR_DOCS CONFIGURE_DEPENDS docs/*.md docs/*.png)
+install(FILES ${PELLANOR_DOCS} DESTINATION ${PELLANOR_DOC_FOLDER}/docs)
 
 set(PELLANOR_MAN_PAGES pellanor-data pellanor-sim)
 if(PELLANOR_BUILD_GUI)
@@ -32,7 +51,8 @@ endif()
 
 # Man pages are installed gzipped, as Debian wants them; gzip -n keeps the
 # file's name and time out, so the same page always packs the same bytes.
-# Their header carries the project's version.
+# Their header carries the project's version, and they name the data folder
+# this build installs into.
 find_program(PELLANOR_GZIP gzip REQUIRED)
 set(pellanor_man_outputs)
 foreach(page ${PELLANOR_MAN_PAGES})
@@ -50,29 +70,3 @@ foreach(page ${PELLANOR_MAN_PAGES})
 endforeach()
 add_custom_target(pellanor_man_pages ALL DEPENDS ${pellanor_man_outputs})
 install(FILES ${pellanor_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-# The Debian package: pellanor_<version>_<architecture>.deb, the architecture
-# from dpkg --print-architecture and the library dependencies from
-# dpkg-shlibdeps. It puts nothing in home folders and runs no maintainer
-# scripts, so removing it leaves every user's settings and price files alone.
-set(CPACK_PACKAGE_NAME pellanor)
-set(CPACK_PACKAGE_VENDOR "Pellanor maintainers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Pellanor maintainers <maintainers@users.noreply.c-seed-93a15e68.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps end-of-day market price files up to date")
-# The lines of the package's long description, as dpkg shows them.
-set(CPACK_PACKAGE_DESCRIPTION [[
-Pellanor keeps one plain-text price file per security symbol and brings
-those files up to date by dialling a quote service through a modem from
-its own terminal, by running a terminal script of your own against any
-other service, or by typing one day's quotes.
-
-Its file-maintenance window converts, verifies, merges, charts, adjusts
-and prints price files; pellanor-data does the same from the command
-line, for batch jobs.]])
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)

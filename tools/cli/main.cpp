@@ -181,7 +181,8 @@ int Main(int argc, char** argv) {
       "; pellanor.INI in $PELLANOR_HOME when that is set, else beside this executable when "
       "its folder can be written and is not an installed tree, else in $XDG_CONFIG_HOME/pellanor "
       "or ~/.config/pellanor, "
-      "made on first use with the templates from ../share/pellanor)";
+      "made on first use with the templates of share/pellanor beside the bin folder, or of " +
+      ConfiguredLayout().data_folder + ")";
 
   StatusArguments status_arguments{default_settings, false};
   CLI::App* status = app.add_subcommand(

@@ -4,6 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#if !defined(PELLANOR_INSTALLED_BIN_FOLDER) || !defined(PELLANOR_INSTALLED_DATA_FOLDER)
+#error "cmake/PellanorInstall.cmake defines the installed bin and data folders"
+#endif
 
 namespace pellanor {
 namespace {
@@ -45,6 +51,16 @@ std::string InstalledShareFolder(std::string_view exe_folder) {
     return std::string(exe_folder) + "../share/pellanor/";
   }
   return std::string(folder.substr(0, slash + 1)) + "share/pellanor/";
+}
+
+bool HoldsTemplates(const std::string& folder) {
+  return ::access((folder + std::string(kInstalledTemplates[0])).c_str(), F_OK) == 0;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code error;
+  return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
 }
 
 std::optional<std::string> Environment(const char* name) {
@@ -94,7 +110,9 @@ ProgramDirectory ChooseProgramDirectory(const ProgramPlaceFacts& facts) {
   } else if (const std::optional<std::string> config = UserConfigFolder(facts)) {
     where.place = ProgramPlace::kUserConfig;
     where.paths = DeriveProgramPaths(facts.executable, *config + "pellanor");
-    where.templates_from = InstalledShareFolder(FolderOf(facts.executable));
+    where.templates_from = facts.templates_folder.empty()
+                               ? InstalledShareFolder(FolderOf(facts.executable))
+                               : facts.templates_folder;
   } else {
     where.place = ProgramPlace::kNowhere;
     where.paths = DeriveProgramPaths(facts.executable);
@@ -106,16 +124,26 @@ bool FolderWritable(const std::string& directory) {
   return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
 }
 
-ProgramPlaceFacts LookAtSystem(std::string executable) {
+InstalledLayout ConfiguredLayout() {
+  return {PELLANOR_INSTALLED_BIN_FOLDER, PELLANOR_INSTALLED_DATA_FOLDER};
+}
+
+ProgramPlaceFacts LookAtSystem(std::string executable, const InstalledLayout& layout) {
   ProgramPlaceFacts facts;
   facts.pellanor_home = Environment("PELLANOR_HOME");
   facts.xdg_config_home = Environment("XDG_CONFIG_HOME");
   facts.home = Environment("HOME");
-  facts.executable_folder_writable = FolderWritable(std::string(FolderOf(executable)));
-  facts.installed =
-      ::access((InstalledShareFolder(FolderOf(executable)) + std::string(kInstalledTemplates[0]))
-                   .c_str(),
-               F_OK) == 0;
+  const std::string folder(FolderOf(executable));
+  facts.executable_folder_writable = FolderWritable(folder);
+  // The share folder beside goes first: a tree installed under one prefix
+  // and moved keeps its own templates, not those of another installation.
+  if (const std::string beside = InstalledShareFolder(folder); HoldsTemplates(beside)) {
+    facts.installed = true;
+    facts.templates_folder = beside;
+  } else if (SameFolder(folder, layout.bin_folder) && HoldsTemplates(layout.data_folder)) {
+    facts.installed = true;
+    facts.templates_folder = layout.data_folder;
+  }
   facts.executable = std::move(executable);
   return facts;
 }

@@ -51,17 +51,20 @@ struct ProgramPlaceFacts {
   std::optional<std::string> home;             // $HOME
   bool executable_folder_writable = false;
   // The executable is part of an installed tree: its templates are in the
-  // share folder beside the executable's. An installed program keeps no
-  // files beside itself, even where it may (the superuser may write in
-  // /usr/bin).
+  // share folder beside the executable's, or in the data folder the build
+  // was configured with. An installed program keeps no files beside itself,
+  // even where it may (the superuser may write in /usr/bin).
   bool installed = false;
+  // The folder of the installed templates, ending with '/'; empty stands
+  // for share/pellanor beside the executable's folder.
+  std::string templates_folder = {};
 };
 
 struct ProgramDirectory {
   ProgramPlace place = ProgramPlace::kBesideProgram;
   ProgramPaths paths;
-  // kUserConfig: the folder the installed templates are copied from,
-  // share/pellanor beside the executable's folder; ends with '/'.
+  // kUserConfig: the folder the installed templates are copied from (the
+  // facts' templates folder); ends with '/'.
   std::string templates_from;
   friend bool operator==(const ProgramDirectory&, const ProgramDirectory&) = default;
 };
@@ -76,9 +79,26 @@ inline constexpr std::array<std::string_view, 2> kInstalledTemplates = {"DAILY.T
 // absolute path. $PELLANOR_HOME, when set and not empty, goes before both.
 ProgramDirectory ChooseProgramDirectory(const ProgramPlaceFacts& facts);
 
+// Where an installed tree keeps its programs and its templates; both end
+// with '/'.
+struct InstalledLayout {
+  std::string bin_folder;
+  std::string data_folder;
+};
+
+// The layout the build was configured to install into (the install prefix's
+// bin and share/pellanor, unless they were given apart).
+InstalledLayout ConfiguredLayout();
+
 // The facts as this process finds them: its environment, whether it may
-// make files in the executable's folder, and whether the program is installed.
-ProgramPlaceFacts LookAtSystem(std::string executable);
+// make files in the executable's folder, and whether the program is
+// installed. It is when share/pellanor beside the executable's folder holds
+// the templates (any installed tree, moved or not), or else when the
+// executable is in the layout's bin folder and the layout's data folder
+// holds them. A program in a build tree is not installed, even while an
+// installed copy's templates are in place.
+ProgramPlaceFacts LookAtSystem(std::string executable,
+                               const InstalledLayout& layout = ConfiguredLayout());
 
 // Whether this process may make files in `directory` (access(2): the
 // superuser may everywhere).

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/config/settings_file.h"
 #include "pellanor_test/fault_file_system.h"
@@ -120,6 +122,10 @@ TEST(ChooseProgramDirectory, FollowsTheRuleInOrder) {
   EXPECT_EQ(installed_in("/opt/pl/bin/pellanor"), "/opt/pl/share/pellanor/");
   EXPECT_EQ(installed_in("/pellanor"), "/../share/pellanor/");
   EXPECT_EQ(installed_in("/x/../pellanor"), "/x/../../share/pellanor/");
+  // Unless the facts found them elsewhere.
+  ProgramPlaceFacts apart{"/opt/pl/bin/pellanor", {}, {}, "/home/u", false};
+  apart.templates_folder = "/srv/pl-data/pellanor/";
+  EXPECT_EQ(ChooseProgramDirectory(apart).templates_from, "/srv/pl-data/pellanor/");
 }
 
 // Sets environment variables for as long as it lives.
@@ -158,14 +164,67 @@ TEST(LookAtSystem, ReadsTheEnvironmentAndTheFolder) {
   EXPECT_EQ(facts.home, "/home/u");
   EXPECT_TRUE(facts.executable_folder_writable);
   EXPECT_FALSE(facts.installed);
-  // Installed: the templates are in share/pellanor beside the bin folder.
-  std::filesystem::create_directories(dir.path() / "bin");
-  std::filesystem::create_directories(dir.path() / "share" / "pellanor");
-  std::ofstream(dir.path() / "share" / "pellanor" / "DAILY.TPL") << "template\n";
-  EXPECT_TRUE(LookAtSystem((dir.path() / "bin" / "pellanor").string()).installed);
   ScopedEnvironment unset{{"PELLANOR_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt}};
   EXPECT_EQ(LookAtSystem(dir.File("pellanor")).xdg_config_home, std::nullopt);
   EXPECT_EQ(LookAtSystem(dir.File("pellanor")).pellanor_home, std::nullopt);
+}
+
+TEST(LookAtSystem, FindsTheInstalledTemplatesBesideOrWhereConfigured) {
+  // A tree installed under one prefix and moved (relocated), the configured
+  // layout with its data folder apart (usr/bin, data/pellanor), and a build
+  // tree (build) while the configured layout is installed.
+  const struct {
+    const char* name;
+    std::vector<std::string> templates;  // folders that hold DAILY.TPL
+    std::string executable_folder;
+    bool installed;
+    std::string templates_folder;  // "" when not installed
+  } cases[] = {
+      {"share/pellanor beside the bin folder",
+       {"relocated/share/pellanor"},
+       "relocated/bin",
+       true,
+       "relocated/share/pellanor/"},
+      {"beside goes before the configured folder",
+       {"relocated/share/pellanor", "data/pellanor"},
+       "relocated/bin",
+       true,
+       "relocated/share/pellanor/"},
+      {"the configured data folder, run from the configured bin folder",
+       {"data/pellanor"},
+       "usr/bin",
+       true,
+       "data/pellanor/"},
+      {"a build tree is no installed program", {"data/pellanor"}, "build", false, ""},
+      {"the configured bin folder without the templates", {}, "usr/bin", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    for (const std::string& folder : c.templates) {
+      std::filesystem::create_directories(root + folder);
+      std::ofstream(root + folder + "/DAILY.TPL") << "template\n";
+    }
+    std::filesystem::create_directories(root + c.executable_folder);
+    const InstalledLayout layout{root + "usr/bin/", root + "data/pellanor/"};
+    const ProgramPlaceFacts facts = LookAtSystem(root + c.executable_folder + "/pellanor", layout);
+    EXPECT_EQ(facts.installed, c.installed);
+    EXPECT_EQ(facts.templates_folder, c.installed ? root + c.templates_folder : "");
+  }
+}
+
+// The build was configured with full paths, which the package's man pages
+// name too.
+TEST(ConfiguredLayout, NamesFullFolders) {
+  const InstalledLayout layout = ConfiguredLayout();
+  for (const std::string& folder : {layout.bin_folder, layout.data_folder}) {
+    SCOPED_TRACE(folder);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_EQ(folder.back(), '/');
+  }
+  EXPECT_TRUE(layout.data_folder.ends_with("/pellanor/"));
 }
 
 TEST(FolderWritable, SaysNoForAFolderTheUserMayNotWrite) {
