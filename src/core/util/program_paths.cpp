@@ -102,6 +102,11 @@ ProgramDirectory ChooseProgramDirectory(const ProgramPlaceFacts& facts) {
   return where;
 }
 
+std::string ShippedTemplatesFolder(const ProgramPlaceFacts& facts) {
+  const std::string_view folder = FolderOf(facts.executable);
+  return facts.installed ? InstalledShareFolder(folder) : std::string(folder);
+}
+
 bool FolderWritable(const std::string& directory) {
   return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
 }
