@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a folder of its own, as a package build does, and
 # checks what lands there: exactly the files of a Debian desktop program,
-# programs that answer --version (and pellanor --help) without a display, icons of the size their
-# folder names, and man pages that are gzipped and render without warnings.
+# programs that answer --version (and pellanor --help) without a display,
+# icons of the size their folder names, and man pages that are gzipped and
+# render without warnings.
 # usage: install_test.sh CMAKE BUILD_DIR VERSION GUI(ON|OFF)
 set -euo pipefail
 cmake_command=$1 build_dir=$2 version=$3 gui=$4

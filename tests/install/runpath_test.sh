@@ -53,7 +53,7 @@ while IFS= read -r file; do
     elif [[ $entry != /* || $entry == *'$ORIGIN'* || $entry == *'${ORIGIN}'* ]]; then
       fail "${file#"$build_dir"/} has the $kind entry '$entry', which is not an absolute folder"
     fi
-  done < <(run_paths "$file")
+  done < <(run_paths "$file" | sort -u)
 done < <(elf_files "$build_dir")
 
 "$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
@@ -62,7 +62,7 @@ while IFS= read -r file; do
   installed=$((installed + 1))
   while read -r kind entry; do
     fail "the installed ${file#"$prefix"/} carries the $kind entry '$entry'"
-  done < <(run_paths "$file")
+  done < <(run_paths "$file" | sort -u)
 done < <(elf_files "$prefix")
 ((installed >= ${#programs[@]})) || fail "only $installed programs were installed"
 
