@@ -66,10 +66,10 @@ int RunDemo(int argc, char** argv) {
 
   const std::string simulator = demo::FindSimulator(executable);
   if (simulator.empty()) {
-    return pellanor::gui::ShowStartFailure(
-        argc, argv,
-        "The demo needs pellanor-sim, which is neither beside " + executable +
-            " nor in the tools/sim folder below it.");
+    return pellanor::gui::ShowStartFailure(argc, argv,
+                                           "The demo needs pellanor-sim, which is neither beside " +
+                                               executable +
+                                               " nor in the tools/sim folder below it.");
   }
   demo::DemoSimulator sim;
   if (!sim.Start(simulator, home, error)) {

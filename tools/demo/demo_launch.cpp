@@ -111,7 +111,8 @@ std::vector<std::string> CommandLineOf(pid_t pid) {
 // started for this home (a process id is used again once its process ends).
 pid_t RunningSimulator(const std::string& home) {
   const std::string text = ReadText(home + "/" + kSimPidName);
-  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789\n") != std::string::npos) {
+  if (text.empty() || text.size() > 12 ||
+      text.find_first_not_of("0123456789\n") != std::string::npos) {
     return -1;
   }
   const pid_t pid = static_cast<pid_t>(std::stol(text));

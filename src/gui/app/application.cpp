@@ -122,8 +122,8 @@ int ShowStartFailure(int argc, char** argv, const std::string& text) {
   // Without a display Qt cannot start at all; offscreen no one would see
   // the box, which would wait for ever.
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
-                       qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  const bool display =
+      qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
   if (display && !platform.startsWith("offscreen") && !platform.startsWith("minimal")) {
     QApplication app(argc, argv);
     QMessageBox::critical(nullptr, QString::fromUtf8(kMessageTitle), QString::fromStdString(text));
