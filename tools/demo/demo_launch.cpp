@@ -126,6 +126,18 @@ pid_t RunningSimulator(const std::string& home) {
   return pid;
 }
 
+// What the simulator said other than where it answers: why it failed.
+std::string Complaints(const std::string& said) {
+  std::string complaints;
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("pty ") && !line.starts_with("tcp ") && !line.starts_with("http ")) {
+      complaints += line + "\n";
+    }
+  }
+  return complaints;
+}
+
 // Whether `pid`, a child of this process, has ended; it is reaped then.
 bool Ended(pid_t pid) {
   int status = 0;
@@ -277,7 +289,7 @@ bool DemoSimulator::Start(const std::string& simulator, const std::string& home,
     error = "cannot keep the simulator's process id: " + written.ToString();
   } else {
     error = "pellanor-sim (" + simulator + ") did not start" +
-            (ended ? ":\n" + said : std::string(" within the time it is given:\n") + said);
+            (ended ? ":\n" : " within the time it is given:\n") + Complaints(said);
     // The home's web source names the port, so the simulator cannot move
     // elsewhere by itself.
     if (said.find("cannot listen") != std::string::npos) {
