@@ -75,6 +75,31 @@ TEST(FindSimulator, BesideTheProgramElseInTheBuildTreesToolsFolder) {
   EXPECT_EQ(demo::FindSimulator(program), beside);
 }
 
+TEST(PrepareDemoHome, MakesAMissingHomeAndCompletesAnOlderOne) {
+  test::TempDir dir;
+  const std::string home = dir.File("data/pellanor-demo");
+  bool made = false;
+  std::string error;
+  ASSERT_TRUE(demo::PrepareDemoHome(home, PELLANOR_TEMPLATES, made, error)) << error;
+  EXPECT_TRUE(made);
+  const std::string settings = test::ReadBytes(home + "/" + demo::kSettingsName);
+  const std::string aldr = test::ReadBytes(demo::PriceFilePath(home, "ALDR"));
+  EXPECT_GT(demo::ReadHttpPort(home), 0);
+
+  // As a home of an earlier version: no port written, a template gone, a
+  // price file the user has worked on.
+  fs::remove(home + "/" + demo::kHttpPortName);
+  fs::remove(home + "/DAILY.TPL");
+  std::ofstream(demo::PriceFilePath(home, "ALDR"), std::ios::app) << "\r\n03/15/93,1,2,1,2";
+  ASSERT_TRUE(demo::PrepareDemoHome(home, PELLANOR_TEMPLATES, made, error)) << error;
+  EXPECT_FALSE(made);
+  EXPECT_GT(demo::ReadHttpPort(home), 0);
+  EXPECT_EQ(test::ReadBytes(home + "/DAILY.TPL"),
+            test::ReadBytes(std::string(PELLANOR_TEMPLATES) + "/DAILY.TPL"));
+  EXPECT_EQ(test::ReadBytes(home + "/" + demo::kSettingsName), settings);
+  EXPECT_EQ(test::ReadBytes(demo::PriceFilePath(home, "ALDR")), aldr + "\r\n03/15/93,1,2,1,2");
+}
+
 // A loopback port that listens for as long as it lives.
 class HeldPort {
  public:
