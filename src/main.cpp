@@ -62,7 +62,10 @@ int RunDemo(int argc, char** argv) {
     return pellanor::gui::ShowStartFailure(
         argc, argv, "The demo home " + home + " could not be made ready: " + error);
   }
-  if (made) std::printf("The demo home is made in %s\n", home.c_str());
+  if (made) {
+    std::printf("The demo home is made in %s\n", home.c_str());
+    std::fflush(stdout);  // before the window, which may run for hours
+  }
 
   const std::string simulator = demo::FindSimulator(executable);
   if (simulator.empty()) {
