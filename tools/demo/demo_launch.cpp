@@ -323,6 +323,10 @@ void DemoSimulator::StopOnTerminationSignals() const {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    // One the program was started to ignore (nohup, a background job)
+    // stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(signal_number, &action, nullptr);
   }
 }

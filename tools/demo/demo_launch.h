@@ -69,7 +69,8 @@ class DemoSimulator {
 
   // Makes SIGTERM, SIGINT and SIGHUP end the simulator this one started
   // (and forget its process id) before they end the program as they would
-  // have without this. Only one simulator at a time can be so minded.
+  // have without this; a signal the program ignores stays ignored. Only one
+  // simulator at a time can be so minded.
   void StopOnTerminationSignals() const;
 
  private:
