@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a folder of its own, as a package build does, and
 # checks what lands there: exactly the files of a Debian desktop program,
-# programs that answer --version without a display, icons of the size their
-# folder names, documentation whose links lead somewhere, a menu entry that
-# offers the demo, and man pages that are gzipped, render without warnings
-# and name the data folder the build was configured for.
+# programs that answer --version (and pellanor --help) without a display,
+# icons of the size their folder names, documentation whose links lead
+# somewhere, a menu entry that offers the demo, and man pages that are
+# gzipped, render without warnings and name the data folder the build was
+# configured for.
 # usage: install_test.sh CMAKE BUILD_DIR VERSION GUI(ON|OFF) DATA_FOLDER
 set -euo pipefail
 cmake_command=$1 build_dir=$2 version=$3 gui=$4 data_folder=$5
@@ -53,8 +54,17 @@ for program in "${programs[@]}"; do
   [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
   answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version) ||
     fail "$program --version failed"
-  [[ $answer == "$program $version" ]] || fail "$program --version said '$answer'"
+  [[ ${answer%%$'\n'*} == "$program $version" ]] || fail "$program --version said '$answer'"
+  grep -qx 'License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' \
+    <<<"$answer" || fail "$program --version names no licence: '$answer'"
 done
+if [[ $gui == ON ]]; then
+  for option in --help -h; do
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/pellanor" "$option") ||
+      fail "pellanor $option failed without a display"
+    [[ $answer == "usage: pellanor "*"--demo"*"--version"* ]] || fail "pellanor $option said '$answer'"
+  done
+fi
 
 for template in DAILY.TPL HISTORY.TPL; do
   cmp -s "$prefix/share/pellanor/$template" "$source_dir/resources/$template" ||

@@ -18,6 +18,7 @@
 #include "tools/cli/retrieval_commands.h"
 #include "tools/cli/status_command.h"
 #include "tools/cli/terminal_answers.h"
+#include "version/version.h"
 
 namespace pellanor::cli {
 namespace {
@@ -45,8 +46,10 @@ int Main(int argc, char** argv) {
       "jobs.",
       "pellanor-data"};
   app.footer(kFooter);
-  app.set_version_flag("--version", "pellanor-data " PELLANOR_VERSION,
-                       "print the name and version and exit");
+  // CLI11 ends the text with a line end of its own.
+  std::string version = pellanor::VersionText("pellanor-data");
+  version.pop_back();
+  app.set_version_flag("--version", version, "print the name, version and licence and exit");
   app.require_subcommand(1);
   app.fallthrough(false);
 

@@ -76,7 +76,7 @@ std::string AccessSection(const std::string& name, const std::string& password,
 }
 
 std::string SettingsText(const std::string& dir, const std::string& password) {
-  return "; The demo home of Pellanor: COM1 is pellanor-sim, started by scripts/run.\n"
+  return "; The demo home of Pellanor: COM1 is pellanor-sim, started by pellanor --demo.\n"
          "[Daily Symbols]\n" +
          SymbolSection(dir, DailySymbols()) + "[History Symbols]\n" +
          SymbolSection(dir, HistorySymbols()) +

@@ -30,6 +30,7 @@
 
 #include "sim/quote_service.h"
 #include "sim/web_service.h"
+#include "version/version.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void Usage(std::FILE* out = stderr) {
       "                       before the announced length), slow (a trickle) or\n"
       "                       silence (never answered)\n"
       "  --help               print this and exit\n"
-      "  --version            print the name and version and exit\n"
+      "  --version            print the name, version and licence and exit\n"
       "Once connected and logged in, the service takes:\n"
       "  BASICQUOTES SYM[,SYM...]              the daily table of the symbols\n"
       "  MQINT SYM[,SYM...] F,COUNT             the COUNT most recent quotes (F: D, W, M)\n"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
       Usage(stdout);
       return 0;
     } else if (arg == "--version") {
-      std::printf("pellanor-sim %s\n", PELLANOR_VERSION);
+      std::fputs(pellanor::VersionText("pellanor-sim").c_str(), stdout);
       return 0;
     } else if (arg == "--link")
       link_path = value();

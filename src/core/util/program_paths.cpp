@@ -120,6 +120,12 @@ ProgramDirectory ChooseProgramDirectory(const ProgramPlaceFacts& facts) {
   return where;
 }
 
+std::string ShippedTemplatesFolder(const ProgramPlaceFacts& facts) {
+  const std::string_view folder = FolderOf(facts.executable);
+  if (!facts.installed) return std::string(folder);
+  return facts.templates_folder.empty() ? InstalledShareFolder(folder) : facts.templates_folder;
+}
+
 bool FolderWritable(const std::string& directory) {
   return ::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
 }

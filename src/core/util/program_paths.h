@@ -100,6 +100,11 @@ InstalledLayout ConfiguredLayout();
 ProgramPlaceFacts LookAtSystem(std::string executable,
                                const InstalledLayout& layout = ConfiguredLayout());
 
+// The folder of the templates the program comes with, ending with '/':
+// share/pellanor beside the executable's folder when the program is
+// installed, else the executable's own folder, where a build tree keeps them.
+std::string ShippedTemplatesFolder(const ProgramPlaceFacts& facts);
+
 // Whether this process may make files in `directory` (access(2): the
 // superuser may everywhere).
 bool FolderWritable(const std::string& directory);

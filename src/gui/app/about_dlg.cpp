@@ -1,6 +1,7 @@
 #include "gui/app/about_dlg.h"
 
 #include "ui_AboutDlg.h"
+#include "version/version.h"
 
 namespace pellanor::gui {
 
@@ -13,6 +14,10 @@ AboutDlg::AboutDlg(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::Ab
   ui_->firstLine->setText(tr("End-of-day market price files"));
   ui_->secondLine->setText(tr("updated by modem, by script or by hand,"));
   ui_->thirdLine->setText(tr("and kept in order in one place."));
+  ui_->licence->setText(
+      tr("Free software under the <a href=\"%1\">%2</a>.<br>There is NO "
+         "WARRANTY, to the extent permitted by law.")
+          .arg(QString::fromLatin1(kLicenceUrl), QString::fromLatin1(kLicenceName)));
 
   // The picture keeps its top edge, takes its natural size and is centred in
   // the room the layout gave it.

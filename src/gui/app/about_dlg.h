@@ -1,4 +1,4 @@
-// The about box: the program's name, version and picture.
+// The about box: the program's name, version, picture and licence.
 #pragma once
 
 #include <QDialog>

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,20 @@ int RunApplication(int argc, char** argv) {
     });
   }
   return app.exec();
+}
+
+int ShowStartFailure(int argc, char** argv, const std::string& text) {
+  std::fprintf(stderr, "pellanor: %s\n", text.c_str());
+  // Without a display Qt cannot start at all; offscreen no one would see
+  // the box, which would wait for ever.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool display =
+      qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+  if (display && !platform.startsWith("offscreen") && !platform.startsWith("minimal")) {
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, QString::fromUtf8(kMessageTitle), QString::fromStdString(text));
+  }
+  return 1;
 }
 
 }  // namespace pellanor::gui

@@ -2,6 +2,8 @@
 // ties the main window's commands to the windows and flows that do the work.
 #pragma once
 
+#include <string>
+
 #include "gui/shell/app_services.h"
 
 namespace pellanor::gui {
@@ -15,5 +17,10 @@ void InstallCommands(MainWindow& window, AppServices& services);
 
 // The whole program: returns its exit code.
 int RunApplication(int argc, char** argv);
+
+// Tells why the program cannot start: on standard error, and in a message
+// box when there is a display to show one on, since a program started from
+// a menu has no terminal to read. Returns the exit code to end with.
+int ShowStartFailure(int argc, char** argv, const std::string& text);
 
 }  // namespace pellanor::gui

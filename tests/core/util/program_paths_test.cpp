@@ -227,6 +227,24 @@ TEST(ConfiguredLayout, NamesFullFolders) {
   EXPECT_TRUE(layout.data_folder.ends_with("/pellanor/"));
 }
 
+TEST(ShippedTemplatesFolder, IsTheShareFolderOnlyForAnInstalledProgram) {
+  const struct {
+    const char* executable;
+    bool installed;
+    const char* folder;
+  } cases[] = {
+      {"/usr/bin/pellanor", true, "/usr/share/pellanor/"},
+      {"/opt/pl/bin/pellanor", true, "/opt/pl/share/pellanor/"},
+      // A build tree: the templates are copied beside the program.
+      {"/src/pellanor/build/pellanor", false, "/src/pellanor/build/"},
+  };
+  for (const auto& c : cases) {
+    ProgramPlaceFacts facts{c.executable, {}, {}, "/home/u", true};
+    facts.installed = c.installed;
+    EXPECT_EQ(ShippedTemplatesFolder(facts), c.folder) << c.executable;
+  }
+}
+
 TEST(FolderWritable, SaysNoForAFolderTheUserMayNotWrite) {
   test::TempDir dir;
   EXPECT_TRUE(FolderWritable(dir.path().string()));
