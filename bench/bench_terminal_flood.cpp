@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal under a flood: pellanor-sim sends 10 MB of quote lines into
 // the terminal window (shown offscreen, capture on, a wait pattern active).
 // Reports the terminal's throughput beside the rate at which a plain reader

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Reading text files line by line: every price file, template and capture
 // goes through LineReader, so its speed bounds how fast a large file opens.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window's chart on a large file: taking the chart's
 // numbers out of the records, drawing every date, and zooming in and out,
 // each the best of several runs, offscreen. Beside them the same drawing

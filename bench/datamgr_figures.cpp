@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window's large-file figures: each of the six works
 // (Open until the list shows its first rows, Verify, Apply Changes! to
 // D2VOHLCI, Adjust over the whole range, Merge with a second file, Save) timed

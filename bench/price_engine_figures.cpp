@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The price data engine's large-file figures, for bench/run to set beside
 // their floors: each command times one operation on a file that
 // price_file_gen wrote and prints the best of a few runs in milliseconds

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Writes price files for the benchmarks: N records under any data sequence,
 // one per day on consecutive calendar days, so every date is distinct and
 // the file runs across centuries.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The retrieval figures, for bench/run to set beside their floors: the
 // daily update's processing of a large capture, and the historical merge
 // into large files, each on files this program writes first.

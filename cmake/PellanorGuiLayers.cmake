@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # Guards that keep the folders of the Qt front end depending one way:
 # gui/app on top, the subsystems (comm, config, platform, pricedata,
 # retrieval, widgets) below it, and gui/shell, which every window shares,

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # What `cmake --install` puts where, in the layout of a Debian desktop
 # program (bin, share/pellanor, the hicolor icon theme, the menu entry, the
 # AppStream metainfo, gzipped man pages, the documentation in

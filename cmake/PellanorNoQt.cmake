@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # Guards that keep the core library free of Qt.
 
 # Fails the configure step when any of the given files includes a Qt header.

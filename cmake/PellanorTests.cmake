@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # One line registers a test file: pellanor_core_test(util/text_test) builds
 # tests/core/util/text_test.cpp with GoogleTest against the core library;
 # pellanor_gui_test(app/main_window_test) builds a Qt Test program that runs

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's entry: what it answers without a window, the demo around
 // the window, and the window.
 #include <limits.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The version every program answers with, and the licence they are all
 // given under: one text, so that the programs and the About box never
 // disagree. Needs no Qt; PELLANOR_VERSION comes from the build.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // pellanor-data fetch as cron runs it: no terminal, no display, the demo
 // home's settings and templates, and the simulated modem and quote service
 // on a pseudo-terminal or behind a telnet modem server. Each case checks the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // pellanor-data as a batch job runs it: each case starts the executable on
 // copies of the fixtures in a fresh folder, with stdin that is not a
 // terminal, and checks its exit status, what it printed and the files it

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # `pellanor --demo` on a fresh data folder, offscreen: it makes the demo home,
 # starts pellanor-sim on it and opens the window; a second `--demo` only
 # brings the first forward and leaves the simulator alone; SIGTERM ends the

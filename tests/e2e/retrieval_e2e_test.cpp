@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily update and historical retrieval end to end, offscreen: the demo
 // home (settings, price files, and the templates installed beside the
 // program), the script generator, the real terminal window over pellanor-sim

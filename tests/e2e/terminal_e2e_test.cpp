@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal window offscreen against pellanor-sim on a pseudo-terminal:
 // dial, log in, capture a daily table and quit; a device that is missing or
 // in use; the simulator killed in the middle of a session. The clock is the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The adjustment journal: any text read as a journal is refused or written
 // back to the same entries; and a price file adjusted over a range and by a
 // factor the input's last bytes choose is journalled so that its entry,

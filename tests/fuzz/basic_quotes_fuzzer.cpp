@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily quotes reader: a captured session read through a LineReader
 // over the input, the operative date answered (taken as offered, replaced,
 // or cancelled), every quote line split and turned into the record of a

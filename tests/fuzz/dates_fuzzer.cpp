@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Dates: every field of the input (split at commas, tabs and line feeds, so
 // that price files serve as seeds) read under each date format, written
 // back, checked and ordered, and the leading YYMMDD readers of the sort list.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The editor's operations in random order on random price files: open,
 // change a record with its own fields, insert a typed record, delete, apply
 // another data sequence, merge a second file, adjust a date range, and save

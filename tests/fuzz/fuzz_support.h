@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What the fuzz targets share: a private scratch folder for readers that only
 // read from a path, and the choice of a data sequence from the input's last
 // bytes (FuzzedDataProvider takes numbers from the end), so that a price file

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The historical quotes reader: a captured session read through a
 // LineReader over the input, each quote put in the common merge form, and
 // every line parsed as a quote line of some symbol.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // CSV import, its preview and the data-quality check: any text read as a
 // headered CSV under a few sequences; the preview says what the import then
 // does, and what is imported is exported and read back, and checked.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Price file text: the in-memory reader (ParsePriceFileText) against the
 // line-by-line one it must agree with (ReadPriceFileHead and
 // ReadMeaningfulLine over a LineReader), the same file loaded from disk, the

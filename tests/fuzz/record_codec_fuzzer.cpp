@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The record codec and resequencing: every record of a price file taken
 // apart under its own data sequence (or another one), joined again, its
 // fields read and replaced, and moved to a second sequence, one record at a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Report conversion: a foreign text report read whole, and its heading and
 // data lines taken apart one at a time.
 #include <cstddef>

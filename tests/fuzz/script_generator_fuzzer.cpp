@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The template generator: the input up to its first NUL byte is the
 // template; what follows the NUL, when there is one, is the settings file
 // the tokens are read from, else a complete one with both symbol lists.

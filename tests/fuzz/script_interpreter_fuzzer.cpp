@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The script interpreter inside a terminal session on a fake line and a
 // fake clock. The input up to its first NUL byte is the script, run
 // automatically after connecting; the bytes after it arrive from the line in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The settings file: the input is the file's text. Every key of the
 // settings table, the symbol lists and the access settings are read from it;
 // then one write that the input's last bytes choose (a key, a section

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Split and dividend adjustment: a price file's records adjusted over a
 // date range that the input's last bytes choose (often the dates of two of
 // its own records, so that ranges really cover records), by a factor from

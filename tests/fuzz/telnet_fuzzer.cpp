@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The telnet filter on whatever a modem server sends: the input is the
 // received stream, read once whole and once in pieces whose sizes the
 // input's last bytes choose.

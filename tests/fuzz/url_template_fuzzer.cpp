@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // URL templates, keys and Retry-After headers from outside. The input's
 // lines are a template, a symbol, a key and a Retry-After value: the
 // template is expanded and shown, and a fixed template is expanded with the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Verification: the records of a price file checked under its own data
 // sequence (or one chosen by the input's last bytes), as the editor checks
 // them after showing commas as tabs, record by record and as a whole file.

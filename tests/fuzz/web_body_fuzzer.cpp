@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web source's answer: any text read as the answer for one symbol under a
 // plain profile, one newest first and adjusted, and one with another date
 // layout. What is taken is in date order, oldest first, one record per day;

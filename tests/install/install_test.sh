@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # Installs the build into a folder of its own, as a package build does, and
 # checks what lands there: exactly the files of a Debian desktop program,
 # programs that answer --version (and pellanor --help) without a display,

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # The release is told in three places that must agree: the project's
 # version, the newest entry of debian/changelog (a native package, so the
 # same version with no Debian revision) and the newest release of the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # No program loads libraries from where it is started or from beside
 # itself. The loader reads an empty run-path entry as the current folder, so
 # `pellanor` started in a folder holding a libcsv.so.3 of someone else's

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 # The menu entry and the AppStream metainfo, installed, pass the validators
 # software centres and distributions use (offline). Skipped (77) when
 # desktop-file-utils or appstream is not installed.

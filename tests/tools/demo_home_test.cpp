@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A demo home made by an earlier version gets what it lacks, the web source
 // and its port, and nothing of what the user has there changes.
 #include "demo/demo_home.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Starting the demo: where its home goes, where the simulator is found, and
 // the simulator's life (started once per home, taken over by a second start,
 // stopped only by the start that made it, and a start that fails leaving

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily web update of the demo home against pellanor-sim's web source,
 // with the program's own HTTP client over plain HTTP on 127.0.0.1: the days
 // it appends byte for byte, a run that finds nothing new, and each way the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The commands of pellanor-data that take price data out of and into the
 // form other programs use, and look it over: export, import and check.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The exit statuses of pellanor-data, which batch jobs test: the data is
 // told apart from the way the tool was called and from the files around it.
 #pragma once

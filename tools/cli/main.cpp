@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // pellanor-data: the program's price-file operations and capture readers
 // for batch jobs and shell pipelines. The arguments are read here; each
 // subcommand is one Run function that calls the core as the windows do.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The price-file commands of pellanor-data: verify, convert, merge,
 // resequence and adjust. Each opens its file in the same editor as the
 // file-maintenance window (PriceFileEditor) or, for merge, reads it by the

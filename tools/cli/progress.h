@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A progress bar on stderr for the long steps of a command (reading,
 // checking, writing a million records). The core does each step in one
 // call, so the bar moves from step to step while a clock line keeps it

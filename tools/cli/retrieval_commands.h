@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The retrieval commands of pellanor-data: generate a script from its
 // template, and read a daily (BASICQUOTES) or historical (MQINT) capture
 // into the price files of the symbol lists, through the same core flows as

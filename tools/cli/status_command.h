@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The status command of pellanor-data: where each price file of a symbol
 // list stands, one line per symbol, so that a batch job can warn when an
 // unattended fetch has left files behind.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's questions answered on a terminal: a MessageService that
 // writes warnings and errors to stderr, what went well (information, and the
 // questions --yes answered) to stdout, and asks Yes/No questions on the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The demo home: a program folder of its own in which a newcomer can try
 // every command at once. It holds a settings file with a daily and a
 // historical list of five symbols, their price files with months of history

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What `pellanor --demo` does before its window opens and after it closes:
 // finds the demo home and makes or completes it, and starts pellanor-sim on
 // the home's pseudo-terminal and web port (or takes the one already running

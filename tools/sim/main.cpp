@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // pellanor-sim: offers a pseudo-terminal (its path printed, or linked to the
 // path given with --link) and a loopback TCP port (raw, or speaking telnet as
 // a modem server does), each behaving as a Hayes modem with the quote

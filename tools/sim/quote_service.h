@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The simulated line: a Hayes-style modem (command echo, result codes, dial,
 // the "+++" escape with its guard time, hang-up) and, once "connected", a
 // quote service with a login, a daily-quote command in the layout the daily

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The quote service as a web source: one request per symbol, answered with
 // that symbol's daily quotes as a CSV table, in the two forms the example
 // sources of docs/web-sources.md describe:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The capture file: received text appended as it is read, through a filter
 // that keeps printable ASCII, TAB and LF (written as CR LF) and drops the
 // rest, so the readers of captured quotes see plain text lines. The file

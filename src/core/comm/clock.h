@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's clock. Every pause (a "~" in sent text, the script command
 // PAUSE, the pauses in and after modem strings) is a number of seconds of
 // 1025 milliseconds each. Nothing waits inside the clock: a script or a modem

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What the other side said while the terminal waited for something else:
 // the last lines received during a wait, kept so that a wait that runs out,
 // or a line that goes down, can be told by its cause (the modem answered

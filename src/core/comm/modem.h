@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Modem control: the presence check before anything is sent, and the three
 // strings the terminal sends itself (initialisation on connect, disconnect
 // on disconnect, hang-up on Hang Up), each followed by a carriage return and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Which device a port number means: section "Ports", keys "COM1", "COM2"…
 // naming a device path, "tcp:HOST:PORT" (a raw TCP connection) or
 // "telnet:HOST:PORT" (a modem server that speaks telnet); without a key COMn

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial line of the command-line tool, which has no Qt: the port map's
 // device path opened with termios, or a TCP connection to a modem server,
 // raw ("tcp:HOST:PORT") or speaking telnet ("telnet:HOST:PORT"). The desktop

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal's script language: one command per line (ECHO, QUIT, FILE,
 // SEND, OUT, WAIT, CAPTURE, INPUT, KILL, PAUSE, PORT, TIMEOUT, or their
 // letters), run inside the terminal's handlers until a command waits for

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Hides the log-in secrets in what a session shows, before any of it is
 // written to a transcript. The service echoes what it receives, and that is
 // what a script put on the line, not the text as stored: a secret is looked

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial line as the rest of the program sees it: a byte stream with line
 // settings, DTR, a modem-status byte and error flags. The terminal, the
 // modem control and the script interpreter work only through this interface;

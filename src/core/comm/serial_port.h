@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial port session: opening a port with its failure message,
 // configuring it, sending bytes, reading received data in chunks into the capture file, and caret
 // notation. Port errors appear as "[TX%04X]" and "[RX%04X]" on the terminal display.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The telnet side of a modem server: many modem servers, and the terminal
 // servers in front of real modems, speak telnet on their TCP port. The
 // filter takes the received stream apart into data and option negotiation,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What the terminal's logic needs of the terminal window: the status line,
 // the script name field, the enable state of the script commands, the
 // capture and connection indicators, posting a command to itself, the

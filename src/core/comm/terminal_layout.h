@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal's remembered looks: the font description ("Font", thirteen
 // numbers and a face name that may hold blanks), the text colour
 // ("FontColor", 0x00BBGGRR) and the window placement ("Window", left, top,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // How the retrieval flows reach the terminal: they hand over a script and the
 // choice of serial settings, and the terminal connects, runs it, disconnects
 // and closes. The desktop program implements this with its terminal window.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal's text screen: 25 rows of 80 character codes that scroll up
 // like a teletype. Scrolling rotates the order of the rows instead of moving
 // text, and the screen remembers which cells changed so the display repaints

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal's logic without its window: the connect and disconnect steps,
 // the receive handler (chunks shown, captured and matched in order), the
 // Capture, Hang Up, Execute, Cancel and Continue commands, typed characters,

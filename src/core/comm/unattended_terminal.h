@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal without a window, for runs no one watches (the command-line
 // tool's fetch): the same session, script interpreter and capture as the
 // terminal window, driven by a loop that waits on the device instead of an

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The lock file that says a serial line is in use, in the form serial
 // programs on this system share: a file LCK..NAME in a lock folder holding
 // the holder's process number. The desktop program's serial library takes

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // How each kind of retrieval reaches its quotes: no method, the on-line
 // quote service (with its phone number, log-in and capture file), or the
 // user's own script; and the serial settings used while it runs. One set for

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial settings record: the port, its line settings and the terminal
 // options that go with it, with its text form in the settings file ("%d" ten
 // times, 16-bit fields signed) and the lists the settings dialogs offer.

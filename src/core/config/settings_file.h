@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The settings file: sections of key=value lines. Sections and keys match
 // without regard to case; a key that is present but empty reads as an empty
 // text, not as the default. Writes keep every other line where it was and

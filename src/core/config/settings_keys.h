@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Every section and key of the settings file, with the default that reads for
 // a missing key and the longest value its main reader takes. Readers that
 // take less (the script generator takes 127 characters, the modem hang-up

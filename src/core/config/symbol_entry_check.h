@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Taking and checking a symbol entry typed into the Symbols dialog: the
 // fields are cleaned, the entry must fit its settings line, the symbol must
 // be new to the list, and the price file must exist or be created on the

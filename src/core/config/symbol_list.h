@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The two symbol lists of the settings file ("Daily Symbols" and "History
 // Symbols"): each entry names a security by its symbol, describes it, and
 // names the price file that holds its data.

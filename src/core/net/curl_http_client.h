@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // HttpClient over libcurl. Certificates are checked against the system's
 // store; a redirect is followed only to the same scheme, host and port, so a
 // source cannot hand our request (and the key in its URL) to another server;

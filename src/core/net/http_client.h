@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The one door through which the core asks the web for something. A web
 // source is a stranger: its answer is data to be judged, and a transfer that
 // went wrong comes back as a reason to tell the user for that symbol, not as

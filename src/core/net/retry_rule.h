@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // When a web source refuses (429 Too Many Requests, or a 5xx while it is
 // busy or broken), whether to ask again and after how long, and when a run
 // stops asking that host at all. Pure rules, so that the run's loop only

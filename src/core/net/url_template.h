@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web source's address for one symbol, made from the URL template the user
 // described ("https://example.com/q/{symbol}.csv?from={from:%Y%m%d}&k={key}").
 // A symbol or a key comes from outside: each value is percent-encoded, so

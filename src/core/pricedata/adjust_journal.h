@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The adjustment journal: a small text file beside a price file (NAME.adj)
 // that keeps, for every split or dividend adjustment made to it, what was
 // done and the original text of every line it changed, so that the latest

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What a price chart draws, taken out of the records once: each record's
 // day, prices and volume as numbers, in date order. A chart of a million
 // records never draws a million bars; it reduces the records in view to

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The data sequence: the short text at the top of a price file ("D0VHLC")
 // that names each record's fields in order, the data frequency and the date
 // format. Only the eleven upper-case field letters name fields; everything

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The one rule by which this program puts dates in order. Stored texts keep
 // their two-digit years, but a file that runs from 1999 into 2000 must still
 // come out of a merge in date order, so wherever dates are ordered or

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Dates as price records carry them: the in-memory date, the seven date
 // layouts a data sequence can select, the serial day number, the validity test
 // and the time stamp that names session copies. Stored date texts are read and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The row of entry fields laid out from a data sequence: one captioned field
 // per field letter, in the sequence's order. The manual update and the
 // file-maintenance window both type records through such a row.

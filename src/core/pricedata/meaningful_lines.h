@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A fast reader of the meaningful lines of a text held in memory, for whole
 // price files: it applies exactly the rules of ReadMeaningfulLine (pieces of
 // at most 255 bytes, comment and blank lines skipped, double quotes, CR and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The common form in which merges carry records through the sort list. It
 // names every field a price file can hold, so a record comes out of a merge
 // with all the fields it went in with (a source without open or open

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The way a record goes through a merge: from its file's data sequence into
 // the common merge form (merge_form.h), where the merge orders it, and out
 // again under the merged file's sequence.

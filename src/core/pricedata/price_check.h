@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The data-quality check: what a price file can hold that Verify lets pass
 // but a chart or an analysis trips over. Duplicate dates, dates out of
 // order, gaps in daily data, prices of zero or below, a high under its low,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Price files as headered CSV, the form of vendors' downloads, spreadsheets
 // and data-analysis tools: one header line naming the columns
 // (Date,Open,High,Low,Close,Volume,OpenInterest), ISO dates, LF line ends.

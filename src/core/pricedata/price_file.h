@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Price files on disk: opening one for update (with an advisory write lock,
 // so that no other window, updater or copy of the program works on it at the
 // same time) or for reading, telling the record count line from the data

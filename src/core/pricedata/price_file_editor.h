@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The price-file editor: one open document and every rule for it that the
 // file-maintenance window and pellanor-data share. It opens a price file as
 // the editor shows it (fields separated by tabs, the data sequence in upper

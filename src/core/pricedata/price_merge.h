@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Merging a second price file into the records on show: every record of
 // both goes into date order by its common merge form (merge_form.h) and
 // comes back under the window's own data sequence and date format. The

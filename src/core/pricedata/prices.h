@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Reading the price numbers that records carry, in every notation found in
 // price files: decimal (45.125), whole (45), fraction (3/8), mixed fraction
 // (45 3/8) and thirty-seconds (99:16).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Where printed record lines go on paper: the page breaks (a new page when
 // the next line would pass the bottom of the printable area) and the
 // columns of a line's tab-separated fields. Kept free of any printing

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A price file with new quotes merged among its records by date, as the
 // historical update merges a symbol's retrieved quotes into its file. The
 // records already in the file are the user's: each one is written back

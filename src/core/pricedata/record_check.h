@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The checks that stand between a record's text and a writer: whether a data
 // sequence names a date, whether a field's text fits what its field holds,
 // and whether a record line of an existing file reads under its sequence

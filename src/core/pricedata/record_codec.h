@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // One price record taken apart under a data sequence (the sequence layout),
 // and the operations that read a record line into it, write it back out, get
 // and set single fields, and move a record to another data sequence. Field

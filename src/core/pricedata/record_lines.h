@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The record lines of a price file held compactly. A file read whole keeps
 // its text in one large buffer and the lines point into it; lines added
 // later are copied into blocks that never move. A million records cost

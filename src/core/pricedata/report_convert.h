@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Converting a foreign text report (a plain-text table of quotes under a
 // heading line that names its columns) into price records: the heading's
 // words give the data sequence, and every data line below it one record

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Re-expressing a whole list of records under another data sequence, as the
 // editor's Apply Changes! does: fields follow the new order, fields it adds
 // hold "0", fields it drops are gone, and every date is rewritten in the new

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The hidden sort list: the program-wide sorted list of text lines through
 // which merges put records into date order. Lines that begin with a YYMMDD
 // date are ordered by that date first (centuries read as date_order.h says),

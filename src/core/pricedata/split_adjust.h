@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Split and dividend adjustment: the factor worked out from a split or a
 // distribution, the checks of the dates and the factor that the user typed,
 // and the adjustment itself, which divides the prices and multiplies the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Copying a text file line by line the way the session copies of a capture
 // are made: CR LF and a lone LF both come out as CR LF, and a Ctrl-Z ends the
 // text. The copy replaces the target whole or not at all.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Verification of price records: empty fields, a data sequence without a
 // date or a close, dates that do not fit the date format, dates out of order,
 // and open, high, low and close values that contradict each other. It stops

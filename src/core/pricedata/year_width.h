@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // One year width for a whole price file. Two-digit years stand for 1969 to
 // 2068 only, so a file that reaches outside those years writes every year in
 // full; a file that mixes the two widths would read back fine but is hard

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Reading the daily quotes out of a captured quote-service session, and the
 // record each one makes in a price file. The capture holds a line "DATE",
 // the date on the next line, then tables: a heading, a ruler of dashes, and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Whether a value read out of a captured session can go into a price file
 // exactly as the capture wrote it. The quote service is outside the
 // program: a line noise burst, a notice in the wrong column or a number the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily update: generate the daily script, run it in the terminal, then
 // read the captured quotes and append one record per symbol of the daily
 // list to its price file, in that file's own data sequence.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // How far the price files of a symbol list have fallen behind: the last day
 // each one holds, and how many weekdays are missing after it up to the
 // latest day that should be there by now. An unattended fetch can fail for

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Telling a capture written by this session from one left by an earlier
 // one. A session that fails before it captures anything (the line is busy,
 // the log-in is refused, the user cancels) leaves the last session's capture

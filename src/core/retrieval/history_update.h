@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Historical retrieval: the history parameters (frequency and either a date
 // range or a count of recent quotes), and the retrieval itself: generate the
 // historical script, run it in the terminal and merge the captured quotes.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Historical quotes out of a captured quote-service session, and their merge
 // into the price files. A capture holds ":SYMBOL" lines, each followed by
 // its quote lines (date, volume, high, and the distances of the low and the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What the retrieval flows ask of the user besides message boxes: the
 // operative date of a daily update and the history parameters. The desktop
 // program answers with dialogs, the command-line tool from its options, the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The closing word of a retrieval run: its last message and one line per
 // symbol telling what became of it. The desktop program shows it in one
 // dialog, the command-line tool prints it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // One retrieval at a time in a program directory. Two runs there (a cron
 // job's fetch and the window's update, or two fetches) would write the same
 // script and capture over each other and read each other's quotes; the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Writing the dial-up script for a retrieval from its template: text lines
 // are copied with their &TOKEN& names replaced by the access values, modem
 // strings, history parameters and symbols; &BLOCKDAILY / &BLOCKHISTORY ...

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The run on the quote service that the daily update and the historical
 // retrieval share: write the script from its template, run it in the
 // terminal, and read the capture only when the session wrote a new one,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web source of quotes as the settings file describes it (one for daily
 // and one for historical retrieval), and the reading of what it sends back.
 //

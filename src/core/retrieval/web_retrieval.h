@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web retrieval as the commands run it: the symbol list and the web
 // source of one kind read from the settings, the run itself (RunWebDaily or
 // RunWebHistory), its summary, and the run's account kept in the program

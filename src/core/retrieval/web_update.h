@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily and the historical retrieval from a web source: for each symbol
 // of the list one request, asked of the source the profile describes, and
 // its answer appended to (daily) or merged into (history) the symbol's price

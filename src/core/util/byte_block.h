@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Many bytes looked at together: which of sixteen are a line feed, a comma
 // or a tab, and turning one byte value into another eight at a time.
 // Reading and saving a million-record file asks this of every byte.

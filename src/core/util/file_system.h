@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Every file the program reads or writes goes through a FileSystem: price
 // files, the settings file, captures, generated scripts and session copies.
 // The real one calls the operating system; tests put in one that fails the

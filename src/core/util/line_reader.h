@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Byte-exact, buffered reading of a text file piece by piece: a piece ends
 // after a line feed or when it has reached the caller's limit. Line ends are
 // delivered as they are in the file. Price files of a million lines go

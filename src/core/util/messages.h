@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Messages for the user: the box types, composing a string-table text with
 // its arguments, and the service through which core asks the user. Core
 // never shows anything itself; the GUI implements MessageService with real

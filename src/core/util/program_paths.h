@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The paths every part of the program works from: the program directory
 // (where the settings file, templates, scripts and capture file live), the
 // settings file and the help file; where the program directory is, and

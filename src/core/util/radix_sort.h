@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A stable sort by a 32-bit key for large tables: a table that is a few
 // runs in order already (a file with a few records out of place) is merged
 // run into run, with room for the shorter of each two runs only; any other

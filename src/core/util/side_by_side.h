@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Two pieces of work done at the same time, for the large-file operations
 // whose halves do not depend on each other.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // How the core says that something failed. An operation that can fail
 // returns a Status (ok, or what failed) or a Result<T> (its value, or the
 // Status of why there is none). Both must be looked at: the compiler warns

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's string table. Message boxes, list items and captions that are
 // addressed by number take their text from here, so each one is worded in a
 // single place. Entries are kept in ascending order of their numbers; a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's string table: every numbered text that message boxes, titles
 // and captions take by number, kept in one place so that no two windows can
 // word the same message differently.

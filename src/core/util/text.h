@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Small text helpers shared by every reader of the program's text files:
 // trimming blanks, reading the next meaningful line of a file, and showing
 // outside text safely.

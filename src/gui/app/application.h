@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Start-up and shutdown of the desktop program, and the command table that
 // ties the main window's commands to the windows and flows that do the work.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's help: the user guide's HTML pages, shown in a window of their
 // own. The help window belongs to no other window, so no dialog that is open
 // keeps the user out of it, and the user reads it beside whatever is open.

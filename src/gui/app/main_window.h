@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The main window: a small fixed launcher with five picture buttons, the logo
 // and two caption lines, and the menu. Each command is a named QAction
 // ("dailyAction"), its picture button a second face of it; a command whose

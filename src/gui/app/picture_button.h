@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The main window's large picture buttons. Each face is cut from one strip of
 // faces; a pressed button shows its face shifted right and down under a
 // two-pixel dark shadow on its left and top edges. The button with the focus

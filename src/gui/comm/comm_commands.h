@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The main window's commands of the terminal family: Terminal!, Modem… and
 // Script Editor…, and the terminal the retrieval flows run their scripts in.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Choosing a script or the script editor: the terminal's Load and Edit
 // Script, the Script Editor command and the access dialog's Browse button.
 // The choosers start in the folder last used ("ScriptDir") or, for the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal display: the 25 × 80 screen drawn in a sunken frame with the
 // terminal font and colour, repainting only the cells that changed, with a
 // block caret while connected. Keys typed into it go to the terminal, every

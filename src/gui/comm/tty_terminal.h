@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal window: the user connects to the modem, types, captures the
 // session and loads, runs and edits scripts; the retrieval flows run it
 // unattended through RunTerminalScript. The logic lives in TerminalSession;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Data Access dialog: chooses each retrieval's method (none, the quote
 // service, the user's own script, a web source) and opens the detail dialog of the method
 // chosen. The in-memory access settings change together with the settings

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What the data access dialogs work on: the access settings in memory and
 // the settings file they are stored in, which change together, and the
 // message boxes.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The communication group that edits a serial settings record: the port,
 // baud rate, data bits, parity and stop bits lists, and the flow and TTY
 // check boxes. The Communication Settings dialog holds it, and the two

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The communication group as a widget of its own, so that the access
 // dialogs embed the same controls as the Communication Settings dialog.
 // FillCommGroup and ReadCommGroup work on its controls().

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Modem Settings dialog: the nine modem command and response strings of
 // the "Modem" section, stored as typed (caret notation and tildes are only
 // read when the terminal sends them). "HangUp" is not among them.

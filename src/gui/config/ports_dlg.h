@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Ports dialog: the device each port number stands for (section
 // "Ports"), chosen from the serial ports the system lists or typed: a device
 // path, "tcp:HOST:PORT" or "telnet:HOST:PORT". A port left empty is its

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The script access dialog of one retrieval: the user's own script and
 // the serial settings it runs with.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The service access dialog of one retrieval: the phone number, log-in,
 // capture file, options and serial settings of the quote service.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Communication Settings dialog: the communication group over the
 // terminal serial settings; OK stores the record and writes
 // "Communications" "Standard".

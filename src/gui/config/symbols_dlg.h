@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Symbols dialog: edits the daily or the historical symbol list. The
 // dialog works on its own copy of the list; the settings file changes only on
 // OK, and then the whole section is written anew. Beside each entry it shows

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The web source of one retrieval: where to ask, with which key, which
 // columns of the answer carry which field, how it writes a date, and what
 // the provider calls the symbols it names otherwise.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Starting the user's script editor on a script, never through a shell: the
 // script's path is one argument, whatever characters it holds.
 #pragma once

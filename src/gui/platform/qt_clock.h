@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The desktop program's clock. It only tells the time: the terminal window
 // never waits on it, every pause (a script's, a modem string's) is a timer
 // of the window.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial devices of the desktop program: a real serial line (or a
 // pseudo-terminal) through QSerialPort, a TCP connection for "tcp:HOST:PORT"
 // (modem emulators) or "telnet:HOST:PORT" (modem servers that speak telnet),

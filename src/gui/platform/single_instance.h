@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Keeps one running copy per settings file. The first copy holds a lock file
 // and listens on a local socket; a second start finds the lock taken, asks the
 // running copy to bring its window forward, and leaves without touching

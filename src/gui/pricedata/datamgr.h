@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window: the editor for one price file at a time. It
 // shows the records as a list over a compact store, changes the data
 // sequence and rewrites every record to it, inserts, changes and deletes

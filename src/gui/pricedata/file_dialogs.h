@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file dialogs of the file-maintenance window: the open dialog that
 // Open, Merge and Convert share (its filters, its title and its starting
 // folder, the folder of the price file opened last) and the Save As dialog.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Import CSV dialog: what an import of a CSV file would do, shown before
 // it does it. It names each column found and what it becomes, the rows the
 // import keeps and leaves out, and their dates, and offers the data

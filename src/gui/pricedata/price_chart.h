@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window's chart: the records as price bars (OHLC
 // bars, or candles when there is room for their bodies) or, for a file of
 // closes alone, a close line; the volume as bars in a band below sharing the

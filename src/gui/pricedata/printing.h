@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Printing a window's list of lines, one printed line per list line, page
 // after page, while a small "Print" dialog lets the user cancel; and the
 // printer setup that chooses the printer for the next job only.

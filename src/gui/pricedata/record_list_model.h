@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window's record list as a model over the editor's
 // records: they live in one compact store (a million of them cost their
 // bytes and a few more each), and a view asks only for the rows it shows.

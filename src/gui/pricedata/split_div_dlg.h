@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The split and dividend adjustment dialog: the date range of the records
 // to adjust and the factor, typed or worked out from a split or a
 // distribution. It only asks; the file-maintenance window adjusts.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Historical Data Retrieval dialog: frequency and either a date range or
 // a count of recent quotes, the historical symbol list, and Retrieve Quotes!
 // which saves the parameters and runs a retrieval. It stays open across any

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The manual daily update: the user types one day's quotes for each symbol
 // of the daily list, and each entry is appended to that symbol's price file.
 // The price file of the symbol on show stays open (and locked) until the

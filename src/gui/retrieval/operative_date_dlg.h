@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The operative date dialog: the trading date that a daily update's quotes
 // belong to, typed as YYMMDD and checked before it is taken.
 #pragma once

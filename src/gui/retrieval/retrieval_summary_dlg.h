@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The closing word of a daily update or historical retrieval: the run's last
 // message at the top and below it one row per symbol telling what became of
 // it. Symbols that got nothing carry the warning sign, symbols whose price

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web retrieval in the window. The run (RunWebRetrieval) waits on the
 // network and between a source's refusals, so it goes on a thread of its
 // own, while a modal window tells which symbol is being asked and offers

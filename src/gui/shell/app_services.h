@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What every command handler and window of the program may use: the paths,
 // the settings, the message boxes, the help and the terminal. The program
 // fills it at start-up; it lives as long as the main window.

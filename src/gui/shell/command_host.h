@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The window that carries the program's main commands (menu items, buttons
 // and accelerators). Each part of the program installs the handlers of its
 // own commands through it.

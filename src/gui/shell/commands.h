@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The commands of the main window: its menu items, picture buttons and
 // keyboard accelerators. Each part of the program installs the handlers of
 // its own commands through the CommandHost.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Builds a window's menu bar out of named commands. Each item is a QAction,
 // a child of the window, whose objectName is the command's name, so code
 // and tests find "connectAction" by its name; its triggered signal goes to

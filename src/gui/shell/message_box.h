@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The message service of the desktop program: each message is a real,
 // modal QMessageBox over the window that is active at that moment.
 #pragma once

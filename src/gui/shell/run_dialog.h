@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Running a modal dialog: the dialog is made with its owner and whatever
 // else its constructor takes, the owner takes no input while it is open, and
 // the call returns the code the dialog ended with.

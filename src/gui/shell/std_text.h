@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Text between the core (UTF-8 in std::string) and Qt (QString).
 #pragma once
 

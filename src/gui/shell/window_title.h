@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Room for a window's title. The window manager draws the title in its own
 // bar beside the window's icon and buttons and cuts it short ("Terminal
 // Comm… Settings") when the window is too narrow. The program cannot ask

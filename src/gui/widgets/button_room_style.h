@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The program's style: the platform's, except that a push button keeps room
 // on either side of its label, however long the label. The styles make a
 // button only as wide as its label plus a few pixels, so a long label such

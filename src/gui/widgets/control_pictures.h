@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Draws a window's quiet controls from pictures of themselves while nothing
 // their look depends on has changed. A window repaints its controls whenever
 // it is uncovered or repainted whole, and the style draws each of them anew

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The row of seven captioned entry fields ("field1".."field7" under
 // "caption1".."caption7") that a data sequence lays out, one field to a
 // column of the record grid (record_columns.h), so that a record list with

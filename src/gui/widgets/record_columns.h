@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The column grid that record fields are set in wherever they are shown: the
 // entry row's fields, the record lists under them and the printed records.
 // A column holds the longest value any field holds (FieldValueLimitOf), set

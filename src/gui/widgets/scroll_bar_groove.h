@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Keeps a picture of a scroll bar's groove. The style paints the groove of
 // a long bar as a gradient and outlines spread over several threads, on
 // every paint, though the groove changes only with the bar's size, palette,

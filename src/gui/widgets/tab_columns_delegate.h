@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Draws list lines whose parts are separated by tabs in columns that start at
 // tab stops worked out for the font the rows are drawn in, so the parts of
 // every line line up. A row is as wide as its parts reach, so a list can be

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // What a data sequence field takes: every letter typed turns upper case,
 // as the sequence has it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Stand-ins for the serial line, the clock and the terminal window, shared by
 // the core and window tests of the terminal. The device and the clock write
 // into one transcript, so a test sees sent bytes and waits in their order:

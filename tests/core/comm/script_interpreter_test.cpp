@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The script language and the terminal's logic, against a fake line, a fake
 // clock and a recording window.
 #include "core/comm/script_interpreter.h"

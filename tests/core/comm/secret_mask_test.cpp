@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The transcript's secrets, hidden however the session's bytes are cut into
 // chunks, in the form the service echoes them.
 #include "core/comm/secret_mask.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The serial line's lock file: what it is called, what it says, and when a
 // lock found in a lock folder keeps the line from us and when it is left
 // over by a process that is gone. Lock folders are temporary folders here.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The access values a script can use as they are, and the paths a settings
 // line can hold.
 #include "core/config/access_settings.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Every writer against a failure at every step. A clean run counts the
 // operations of each kind it makes (opens, reads, writes, syncs, renames);
 // then each of them is failed in turn, on a fresh copy of the files. After

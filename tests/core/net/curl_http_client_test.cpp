@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // libcurl against a real HTTP server in this process, on 127.0.0.1: what a
 // web source can do to a request (answer, refuse, redirect, stall, flood,
 // hang up), and what the client makes of it.

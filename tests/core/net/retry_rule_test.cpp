@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // When a refusing web source is asked again, after how long, and when a run
 // gives up on its host.
 #include "core/net/retry_rule.h"

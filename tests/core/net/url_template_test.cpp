@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web source's URL made from its template: each token's value stays
 // inside its own field whatever it holds, and a template the program cannot
 // read is refused with what is wrong in it, before anything is asked.

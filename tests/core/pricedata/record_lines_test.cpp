@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 #include "core/pricedata/record_lines.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Every writer of records keeps each value exactly as it came (or exactly as
 // its operation defines: a date re-expressed naming the same day, a price
 // divided at three decimals, a volume multiplied), or refuses, naming the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Where each price file of a list stands: the latest day it holds, the
 // weekdays missing after it up to the day that should be there by now, or
 // why there is no such day. The clock is fixed by each case.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // One retrieval at a time in a program directory: a second run is told who
 // holds the folder, and a run that ends, however it ends, frees it.
 #include "core/retrieval/run_lock.h"

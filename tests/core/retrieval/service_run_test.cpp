@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The daily update and the historical retrieval from the command to the
 // summary, with a terminal that only pretends to dial: what each run shows,
 // in order, what it hands the terminal, how far it comes, and that a price

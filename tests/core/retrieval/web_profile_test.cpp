@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A web source's description in the settings file, and the reading of its
 // answers: good tables in any column order and case are written exactly;
 // anything else is refused, naming the symbol, and never shows the key.

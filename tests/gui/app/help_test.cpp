@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The help beside the dialogs, offscreen: F1 in a dialog shows that dialog's
 // topic, the help window takes input while dialogs are open over the main
 // window, and the dialog stays open. Keys go in through the window system,

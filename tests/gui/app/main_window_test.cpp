@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The main window offscreen: its size, buttons, menu and command table.
 #include "gui/app/main_window.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Two starts of the real program: the second brings the first forward and
 // leaves with code 0, without touching the settings file.
 #include <QFileInfo>

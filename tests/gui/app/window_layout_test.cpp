@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Every window of the program as the user opens it, offscreen at the scale
 // that QT_SCALE_FACTOR sets (CMake runs this file at 1, 1.25 and 1.5): no
 // two controls of one window answer to the same access key, no two items of

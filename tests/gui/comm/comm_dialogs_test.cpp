@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Communication Settings and Modem Settings dialogs offscreen, and the
 // script choosers' settings.
 #include <QCheckBox>

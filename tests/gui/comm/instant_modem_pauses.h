@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The pauses of the modem strings passed at once, for tests that run the
 // terminal window over a fake clock: whenever a terminal's modem timer is
 // set, the clock moves on by its interval and the timer fires now, as it

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The terminal window offscreen over a fake line and an instant clock: its
 // controls and menu, the connect and disconnect states, received data,
 // scripts run by hand and automatically, capture, fonts, settings and the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The Symbols dialog driven through its named fields and buttons, with the
 // messages answered from a script.
 #include "gui/config/symbols_dlg.h"

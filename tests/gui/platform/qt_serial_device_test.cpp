@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The mapped device on a TCP port of this process: "tcp:" passes every byte
 // as it is, "telnet:" greets the server, takes the negotiation out of what
 // it reads (answering it), hands out no more than asked and doubles 0xFF in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The file-maintenance window against real price files, driven through its
 // named widgets and commands, with messages and file dialogs answered by
 // script.

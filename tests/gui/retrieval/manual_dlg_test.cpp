@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The manual daily update against real price files, driven through its
 // named widgets.
 #include "gui/retrieval/manual_dlg.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The data access, operative date and history dialogs, driven through their
 // named widgets with every message answered by script.
 #include <QCheckBox>

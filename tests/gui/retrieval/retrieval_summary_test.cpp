@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The closing summary of a retrieval: the dialog on its own, and the Daily
 // and Historical commands of the main window ending a run with it instead of
 // a message box. The terminal is a stand-in that writes the capture; every

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Controls drawn from pictures of themselves, and scroll bar grooves drawn
 // from a picture, leave on screen exactly the pixels the controls' own
 // painting leaves, in every state the controls go through, right after a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The record grid holds the longest value of every kind of field: whole in
 // its entry field, and in a record list without pushing the next part one
 // column on, in one font after another.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The tab columns delegate starts each part of a row at the next of its
 // stops, in the font the list has at the time, and past the last stop a
 // blank after the part before; the row is as wide as its parts reach.

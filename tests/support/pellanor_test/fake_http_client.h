@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // An HttpClient that answers from a script: each URL gets the responses
 // queued for it, in order, and every request is kept so a test can look at
 // what was asked (and that a key never left in the clear where it should

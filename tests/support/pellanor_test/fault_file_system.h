@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A file system for tests that works on the real files but fails the Nth
 // operation of a kind (a read, a write, a sync of a file or of the whole
 // file system, a rename, an open), or writes only part of the data before

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Where the tests' fixture files are: $PELLANOR_FIXTURES when it is set,
 // otherwise the source tree's tests/fixtures, compiled in, so that a test
 // program runs the same from any folder.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Files that a symbol list may name but that an update must not add to or
 // rewrite: each was once taken for a price file, its first line for the data
 // sequence, and came back blank or changed. Shared by the daily update's and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A made-up daily download of a broad stock index, as quote sites give
 // one: twenty years of trading days (2004 to 2024, some 5,100 rows) in the
 // columns Date,Open,High,Low,Close,Adj Close,Volume, prices with six

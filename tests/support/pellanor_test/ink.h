@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Where a widget shows text, column by column, for the Qt tests that check
 // where values land on screen.
 #pragma once

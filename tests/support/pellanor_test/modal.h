@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Helpers for driving modal dialogs in Qt tests: the actions queued here run
 // once the dialog's own event loop is going.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // Finding a window's widgets and commands by name in Qt tests. A name that
 // is not there stops the test binary at once with the name it looked for,
 // instead of a null pointer crashing somewhere later.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // A message service for tests: it records every message it is asked to show
 // and answers with the next scripted answer (OK when the script has run out),
 // so no test ever waits on a modal box.

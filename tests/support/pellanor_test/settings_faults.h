@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pellanor developers
+
 // The ways a settings write fails, as rows of a Qt data-driven test: the
 // file cannot be read (so it must not be written over), its folder takes no
 // new file, or the disk fills up halfway through the first write. They work
