@@ -134,7 +134,7 @@ Figures WindowRun(DataMgr& window, GivenFiles& files, const QString& file, const
   files.open = file;
   const auto open_start = std::chrono::steady_clock::now();
   f.open = Milliseconds([&] {
-    window.Open();
+    window.OpenPriceFile();
     settle();
   });
   idle();

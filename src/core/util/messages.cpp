@@ -71,7 +71,7 @@ std::string ComposeMessage(std::string_view format, const std::vector<MessageArg
       ++i;
       continue;
     }
-    const std::size_t spec_start = i - 1;
+    const std::size_t placeholder_start = i - 1;
     bool left = false;
     char fill = ' ';
     while (i < format.size() && (format[i] == '-' || format[i] == '0')) {
@@ -88,7 +88,7 @@ std::string ComposeMessage(std::string_view format, const std::vector<MessageArg
     }
     while (i < format.size() && format[i] == 'l') ++i;
     if (i >= format.size()) {
-      out.append(format.substr(spec_start));
+      out.append(format.substr(placeholder_start));
       break;
     }
     const char conversion = format[i++];
@@ -119,7 +119,7 @@ std::string ComposeMessage(std::string_view format, const std::vector<MessageArg
       }
       default:
         // Not a placeholder we know: keep it as it stands and use no argument.
-        out.append(format.substr(spec_start, i - spec_start));
+        out.append(format.substr(placeholder_start, i - placeholder_start));
         continue;
     }
     ++next_arg;

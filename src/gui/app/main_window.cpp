@@ -18,13 +18,14 @@ namespace {
 
 const QColor kBackground(192, 192, 192);
 
-struct ButtonSpec {
+// Where a button of the strip sits and which face of the picture it shows.
+struct ButtonLayout {
   MainCommand command;
   const char* name;
   int x;
   int face_x;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonLayout kButtons[] = {
     {MainCommand::kFileMaintenance, "fileMaintenanceButton", 20, 1},
     {MainCommand::kTerminal, "terminalButton", 110, 92},
     {MainCommand::kDaily, "dailyButton", 200, 183},
@@ -84,14 +85,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 void MainWindow::BuildButtons(QWidget* client) {
   const QPixmap strip(":/images/mainbtn.png");
-  for (const ButtonSpec& spec : kButtons) {
-    auto* button = new PictureButton(strip, spec.face_x, client);
-    button->setObjectName(QString::fromLatin1(spec.name));
-    button->move(spec.x, 1);
-    QAction* action = CommandAction(spec.command);
+  for (const ButtonLayout& placement : kButtons) {
+    auto* button = new PictureButton(strip, placement.face_x, client);
+    button->setObjectName(QString::fromLatin1(placement.name));
+    button->move(placement.x, 1);
+    QAction* action = CommandAction(placement.command);
     AttachButton(button, action);
     button->setToolTip(action->text().remove('&').remove("..."));
-    buttons_[spec.command] = button;
+    buttons_[placement.command] = button;
   }
 }
 

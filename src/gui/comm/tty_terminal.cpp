@@ -208,7 +208,7 @@ void TTYTerminal::OnScriptEditor() { Run(TerminalCommand::kScriptEditor); }
 // While a modem string is on its way, the commands that need neither the
 // line nor the scripts go on, and so do the two that cut it short (Cancel
 // and Exit); the others wait until it is through.
-TTYTerminal::CommandSpec TTYTerminal::SpecOf(TerminalCommand command) {
+TTYTerminal::CommandEntry TTYTerminal::EntryOf(TerminalCommand command) {
   switch (command) {
     case TerminalCommand::kConnect:
       return {&TTYTerminal::ConnectOrDisconnect, false};
@@ -241,13 +241,13 @@ TTYTerminal::CommandSpec TTYTerminal::SpecOf(TerminalCommand command) {
 }
 
 void TTYTerminal::Run(TerminalCommand command, bool posted) {
-  const CommandSpec spec = SpecOf(command);
+  const CommandEntry entry = EntryOf(command);
   Handle(
-      [this, body = spec.body] {
+      [this, body = entry.body] {
         (this->*body)();
         if (!finished_) display()->setFocus();
       },
-      spec.during_modem_string && !posted);
+      entry.during_modem_string && !posted);
 }
 
 void TTYTerminal::ConnectOrDisconnect() {

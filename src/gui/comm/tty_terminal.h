@@ -122,11 +122,11 @@ class TTYTerminal : public QDialog, public TerminalHost, private SerialDevice::L
 
   // What a command does inside its handler, and whether it goes on while a
   // modem string is on its way.
-  struct CommandSpec {
+  struct CommandEntry {
     void (TTYTerminal::*body)();
     bool during_modem_string;
   };
-  static CommandSpec SpecOf(TerminalCommand command);
+  static CommandEntry EntryOf(TerminalCommand command);
 
   void BuildMenu();
   void AttachButtons();

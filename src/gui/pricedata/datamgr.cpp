@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -180,7 +181,7 @@ void DataMgr::BuildMenu() {
   MenuBuilder menu(this, menu_bar_);
   menu.Menu(tr("&File"));
   menu.Add("newAction", tr("&New"), this, &DataMgr::New);
-  menu.Add("openAction", tr("&Open..."), this, &DataMgr::Open);
+  menu.Add("openAction", tr("&Open..."), this, &DataMgr::OpenPriceFile);
   menu.Add("saveAction", tr("&Save"), this, &DataMgr::Save);
   menu.Add("saveAsAction", tr("Save &As..."), this, &DataMgr::SaveAs);
   menu.Separator();
@@ -194,7 +195,7 @@ void DataMgr::BuildMenu() {
   menu.Add("printAction", tr("&Print..."), this, &DataMgr::Print);
   menu.Add("printSetupAction", tr("P&rint Setup..."), this, &DataMgr::PrintSetup);
   menu.Separator();
-  menu.Add("exitAction", tr("E&xit"), this, &DataMgr::Close);
+  menu.Add("exitAction", tr("E&xit"), this, &DataMgr::ClosePriceFile);
   menu.Menu(tr("&Edit"));
   QAction* undo = menu.Add("undoAction", tr("&Undo"), undo_stack_, &QUndoStack::undo);
   undo->setShortcuts(QKeySequence::Undo);
@@ -378,7 +379,7 @@ void DataMgr::New() {
   ui_->recordList->setFocus();
 }
 
-void DataMgr::Open() {
+void DataMgr::OpenPriceFile() {
   if (!SavePromptGoesOn()) return;
   const QString chosen = context_.files.ChooseToOpen(this, OpenPurpose::kOpen, StartingFolderNow());
   if (chosen.isEmpty()) return;
@@ -466,15 +467,15 @@ void DataMgr::FocusRecordList() {
   remembered_focus_ = ui_->recordList;
 }
 
-void DataMgr::Close() {
+void DataMgr::ClosePriceFile() {
   if (!SavePromptGoesOn()) return;
   DoDeferredWork();
   editor_.Close();
   done(1);
 }
 
-void DataMgr::accept() { Close(); }
-void DataMgr::reject() { Close(); }
+void DataMgr::accept() { ClosePriceFile(); }
+void DataMgr::reject() { ClosePriceFile(); }
 
 void DataMgr::changeEvent(QEvent* event) {
   // Coming back to the window puts the focus where the user left it.
@@ -991,7 +992,17 @@ void DataMgr::SaveChartAs() {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  chart_->grab().save(&buffer, "PNG");
+  // A picture that could not be made must not leave an empty file behind
+  // as if it had been saved.
+  QImageWriter writer(&buffer, "PNG");
+  if (!writer.write(chart_->grab().toImage())) {
+    Status failed = Status::Error(MessageId::kCannotCreateFile, {chosen.toStdString()});
+    if (const QString reason = writer.errorString(); !reason.isEmpty()) {
+      failed = failed.Because(reason.toStdString());
+    }
+    ShowStatus(context_.messages, failed);
+    return;
+  }
   ReplaceOptions options;
   options.new_file_mode = 0644;
   if (Status written =

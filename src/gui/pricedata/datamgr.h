@@ -101,7 +101,7 @@ class DataMgr : public QDialog {
   // whether or not an item is enabled. "undoAction" and "redoAction" run
   // the undo stack's.
   void New();
-  void Open();
+  void OpenPriceFile();
   void Save();
   void SaveAs();
   void Convert();
@@ -118,7 +118,7 @@ class DataMgr : public QDialog {
   // Rewrites every record to the sequence the sequence field holds.
   void Apply();
   // Exit: asks to save the changes, then closes the window.
-  void Close();
+  void ClosePriceFile();
   // The records written as headered CSV ("exportCsvAction"), and a CSV
   // file read in as a new, untitled file ("importCsvAction") in the
   // sequence the user takes in the Import CSV dialog, which shows what the

@@ -1070,6 +1070,37 @@ class DataMgrTest : public QObject {
     QCOMPARE(settings_->ReadSetting(settings::kShowChart), std::string("0"));
   }
 
+  // Save Chart As that cannot save says so, naming the file and why, and
+  // leaves what was there: a folder that does not exist, and a chart that
+  // makes no picture (one squeezed to nothing).
+  void ChartThatCannotBeSavedIsReported() {
+    struct Case {
+      const char* name;
+      const char* file;
+      bool squeezed;
+      const char* reason;
+    };
+    const Case cases[] = {
+        {"missing folder", "no-such-folder/chart.png", false, "No such file or directory"},
+        {"no picture", "chart.png", true, "Image is empty"},
+    };
+    Write("ten.csv", kTenRecords);
+    Write("chart.png", "kept");
+    for (const Case& c : cases) {
+      auto dlg = OpenFile("ten.csv");
+      if (c.squeezed) dlg->chart().setFixedSize(0, 0);
+      const std::size_t before = messages_->shown().size();
+      files_.exchanges.push_back(Path(c.file));
+      test::Trigger(dlg.get(), "saveChartAction");
+      QVERIFY2(messages_->shown().size() == before + 1, c.name);
+      QCOMPARE(messages_->shown().back().box, kErrorBox);
+      QCOMPARE(Shown(static_cast<int>(before)),
+               "Can't create the file '" + Path(c.file) + "'\n\n" + c.reason);
+      QVERIFY2(!QFileInfo::exists(Path("no-such-folder")), c.name);
+      QCOMPARE(Read("chart.png"), QByteArray("kept"));
+    }
+  }
+
   // File > Export CSV writes the records as headered CSV; File > Import CSV
   // reads one in as a new file in the sequence field's sequence; a row that
   // cannot be read imports nothing.
