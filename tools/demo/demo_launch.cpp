@@ -324,7 +324,8 @@ void DemoSimulator::StopOnTerminationSignals() const {
   struct sigaction action {};
   action.sa_handler = EndSimulatorAndDie;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  // The C library spells the flag as an unsigned constant; the field is an int.
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     // One the program was started to ignore (nohup, a background job)
     // stays ignored.

@@ -130,9 +130,10 @@ std::optional<std::chrono::sys_days> ParseYymmdd(const std::string& text) {
     return std::nullopt;
   }
   const int yy = std::stoi(text.substr(0, 2));
-  const std::chrono::year_month_day day(std::chrono::year(yy < 69 ? 2000 + yy : 1900 + yy),
-                                        std::chrono::month(std::stoul(text.substr(2, 2))),
-                                        std::chrono::day(std::stoul(text.substr(4, 2))));
+  const std::chrono::year_month_day day(
+      std::chrono::year(yy < 69 ? 2000 + yy : 1900 + yy),
+      std::chrono::month(static_cast<unsigned>(std::stoul(text.substr(2, 2)))),
+      std::chrono::day(static_cast<unsigned>(std::stoul(text.substr(4, 2)))));
   if (!day.ok()) return std::nullopt;
   return std::chrono::sys_days(day);
 }

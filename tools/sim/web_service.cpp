@@ -37,9 +37,10 @@ std::string Param(const std::multimap<std::string, std::string>& params, const s
 // YYYYMMDD; nothing for any other text or for no day.
 std::optional<sys_days> ParseCompactDay(const std::string& text) {
   if (text.size() != 8 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
-  const std::chrono::year_month_day day{std::chrono::year(std::stoi(text.substr(0, 4))),
-                                        std::chrono::month(std::stoul(text.substr(4, 2))),
-                                        std::chrono::day(std::stoul(text.substr(6, 2)))};
+  const std::chrono::year_month_day day{
+      std::chrono::year(std::stoi(text.substr(0, 4))),
+      std::chrono::month(static_cast<unsigned>(std::stoul(text.substr(4, 2)))),
+      std::chrono::day(static_cast<unsigned>(std::stoul(text.substr(6, 2))))};
   if (!day.ok()) return std::nullopt;
   return sys_days(day);
 }

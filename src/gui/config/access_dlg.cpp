@@ -25,8 +25,9 @@ AccessDlg::AccessDlg(QWidget* owner, AccessServices services)
     const std::array<Option, 4> options = Options(kind);
     for (int method = 0; method < static_cast<int>(options.size()); ++method) {
       auto choose = [this, kind, method] { Choose(kind, method); };
-      connect(options[method].radio, &QAbstractButton::clicked, this, choose);
-      connect(options[method].button, &QAbstractButton::clicked, this, choose);
+      const Option& option = options[static_cast<std::size_t>(method)];
+      connect(option.radio, &QAbstractButton::clicked, this, choose);
+      connect(option.button, &QAbstractButton::clicked, this, choose);
     }
   }
   LineUpOptions();
@@ -74,7 +75,7 @@ void AccessDlg::Mark() {
     const std::array<Option, 4> options = Options(kind);
     // A method this program does not know leaves the marks as they are.
     if (method >= 0 && method < static_cast<int>(options.size())) {
-      options[method].radio->setChecked(true);
+      options[static_cast<std::size_t>(method)].radio->setChecked(true);
     }
   }
 }

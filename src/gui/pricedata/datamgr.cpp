@@ -1005,8 +1005,9 @@ void DataMgr::SaveChartAs() {
   }
   ReplaceOptions options;
   options.new_file_mode = 0644;
-  if (Status written =
-          ReplaceFile(chosen.toStdString(), std::string_view(png.constData(), png.size()), options);
+  if (Status written = ReplaceFile(
+          chosen.toStdString(),
+          std::string_view(png.constData(), static_cast<std::size_t>(png.size())), options);
       !written.ok()) {
     ShowStatus(context_.messages, written);
   }

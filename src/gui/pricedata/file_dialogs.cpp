@@ -34,7 +34,7 @@ QString StartingFolder(const SettingsFile& settings) {
 
 void RememberDataFolder(SettingsFile& settings, const QString& chosen_file,
                         MessageService& messages) {
-  const int slash = chosen_file.lastIndexOf('/');
+  const qsizetype slash = chosen_file.lastIndexOf('/');
   if (slash < 0) return;
   const Status saved =
       settings.WriteSetting(settings::kDataDir, chosen_file.left(slash + 1).toStdString());

@@ -212,14 +212,14 @@ void PriceChart::paintEvent(QPaintEvent*) {
     const bool years = span_days > 3 * 365;
     double last_x = -1e9;
     int last_period = -1;
-    const double step = SlotWidth();
+    const double slot_width = SlotWidth();
     for (std::size_t p = from_; p < to_; p += std::max<std::size_t>(1, (to_ - from_) / 4000)) {
       const QDate date = DateOfDay(data_.day(p));
       const int period = years ? date.year() : date.year() * 12 + date.month();
       if (period == last_period) continue;
       const bool first = last_period < 0;
       last_period = period;
-      const double x = plot.left() + (static_cast<double>(p - from_) + 0.5) * step;
+      const double x = plot.left() + (static_cast<double>(p - from_) + 0.5) * slot_width;
       if (first || x - last_x < 70 || x < plot.left() + 25 || x > plot.right() - 30) continue;
       label(x, date.toString(years ? "yyyy" : "yyyy-MM"));
       last_x = x;
@@ -265,7 +265,8 @@ void PriceChart::paintEvent(QPaintEvent*) {
       }
     }
     if (volume_band && most_volume > 0 && column.volume > 0) {
-      const double top = volume_rect.bottom() - column.volume / most_volume * volume_rect.height();
+      const double top = static_cast<float>(volume_rect.bottom()) -
+                         column.volume / most_volume * static_cast<float>(volume_rect.height());
       if (slot >= 3) {
         volume_bodies.emplace_back(x - body / 2, top, body, volume_rect.bottom() - top);
       } else {
@@ -302,7 +303,8 @@ void PriceChart::paintEvent(QPaintEvent*) {
   // The selected record, and the dates being dragged across.
   if (marked_ && *marked_ >= from_ && *marked_ < to_) {
     const double x =
-        reduced ? plot.left() + std::floor((*marked_ - from_) * slot) + 0.5 : XOf(*marked_);
+        reduced ? plot.left() + std::floor(static_cast<double>(*marked_ - from_) * slot) + 0.5
+                : XOf(*marked_);
     painter.setPen(QPen(kMarkColor, std::max(1.0, std::min(slot, 3.0))));
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
   }

@@ -66,8 +66,8 @@ bool ManualDlg::ReadEntry(int index, SymbolEntry& entry) const {
   if (index < 1) return false;
   // Read whole, as the updates read it: the file name must be the one the
   // list holds, never a shorter one that could be another file's.
-  const std::string value =
-      settings_.ReadSetting(settings::kDailySymbols, SymbolKey(index), "", std::string::npos);
+  const std::string value = settings_.ReadSetting(
+      settings::kDailySymbols, SymbolKey(static_cast<std::size_t>(index)), "", std::string::npos);
   if (value.empty()) return false;
   entry = ParseSymbolEntry(value);
   entry.symbol.resize(std::min(entry.symbol.size(), kSymbolLongest));
