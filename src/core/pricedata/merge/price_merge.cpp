@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/price_merge.h"
+#include "core/pricedata/merge/price_merge.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,12 +18,12 @@
 
 #include "core/pricedata/dates.h"
 #include "core/pricedata/meaningful_lines.h"
-#include "core/pricedata/merge_route.h"
+#include "core/pricedata/merge/merge_route.h"
+#include "core/pricedata/merge/radix_sort.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/year_width.h"
-#include "core/util/radix_sort.h"
 #include "core/util/side_by_side.h"
 #include "core/util/text.h"
 

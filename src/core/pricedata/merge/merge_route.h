@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "core/pricedata/data_sequence.h"
-#include "core/pricedata/sort_list.h"
+#include "core/pricedata/merge/sort_list.h"
 #include "core/util/status.h"
 
 namespace pellanor {
