@@ -183,10 +183,6 @@ char* PutNumber(int value, char* out) {
   return out + 2;
 }
 
-// The years a two-digit year stands for.
-constexpr int kFirstTwoDigitYear = 1969;
-constexpr int kLastTwoDigitYear = 2068;
-
 // A date as ParseDate reads it from `text` under `code`, for the texts the
 // usual way takes: six digits for the layouts without separators (what
 // follows them is not read); for the others three numbers parted by '/',
