@@ -21,8 +21,8 @@
 #include <string>
 
 #include "core/config/settings_file.h"
+#include "core/pricedata/merge/price_merge.h"
 #include "core/pricedata/price_file.h"
-#include "core/pricedata/price_merge.h"
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"

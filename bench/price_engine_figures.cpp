@@ -28,9 +28,9 @@
 #include <variant>
 
 #include "core/pricedata/adjust_journal.h"
+#include "core/pricedata/merge/sort_list.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_codec.h"
-#include "core/pricedata/sort_list.h"
 #include "core/util/file_system.h"
 #include "core/util/line_reader.h"
 

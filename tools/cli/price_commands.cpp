@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "core/pricedata/adjust_journal.h"
+#include "core/pricedata/merge/price_merge.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
-#include "core/pricedata/price_merge.h"
 #include "core/pricedata/resequence_records.h"
 #include "core/pricedata/split_adjust.h"
 #include "core/pricedata/verification.h"

@@ -17,6 +17,12 @@
 
 namespace pellanor {
 
+// The years a two-digit year stands for (FullYear): a date outside them
+// cannot be written in a layout that holds only two-digit years, and is
+// refused there, never written as the same digits of another century.
+inline constexpr int kFirstTwoDigitYear = 1969;
+inline constexpr int kLastTwoDigitYear = 2068;
+
 // The year with its century: 0-68 give 2000-2068, 69-99 give 1969-1999,
 // every other year is returned unchanged.
 int FullYear(int year);

@@ -68,11 +68,10 @@ void AppendPadded(int value, std::string& out) {
   AppendTwoDigits(value, out);
 }
 
-// The days the serial format holds, and the years two digits stand for.
+// The days the serial format holds (the years two digits stand for are
+// date_order.h's).
 constexpr int kFirstSerialYear = 1900;
 constexpr int kLastSerialYear = 1999;
-constexpr int kFirstTwoDigitYear = 1969;
-constexpr int kLastTwoDigitYear = 2068;
 constexpr long long kFirstSerialDay = 61;    // 1 March 1900
 constexpr long long kLastSerialDay = 36525;  // 31 December 1999
 // The years a price file holds at all, written in full where two digits

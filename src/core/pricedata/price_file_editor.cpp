@@ -7,8 +7,8 @@
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/entry_row.h"
+#include "core/pricedata/merge/price_merge.h"
 #include "core/pricedata/price_csv.h"
-#include "core/pricedata/price_merge.h"
 #include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
 #include "core/pricedata/report_convert.h"

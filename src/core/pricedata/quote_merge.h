@@ -21,7 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/pricedata/merge_route.h"
+#include "core/pricedata/merge/merge_route.h"
 #include "core/pricedata/record_lines.h"
 #include "core/util/status.h"
 

@@ -15,9 +15,6 @@
 namespace pellanor {
 namespace {
 
-constexpr int kFirstTwoDigitYear = 1969;
-constexpr int kLastTwoDigitYear = 2068;
-
 constexpr bool HasSeparators(char code) { return code == '0' || code == '2' || code == '4'; }
 constexpr bool IsSeparator(char c) { return c == ',' || c == '\t'; }
 

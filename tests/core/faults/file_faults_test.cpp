@@ -19,8 +19,8 @@
 
 #include "core/comm/capture_file.h"
 #include "core/config/settings_file.h"
+#include "core/pricedata/merge/price_merge.h"
 #include "core/pricedata/price_file.h"
-#include "core/pricedata/price_merge.h"
 #include "core/pricedata/text_copy.h"
 #include "core/retrieval/daily_update.h"
 #include "core/retrieval/mqint.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pricedata/merge/sort_list.h"
 #include "core/pricedata/price_file.h"
-#include "core/pricedata/sort_list.h"
 #include "pellanor_test/fixtures.h"
 
 namespace pellanor {

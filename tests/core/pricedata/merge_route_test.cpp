@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/merge_route.h"
+#include "core/pricedata/merge/merge_route.h"
 
 #include <gtest/gtest.h>
 

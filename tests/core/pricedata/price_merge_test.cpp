@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/price_merge.h"
+#include "core/pricedata/merge/price_merge.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -16,11 +16,11 @@
 
 #include "core/pricedata/data_sequence.h"
 #include "core/pricedata/dates.h"
+#include "core/pricedata/merge/sort_list.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
-#include "core/pricedata/sort_list.h"
 #include "core/pricedata/verification.h"
 #include "core/pricedata/year_width.h"
 #include "pellanor_test/temp_dir.h"
@@ -332,6 +332,16 @@ TEST(MergeRecordsTest, InOrderOrNotTheRecordsAreThoseOfTheSortList) {
        {"950301,1,2,1,1"},
        "D3VHLC",
        {"03/01/2095,1,2,1,1"},
+       "D0VHLC"},
+      {"the last day a layout without separators holds, and the first past it",
+       {"681231,1,2,1,1"},
+       "D3VHLC",
+       {"12/31/2068,1,2,1,1", "01/01/2069,1,2,1,1"},
+       "D0VHLC"},
+      {"the first day it holds, and the last before it, out of order",
+       {"690101,1,2,1,1"},
+       "D3VHLC",
+       {"01/01/1969,1,2,1,1", "12/31/1968,1,2,1,1"},
        "D0VHLC"},
       {"no dates to order by", {"1,2,1,1", "5,6,5,5"}, "VHLC", {"3,4,3,3"}, "VHLC"},
       {"nothing on one side", {}, "D0VHLC", {"950302,5,6,5,5"}, "D3VHLC"},

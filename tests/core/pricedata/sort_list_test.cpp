@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/sort_list.h"
+#include "core/pricedata/merge/sort_list.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/merge_route.h"
+#include "core/pricedata/merge/merge_route.h"
 
 #include <array>
 #include <bit>
@@ -182,10 +182,6 @@ char* PutNumber(int value, char* out) {
   out[1] = static_cast<char>('0' + value % 10);
   return out + 2;
 }
-
-// The years a two-digit year stands for.
-constexpr int kFirstTwoDigitYear = 1969;
-constexpr int kLastTwoDigitYear = 2068;
 
 // A date as ParseDate reads it from `text` under `code`, for the texts the
 // usual way takes: six digits for the layouts without separators (what

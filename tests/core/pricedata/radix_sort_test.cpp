@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/util/radix_sort.h"
+#include "core/pricedata/merge/radix_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/price_merge.h"
+#include "core/pricedata/merge/price_merge.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,13 +18,12 @@
 
 #include "core/pricedata/dates.h"
 #include "core/pricedata/meaningful_lines.h"
-#include "core/pricedata/merge_route.h"
+#include "core/pricedata/merge/merge_route.h"
+#include "core/pricedata/merge/radix_sort.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/record_check.h"
 #include "core/pricedata/record_codec.h"
-#include "core/pricedata/sort_list.h"
 #include "core/pricedata/year_width.h"
-#include "core/util/radix_sort.h"
 #include "core/util/side_by_side.h"
 #include "core/util/text.h"
 
@@ -32,25 +31,25 @@ namespace pellanor {
 
 namespace {
 
-// One record's side of an order question: its way, its text, its place.
+// One record's side of an order question: its way, its text, its rank.
 struct Placed {
   const MergeRoute& route;
   std::string_view line;
-  std::int32_t key;
-  std::uint64_t after_date;
-  std::uint8_t date_form;
+  MergeRank rank;
 };
 
-// Whether `a` goes before `b`, or with it, where both have the same key:
-// the sort list's order of their common forms. The bytes after the date
-// tell it where the text before them is the same.
+// Whether `a` goes before `b`, or with it, in the merge's order.
 bool NotAfter(const Placed& a, const Placed& b, std::string& common_a, std::string& common_b) {
-  if (a.date_form != 0 && a.date_form == b.date_form && a.after_date != b.after_date) {
-    return a.after_date < b.after_date;
-  }
-  a.route.Common(a.line, common_a);
-  b.route.Common(b.line, common_b);
-  return SortList::Compare(common_a, common_b) <= 0;
+  return CompareInMergeOrder(
+             a.rank, b.rank,
+             [&]() -> std::string_view {
+               a.route.Common(a.line, common_a);
+               return common_a;
+             },
+             [&]() -> std::string_view {
+               b.route.Common(b.line, common_b);
+               return common_b;
+             }) <= 0;
 }
 
 // ---- Inputs in order: one pass ----
@@ -87,9 +86,8 @@ class Reading {
       return false;
     }
     ++next_;
-    if (std::exchange(first_, false) || place_.key > previous.key) return true;
-    return place_.key == previous.key &&
-           NotAfter(PlacedOf(next_ - 2, previous), Current(), common_a_, common_b_);
+    if (std::exchange(first_, false)) return true;
+    return NotAfter(PlacedOf(next_ - 2, previous), Current(), common_a_, common_b_);
   }
 
   bool done() const { return done_; }
@@ -98,7 +96,7 @@ class Reading {
 
  private:
   Placed PlacedOf(std::size_t i, const MergePlace& place) const {
-    return Placed{route_, lines_[i], place.key, place.after_date, place.date_form};
+    return Placed{route_, lines_[i], {place.key, place.date_form, place.after_date}};
   }
 
   const RecordLines& lines_;
@@ -129,13 +127,7 @@ bool MergeInOnePass(const RecordLines& other, const MergeRoute& other_route,
   std::string common_a;
   std::string common_b;
   while (!a.done() && !b.done()) {
-    const Placed current_a = a.Current();
-    const Placed current_b = b.Current();
-    Reading& taken =
-        current_a.key < current_b.key || (current_a.key == current_b.key &&
-                                          NotAfter(current_a, current_b, common_a, common_b))
-            ? a
-            : b;
+    Reading& taken = NotAfter(a.Current(), b.Current(), common_a, common_b) ? a : b;
     add(taken.written());
     if (!taken.Advance()) return false;
   }
@@ -355,8 +347,13 @@ class Input {
   // Asks for a record's line ahead of its being written.
   void Prefetch(const Entry& entry) const { __builtin_prefetch(lines_[entry.index].data()); }
   std::uint8_t date_form(const Entry& entry) const { return shapes_[entry.index].date_form; }
-  void Common(const Entry& entry, std::string& out) const {
+  MergeRank RankOf(const Entry& entry) const {
+    return MergeRank{KeyOf(entry), date_form(entry), entry.after_date};
+  }
+  // The entry's common form, put in `out`.
+  std::string_view Common(const Entry& entry, std::string& out) const {
     route_.Common(lines_[entry.index], out);
+    return out;
   }
   // The record as written (at `room`, kMergedRecordRoom bytes, unless it
   // stands as it is, when it is the line itself), or its refusal: the
@@ -392,10 +389,9 @@ class Input {
     std::string common_a;
     std::string common_b;
     const auto by_text = [&](const Entry& x, const Entry& y) {
-      if (x.after_date != y.after_date) return x.after_date < y.after_date;
-      Common(x, common_a);
-      Common(y, common_b);
-      const int order = SortList::Compare(common_a, common_b);
+      const int order = CompareInMergeOrder(
+          RankOf(x), RankOf(y), [&] { return Common(x, common_a); },
+          [&] { return Common(y, common_b); });
       return order != 0 ? order < 0 : x.index < y.index;
     };
     struct Member {
@@ -412,10 +408,10 @@ class Input {
       // Whether all have the same text before the bytes after their date,
       // and whether those bytes alone show them in order already.
       const std::uint8_t form = date_form(run[0]);
-      bool alike = form != 0;
+      bool alike = true;
       bool in_order = true;
       for (std::size_t m = 1; m < run.size(); ++m) {
-        alike = alike && date_form(run[m]) == form;
+        alike = alike && AfterDateOrders(form, date_form(run[m]));
         in_order = in_order && run[m - 1].after_date < run[m].after_date;
       }
       if (alike && in_order) continue;
@@ -430,8 +426,10 @@ class Input {
         Common(run[m], members[m].common);
         members[m].entry = run[m];
       }
-      std::sort(members.begin(), members.end(), [](const Member& x, const Member& y) {
-        const int order = SortList::Compare(x.common, y.common);
+      std::sort(members.begin(), members.end(), [&](const Member& x, const Member& y) {
+        const int order = CompareInMergeOrder(
+            RankOf(x.entry), RankOf(y.entry), [&] { return std::string_view(x.common); },
+            [&] { return std::string_view(y.common); });
         return order != 0 ? order < 0 : x.entry.index < y.entry.index;
       });
       for (std::size_t m = 0; m < run.size(); ++m) run[m] = members[m].entry;
@@ -499,16 +497,11 @@ class SortedMerge {
   // Whether record `a` of the other file goes before record `b` of the
   // records on show; where the two are equal, the other file's goes first.
   bool OtherFirst(const Entry& a, const Entry& b) const {
-    if (a.key_bits != b.key_bits) return a.key_bits < b.key_bits;
-    const std::uint8_t form = other_.date_form(a);
-    if (form != 0 && form == records_.date_form(b) && a.after_date != b.after_date) {
-      return a.after_date < b.after_date;
-    }
     std::string common_a;
     std::string common_b;
-    other_.Common(a, common_a);
-    records_.Common(b, common_b);
-    return SortList::Compare(common_a, common_b) <= 0;
+    return CompareInMergeOrder(
+               other_.RankOf(a), records_.RankOf(b), [&] { return other_.Common(a, common_a); },
+               [&] { return records_.Common(b, common_b); }) <= 0;
   }
 
   // How many of the merge's first `taken` records are the other file's.

@@ -14,6 +14,15 @@
 // are each in that order already, as files mostly are, are merged in one
 // pass; otherwise every record is sorted. Either way gives the same
 // records.
+//
+// This folder is the merge's engine: the routes that take records apart
+// and write them out (merge_route.h), the comparison every path orders by
+// (CompareInMergeOrder), the sort list and the radix sort. Its oracle is
+// ThroughTheSortList in the merge's tests: every record of both inputs
+// turned into its common form (refused when the window's date format cannot
+// hold its date), added to a sort list and written back. Whatever shortcut
+// a path here takes, its records, or its refusal, must be the oracle's; the
+// tests hold every path to it.
 #pragma once
 
 #include <string>

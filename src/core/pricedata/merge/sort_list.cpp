@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pellanor developers
 
-#include "core/pricedata/sort_list.h"
+#include "core/pricedata/merge/sort_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/pricedata/date_order.h"
-#include "core/util/radix_sort.h"
+#include "core/pricedata/merge/radix_sort.h"
 
 namespace pellanor {
 namespace {

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "core/pricedata/data_sequence.h"
+#include "core/pricedata/merge/sort_list.h"
 #include "core/util/status.h"
 
 namespace pellanor {
@@ -58,6 +59,37 @@ struct MergePlace {
   std::uint8_t date_begin = 0;
   std::uint8_t date_end = 0;
 };
+
+// The part of a record's place that orders it (see MergePlace).
+struct MergeRank {
+  std::int32_t key;
+  std::uint8_t date_form;
+  std::uint64_t after_date;
+};
+
+// Whether, for two records of the same key, the bytes after their dates
+// order them where those bytes differ: both were placed the usual way with
+// dates of the same form, so the text before those bytes is the same.
+constexpr bool AfterDateOrders(std::uint8_t form_a, std::uint8_t form_b) {
+  return form_a != 0 && form_a == form_b;
+}
+
+// The merge's order of two records: negative, 0 or positive as `a` goes
+// before, with or after `b`. It is the sort list's order of their common
+// forms (SortList::Compare), told by their ranks where those can tell it,
+// so that most comparisons never build a common form. `common_a()` and
+// `common_b()` give the common forms, as views that stay valid until both
+// are compared; they are called only when the ranks cannot tell. Every
+// path of the merge orders records by this alone.
+template <typename CommonA, typename CommonB>
+int CompareInMergeOrder(const MergeRank& a, const MergeRank& b, CommonA common_a,
+                        CommonB common_b) {
+  if (a.key != b.key) return a.key < b.key ? -1 : 1;
+  if (AfterDateOrders(a.date_form, b.date_form) && a.after_date != b.after_date) {
+    return a.after_date < b.after_date ? -1 : 1;
+  }
+  return SortList::Compare(common_a(), common_b());
+}
 
 // A route holds nothing that its calls change, so threads may share one.
 class MergeRoute {
