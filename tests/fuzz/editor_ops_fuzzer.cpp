@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/pricedata/merge/price_merge.h"
 #include "core/pricedata/merge_form.h"
 #include "core/pricedata/price_file.h"
 #include "core/pricedata/price_file_editor.h"
@@ -271,11 +272,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 4: {  // Merge the second file
-        const PriceFileContents other = ParsePriceFileText(second);
+        // The second file as Merge reads it: its first line or two as plain
+        // lines, so that a first line starting with a CR is its sequence
+        // line there, where the editor's Open would skip it as blank.
+        const Result<MergeSource> read = ReadMergeSource(second_path);
         if (!editor.Merge(second_path).ok()) {
           CheckRefusalChangedNothing(before, editor, "a refused Merge changes nothing");
           break;
         }
+        PELLANOR_EDITOR_CHECK(read.ok(), "a file Merge took reads as a merge source");
+        const MergeSource& other = *read;
         const Snapshot after = Take(editor);
         PELLANOR_EDITOR_CHECK(after.records.size() == count + other.records.size(),
                               "Merge keeps every record of both");
@@ -286,8 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           expected.push_back(Projection(record, before.sequence, after.sequence));
         }
         for (std::size_t i = 0; i < other.records.size(); ++i) {
-          whole = whole && ReadsWhole(Read(other.records[i], other.head.sequence));
-          expected.push_back(Projection(other.records[i], other.head.sequence, after.sequence));
+          whole = whole && ReadsWhole(Read(other.records[i], other.sequence));
+          expected.push_back(Projection(other.records[i], other.sequence, after.sequence));
         }
         if (!whole) break;  // a record that does not read whole is refused or kept as defined
         std::vector<std::string> got;
